@@ -1,0 +1,206 @@
+#include "db.h"
+
+#include "paths.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+namespace velmora::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* CREATE_IMAGES = R"sql(
+CREATE TABLE IF NOT EXISTS images (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    path TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    ext TEXT NOT NULL,
+    size_bytes INTEGER NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    sha256 TEXT NOT NULL,
+    dhash TEXT NOT NULL,
+    blur_score REAL NOT NULL,
+    brightness REAL NOT NULL DEFAULT 0,
+    contrast REAL NOT NULL DEFAULT 0,
+    saturation REAL NOT NULL DEFAULT 0,
+    quality_score REAL NOT NULL,
+    category TEXT NOT NULL,
+    review_status TEXT NOT NULL DEFAULT 'selected',
+    tags TEXT NOT NULL DEFAULT '',
+    star_rating INTEGER NOT NULL DEFAULT 0,
+    exact_group TEXT NOT NULL DEFAULT '',
+    name_group TEXT NOT NULL DEFAULT '',
+    similar_group TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+))sql";
+
+struct Migration {
+    const char* column;
+    const char* definition;
+};
+
+// Columns that older catalogues lack, added in this order.
+constexpr Migration MIGRATIONS[] = {
+    {"brightness", "REAL NOT NULL DEFAULT 0"},
+    {"contrast", "REAL NOT NULL DEFAULT 0"},
+    {"saturation", "REAL NOT NULL DEFAULT 0"},
+    {"review_status", "TEXT NOT NULL DEFAULT 'selected'"},
+    {"tags", "TEXT NOT NULL DEFAULT ''"},
+    {"star_rating", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+std::string quote_identifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+void CatalogueRow::push(std::string column, Value value) {
+    items_.emplace_back(std::move(column), std::move(value));
+}
+
+const Value* CatalogueRow::find(std::string_view column) const {
+    for (const auto& [name, value] : items_)
+        if (name == column) return &value;
+    return nullptr;
+}
+
+Value* CatalogueRow::find(std::string_view column) {
+    for (auto& [name, value] : items_)
+        if (name == column) return &value;
+    return nullptr;
+}
+
+void CatalogueRow::set(std::string_view column, Value value) {
+    if (Value* v = find(column))
+        *v = std::move(value);
+    else
+        push(std::string(column), std::move(value));
+}
+
+std::int64_t CatalogueRow::integer(std::string_view column) const {
+    const Value* v = find(column);
+    if (!v) return 0;
+    if (auto i = std::get_if<std::int64_t>(v)) return *i;
+    if (auto d = std::get_if<double>(v)) return static_cast<std::int64_t>(*d);
+    if (auto s = std::get_if<std::string>(v)) {
+        try {
+            return std::stoll(*s);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+double CatalogueRow::real(std::string_view column) const {
+    const Value* v = find(column);
+    if (!v) return 0.0;
+    if (auto d = std::get_if<double>(v)) return *d;
+    if (auto i = std::get_if<std::int64_t>(v)) return static_cast<double>(*i);
+    if (auto s = std::get_if<std::string>(v)) {
+        try {
+            return std::stod(*s);
+        } catch (const std::exception&) {
+            return 0.0;
+        }
+    }
+    return 0.0;
+}
+
+std::string CatalogueRow::text(std::string_view column) const {
+    const Value* v = find(column);
+    if (!v) return {};
+    if (auto s = std::get_if<std::string>(v)) return *s;
+    if (auto i = std::get_if<std::int64_t>(v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(v)) return std::to_string(*d);
+    return {};
+}
+
+void ensure_dirs() {
+    const auto& loc = paths::locations();
+    // create_directories treats an existing folder as success and throws
+    // filesystem_error (with the system's message) for anything else.
+    fs::create_directories(loc.DATA_DIR);
+    fs::create_directories(loc.THUMBS_DIR);
+}
+
+SQLite::Database connect() {
+    ensure_dirs();
+    SQLite::Database conn(paths::locations().DB_PATH.string(),
+                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    conn.setBusyTimeout(5000);
+    return conn;
+}
+
+void ensure_column(SQLite::Database& conn, const std::string& table, const std::string& column,
+                   const std::string& definition) {
+    SQLite::Statement info(conn, "PRAGMA table_info(" + quote_identifier(table) + ")");
+    while (info.executeStep())
+        if (info.getColumn("name").getString() == column) return;
+    conn.exec("ALTER TABLE " + quote_identifier(table) + " ADD COLUMN " +
+              quote_identifier(column) + " " + definition);
+}
+
+void init_db() {
+    ensure_dirs();
+    Scope scope;
+    auto& conn = scope.conn();
+    conn.exec(CREATE_IMAGES);
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_sha ON images(sha256)");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_dhash ON images(dhash)");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_category ON images(category)");
+    for (const auto& m : MIGRATIONS) ensure_column(conn, "images", m.column, m.definition);
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_review_status ON images(review_status)");
+}
+
+CatalogueRow row_to_dict(const SQLite::Statement& stmt) {
+    CatalogueRow row;
+    const int n = stmt.getColumnCount();
+    for (int i = 0; i < n; ++i) {
+        const SQLite::Column col = stmt.getColumn(i);
+        Value value;
+        switch (col.getType()) {
+            case SQLITE_INTEGER: value = static_cast<std::int64_t>(col.getInt64()); break;
+            case SQLITE_FLOAT: value = col.getDouble(); break;
+            case SQLITE_TEXT: value = col.getString(); break;
+            case SQLITE_BLOB: value = col.getString(); break;
+            default: break;
+        }
+        row.push(stmt.getColumnName(i), std::move(value));
+    }
+    return row;
+}
+
+std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt) {
+    std::vector<CatalogueRow> rows;
+    while (stmt.executeStep()) rows.push_back(row_to_dict(stmt));
+    return rows;
+}
+
+Scope::Scope() : conn_(connect()), uncaught_at_start_(std::uncaught_exceptions()) {}
+
+void Scope::begin() { conn_.exec("BEGIN"); }
+
+Scope::~Scope() noexcept(false) {
+    if (sqlite3_get_autocommit(conn_.getHandle())) return;  // nothing open
+    if (std::uncaught_exceptions() > uncaught_at_start_) {
+        // Leaving by an exception: undo, and let the original error continue.
+        sqlite3_exec(conn_.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    conn_.exec("COMMIT");
+}
+
+}  // namespace velmora::db

@@ -1,0 +1,86 @@
+// The catalogue: one SQLite file with the table `images`, and the folder of
+// one JPEG thumbnail per row.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmora::db {
+
+// One column value as SQLite stored it.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// One result row copied out of the database: column name → value, in the
+// column order of the query. Changing it changes nothing in the catalogue.
+class CatalogueRow {
+public:
+    using Item = std::pair<std::string, Value>;
+
+    void push(std::string column, Value value);
+    const std::vector<Item>& items() const { return items_; }
+    std::size_t size() const { return items_.size(); }
+
+    // nullptr when the row has no such column.
+    const Value* find(std::string_view column) const;
+    Value* find(std::string_view column);
+
+    // Typed readers; a missing column or NULL reads as 0 / 0.0 / "".
+    // A number stored in a text column (or the reverse) is converted.
+    std::int64_t integer(std::string_view column) const;
+    double real(std::string_view column) const;
+    std::string text(std::string_view column) const;
+
+    void set(std::string_view column, Value value);
+
+private:
+    std::vector<Item> items_;
+};
+
+// Creates the data folder, then the thumbnail folder (with parents).
+void ensure_dirs();
+
+// Opens the catalogue for reading and writing, creating the file if needed,
+// after ensure_dirs(). Waits up to 5 s for another connection's lock.
+SQLite::Database connect();
+
+// Ensures folders, table, indexes and migrated columns.
+void init_db();
+
+// Adds `column` with `definition` to `table` when the table lacks it.
+// Table and column names come only from the program's own constants.
+void ensure_column(SQLite::Database& conn, const std::string& table,
+                   const std::string& column, const std::string& definition);
+
+// Copies the current row of `stmt` into a CatalogueRow.
+CatalogueRow row_to_dict(const SQLite::Statement& stmt);
+
+// Runs a SELECT with bound text/integer parameters and returns every row.
+std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt);
+
+// The connection scope of one catalogue operation: opens its own connection,
+// commits an open transaction when the scope ends normally, rolls it back
+// when the scope is left by an exception, and always closes the connection.
+// Writers call begin(); plain statements outside it run in autocommit mode.
+class Scope {
+public:
+    Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() noexcept(false);
+
+    SQLite::Database& conn() { return conn_; }
+    void begin();
+
+private:
+    SQLite::Database conn_;
+    int uncaught_at_start_;
+};
+
+}  // namespace velmora::db

@@ -1,0 +1,20 @@
+// Best-of-group picks over duplicate components of the catalogue.
+#pragma once
+
+#include "db.h"
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+namespace velmora::picks {
+
+using KeeperScore = std::tuple<double, std::int64_t, std::int64_t>;
+
+// Every row, quality highest first, then name under NOCASE.
+std::vector<db::CatalogueRow> all_rows();
+KeeperScore keeper_score(const db::CatalogueRow& row);
+std::vector<db::CatalogueRow> deduped_rows(bool include_unique);
+std::vector<db::CatalogueRow> duplicate_keeper_rows();
+
+}  // namespace velmora::picks

@@ -1,0 +1,33 @@
+// scan_folder: a folder of photos → a fresh catalogue.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora::scanner {
+
+struct ScanSummary {
+    int total = 0;
+    int exact_groups = 0;
+    int name_groups = 0;
+    int similar_groups = 0;
+    std::vector<std::string> failed;
+};
+
+// Thrown when the stop flag ended a scan; nothing was written.
+class ScanStopped : public std::runtime_error {
+public:
+    ScanStopped() : std::runtime_error("scan stopped") {}
+};
+
+// Called on the scanning thread as outcomes arrive: (files done, files total).
+using ScanProgress = std::function<void(int done, int total)>;
+
+ScanSummary scan_folder(const std::string& folder, int similar_threshold = 5,
+                        bool recursive = false, const ScanProgress& progress = {},
+                        const std::atomic<bool>* stop = nullptr);
+
+}  // namespace velmora::scanner

@@ -1,0 +1,9 @@
+#include "commands.h"
+
+namespace velmora::cli {
+
+void register_commands(CLI::App& app, int& status) {
+    register_info(app, status);
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,13 @@
+// Subcommands of velmora-cli. Each register_* adds one subcommand whose
+// callback runs it and stores the exit status in `status`.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace velmora::cli {
+
+void register_commands(CLI::App& app, int& status);
+
+void register_info(CLI::App& app, int& status);
+
+}  // namespace velmora::cli

@@ -1,0 +1,178 @@
+#include "db.h"
+#include "paths.h"
+#include "temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace velmora;
+
+namespace {
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override { test_support::reset_catalogue(); }
+};
+
+std::vector<std::string> schema_rows(SQLite::Database& conn, const std::string& sql) {
+    SQLite::Statement q(conn, sql);
+    std::vector<std::string> out;
+    while (q.executeStep()) {
+        std::string line;
+        for (int i = 0; i < q.getColumnCount(); ++i) line += q.getColumn(i).getString() + "|";
+        out.push_back(line);
+    }
+    return out;
+}
+
+void insert_row(SQLite::Database& conn, const std::string& path) {
+    SQLite::Statement ins(conn,
+                          "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, "
+                          "dhash, blur_score, quality_score, category) "
+                          "VALUES (?, 'a.jpg', '.jpg', 1, 2, 3, 's', 'd', 1.5, 2.5, 'photo')");
+    ins.bind(1, path);
+    ins.exec();
+}
+
+}  // namespace
+
+TEST_F(Catalogue, SchemaMatchesTheTable) {
+    db::init_db();
+    const auto& loc = paths::locations();
+    ASSERT_TRUE(fs::is_regular_file(loc.DB_PATH));
+    ASSERT_TRUE(fs::is_directory(loc.THUMBS_DIR));
+    auto conn = db::connect();
+    // cid|name|type|notnull|dflt_value|pk|
+    const std::vector<std::string> expected = {
+        "0|id|INTEGER|0||1|",          "1|path|TEXT|1||0|",
+        "2|name|TEXT|1||0|",           "3|ext|TEXT|1||0|",
+        "4|size_bytes|INTEGER|1||0|",  "5|width|INTEGER|1||0|",
+        "6|height|INTEGER|1||0|",      "7|sha256|TEXT|1||0|",
+        "8|dhash|TEXT|1||0|",          "9|blur_score|REAL|1||0|",
+        "10|brightness|REAL|1|0|0|",   "11|contrast|REAL|1|0|0|",
+        "12|saturation|REAL|1|0|0|",   "13|quality_score|REAL|1||0|",
+        "14|category|TEXT|1||0|",      "15|review_status|TEXT|1|'selected'|0|",
+        "16|tags|TEXT|1|''|0|",        "17|star_rating|INTEGER|1|0|0|",
+        "18|exact_group|TEXT|1|''|0|", "19|name_group|TEXT|1|''|0|",
+        "20|similar_group|TEXT|1|''|0|", "21|created_at|TEXT|1|CURRENT_TIMESTAMP|0|",
+    };
+    EXPECT_EQ(schema_rows(conn, "PRAGMA table_info(images)"), expected);
+    const std::string sql = conn.execAndGet("SELECT sql FROM sqlite_master WHERE name='images'").getString();
+    EXPECT_NE(sql.find("AUTOINCREMENT"), std::string::npos);
+    EXPECT_NE(sql.find("path TEXT NOT NULL UNIQUE"), std::string::npos);
+    EXPECT_EQ(schema_rows(conn, "SELECT name, tbl_name FROM sqlite_master WHERE type='index' "
+                                "AND name LIKE 'idx_%' ORDER BY name"),
+              (std::vector<std::string>{"idx_images_category|images|", "idx_images_dhash|images|",
+                                        "idx_images_review_status|images|", "idx_images_sha|images|"}));
+    EXPECT_EQ(schema_rows(conn, "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
+                                "AND name NOT LIKE 'sqlite_%'"),
+              std::vector<std::string>{"images|"});
+    // A second run on an up-to-date catalogue changes nothing.
+    const auto before = schema_rows(conn, "SELECT type, name, sql FROM sqlite_master");
+    db::init_db();
+    EXPECT_EQ(schema_rows(conn, "SELECT type, name, sql FROM sqlite_master"), before);
+}
+
+TEST_F(Catalogue, MigratesAnOldTable) {
+    {
+        db::ensure_dirs();
+        auto conn = db::connect();
+        conn.exec("CREATE TABLE images (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL UNIQUE, "
+                  "name TEXT NOT NULL, ext TEXT NOT NULL, size_bytes INTEGER NOT NULL, width INTEGER NOT NULL, "
+                  "height INTEGER NOT NULL, sha256 TEXT NOT NULL, dhash TEXT NOT NULL, blur_score REAL NOT NULL, "
+                  "quality_score REAL NOT NULL, category TEXT NOT NULL, exact_group TEXT NOT NULL DEFAULT '', "
+                  "name_group TEXT NOT NULL DEFAULT '', similar_group TEXT NOT NULL DEFAULT '', "
+                  "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+        insert_row(conn, "/p/old.jpg");
+    }
+    db::init_db();
+    db::Scope scope;
+    SQLite::Statement q(scope.conn(), "SELECT * FROM images");
+    ASSERT_TRUE(q.executeStep());
+    db::CatalogueRow row = db::row_to_dict(q);
+    ASSERT_EQ(row.size(), 22u);
+    std::vector<std::string> tail;
+    for (std::size_t i = 16; i < 22; ++i) tail.push_back(row.items()[i].first);
+    EXPECT_EQ(tail, (std::vector<std::string>{"brightness", "contrast", "saturation", "review_status",
+                                              "tags", "star_rating"}));
+    EXPECT_EQ(std::get<double>(*row.find("brightness")), 0.0);
+    EXPECT_EQ(std::get<double>(*row.find("contrast")), 0.0);
+    EXPECT_EQ(std::get<double>(*row.find("saturation")), 0.0);
+    EXPECT_EQ(std::get<std::string>(*row.find("review_status")), "selected");
+    EXPECT_EQ(std::get<std::string>(*row.find("tags")), "");
+    EXPECT_EQ(std::get<std::int64_t>(*row.find("star_rating")), 0);
+    EXPECT_EQ(scope.conn().execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name='idx_images_review_status'")
+                  .getInt(),
+              1);
+}
+
+TEST_F(Catalogue, RowsAreTypedCopiesInColumnOrder) {
+    db::init_db();
+    {
+        db::Scope scope;
+        insert_row(scope.conn(), "/p/a.jpg");
+    }
+    db::Scope scope;
+    SQLite::Statement q(scope.conn(), "SELECT * FROM images");
+    ASSERT_TRUE(q.executeStep());
+    db::CatalogueRow row = db::row_to_dict(q);
+    EXPECT_EQ(row.items()[0].first, "id");
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(*row.find("id")));
+    EXPECT_TRUE(std::holds_alternative<double>(*row.find("blur_score")));
+    EXPECT_TRUE(std::holds_alternative<std::string>(*row.find("path")));
+    row.set("review_status", std::string("waste"));
+    EXPECT_EQ(scope.conn().execAndGet("SELECT review_status FROM images").getString(), "selected");
+}
+
+TEST_F(Catalogue, IdsKeepGrowingAfterDeletingEveryRow) {
+    db::init_db();
+    {
+        db::Scope scope;
+        insert_row(scope.conn(), "/p/1.jpg");
+        insert_row(scope.conn(), "/p/2.jpg");
+        scope.conn().exec("DELETE FROM images");
+    }
+    db::Scope scope;
+    insert_row(scope.conn(), "/p/1.jpg");
+    EXPECT_EQ(scope.conn().execAndGet("SELECT id FROM images").getInt(), 3);
+}
+
+TEST_F(Catalogue, ScopeCommitsOrRollsBack) {
+    db::init_db();
+    EXPECT_THROW(
+        {
+            db::Scope scope;
+            scope.begin();
+            insert_row(scope.conn(), "/p/1.jpg");
+            insert_row(scope.conn(), "/p/1.jpg");  // UNIQUE path
+        },
+        SQLite::Exception);
+    {
+        db::Scope scope;
+        EXPECT_EQ(scope.conn().execAndGet("SELECT COUNT(*) FROM images").getInt(), 0);
+        scope.begin();
+        insert_row(scope.conn(), "/p/2.jpg");
+    }
+    db::Scope scope;
+    EXPECT_EQ(scope.conn().execAndGet("SELECT COUNT(*) FROM images").getInt(), 1);
+}
+
+TEST_F(Catalogue, NotADatabaseFailsWithTheDatabaseError) {
+    db::ensure_dirs();
+    std::ofstream(paths::locations().DB_PATH) << "this is not a database, just some text\n";
+    try {
+        db::init_db();
+        FAIL() << "init_db accepted a text file";
+    } catch (const SQLite::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Catalogue, ThumbnailFolderIsRecreatedByTheNextConnection) {
+    db::init_db();
+    fs::remove_all(paths::locations().THUMBS_DIR);
+    auto conn = db::connect();
+    EXPECT_TRUE(fs::is_directory(paths::locations().THUMBS_DIR));
+}

@@ -1,0 +1,94 @@
+#include "paths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace velmora::paths;
+
+namespace {
+
+Platform fake(OsKind os, bool frozen, std::map<std::string, std::string> env = {}) {
+    Platform p;
+    p.os = os;
+    p.frozen = frozen;
+    p.home = "/home/ann";
+    p.cwd = "/work/here";
+    p.executable_dir = "/opt/velmora/bin";
+    p.source_root = "/src/velmora";
+    p.env = [env](const std::string& k) {
+        auto it = env.find(k);
+        return it == env.end() ? std::string() : it->second;
+    };
+    return p;
+}
+
+}  // namespace
+
+TEST(Paths, DataDirVariable) {
+    struct Case {
+        std::string value;
+        fs::path root;
+    };
+    const Case cases[] = {
+        {"", "/src/velmora"},                // empty counts as unset
+        {"~/x", "/home/ann/x"},              // tilde under home
+        {"rel/data", "/work/here/rel/data"}, // relative to the working folder
+        {"/not/yet/there", "/not/yet/there"},
+        {"/a/./b/../c", "/a/c"},
+    };
+    for (const auto& c : cases) {
+        for (OsKind os : {OsKind::other, OsKind::macos, OsKind::windows}) {
+            for (bool frozen : {false, true}) {
+                Platform p = fake(os, frozen, {{"VELMORA_DATA_DIR", c.value}});
+                if (c.value.empty() && frozen) continue;  // covered below
+                EXPECT_EQ(writable_root(p), c.root) << "value '" << c.value << "'";
+            }
+        }
+    }
+}
+
+TEST(Paths, PackagedDataRoots) {
+    EXPECT_EQ(writable_root(fake(OsKind::macos, true)),
+              "/home/ann/Library/Application Support/Velmora");
+    EXPECT_EQ(writable_root(fake(OsKind::windows, true, {{"LOCALAPPDATA", "L"}, {"APPDATA", "A"}})),
+              fs::path("L") / "Velmora");
+    EXPECT_EQ(writable_root(fake(OsKind::windows, true, {{"LOCALAPPDATA", ""}, {"APPDATA", "A"}})),
+              fs::path("A") / "Velmora");
+    EXPECT_EQ(writable_root(fake(OsKind::windows, true)), "/home/ann/Velmora");
+    EXPECT_EQ(writable_root(fake(OsKind::other, true)), "/opt/velmora/bin");
+}
+
+TEST(Paths, ResourceRoot) {
+    Platform packaged = fake(OsKind::macos, true);
+    EXPECT_EQ(resource_root(packaged), "/opt/velmora/bin");
+    packaged.packaged_resources = "/Applications/Velmora.app/Contents/Resources";
+    EXPECT_EQ(resource_root(packaged), packaged.packaged_resources);
+    EXPECT_EQ(resource_root(fake(OsKind::other, false)), "/src/velmora");
+}
+
+TEST(Paths, DefaultFolders) {
+    Locations mac_packaged = compute_locations(fake(OsKind::macos, true));
+    EXPECT_TRUE(mac_packaged.DEFAULT_FOLDER.empty());
+    EXPECT_TRUE(mac_packaged.DEFAULT_OUTPUT_FOLDER.empty());
+    EXPECT_TRUE(prefer_user_selected_folders(fake(OsKind::macos, true)));
+
+    for (auto p : {fake(OsKind::macos, false), fake(OsKind::windows, true), fake(OsKind::other, false)}) {
+        EXPECT_FALSE(prefer_user_selected_folders(p));
+        Locations l = compute_locations(p);
+        EXPECT_EQ(l.DEFAULT_FOLDER, "/home/ann/Pictures");
+        EXPECT_EQ(l.DEFAULT_OUTPUT_FOLDER, "/home/ann/Desktop/Velmora输出");
+    }
+    Locations dev = compute_locations(fake(OsKind::other, false));
+    EXPECT_EQ(dev.DATA_DIR, "/src/velmora/data");
+    EXPECT_EQ(dev.THUMBS_DIR, "/src/velmora/data/thumbs");
+    EXPECT_EQ(dev.DB_PATH, "/src/velmora/data/tessary.db");
+    EXPECT_EQ(dev.TAMSEL_DEMO_DIR, "/src/velmora/sample_data/Tamsel-APP-202606");
+}
+
+TEST(Paths, RealDevelopmentRunFindsSourceTree) {
+    const Platform& p = current_platform();
+    EXPECT_TRUE(fs::exists(resource_root(p) / "app" / "paths.h"));
+    EXPECT_TRUE(fs::exists(resource_root(p) / "launcher"));
+}
