@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,11 @@ namespace velmora::scanner {
 
 namespace fs = std::filesystem;
 
+void VipsUnref::operator()(VipsImage* image) const { g_object_unref(image); }
+
 namespace {
 
-struct Unref {
-    void operator()(VipsImage* image) const { g_object_unref(image); }
-};
-using VipsPtr = std::unique_ptr<VipsImage, Unref>;
+using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
 
 // Runs one libvips operation that writes its result to `out`; a failure
 // throws Failure with libvips' text.
@@ -119,16 +119,9 @@ VipsPtr to_rgb8(VipsPtr image) {
     return image;
 }
 
-int copy_region(VipsRegion* region, VipsRect* area, void* target) {
-    auto* out = static_cast<Image*>(target);
-    const std::size_t bytes = static_cast<std::size_t>(area->width) * out->channels;
-    for (int y = area->top; y < VIPS_RECT_BOTTOM(area); ++y)
-        std::memcpy(out->row(y) + static_cast<std::size_t>(area->left) * out->channels,
-                    VIPS_REGION_ADDR(region, area->left, y), bytes);
-    return 0;
-}
-
-Image decode_with_vips(const fs::path& path) {
+// The file as a lazy libvips pipeline of upright 8-bit RGB; only the header
+// has been read.
+VipsPtr open_with_vips(const fs::path& path) {
     const std::string filename = path.string();
     // An unreadable file is an I/O failure with the system's text, not an
     // unrecognised format.
@@ -158,8 +151,44 @@ Image decode_with_vips(const fs::path& path) {
         });
         image = run<ImageIOError>([&](VipsImage** o) { return vips_autorot(image.get(), o, nullptr); });
     }
-    Image out(vips_image_get_width(image.get()), vips_image_get_height(image.get()), 3);
-    if (vips_sink_disc(image.get(), copy_region, &out) != 0) throw ImageIOError(image_library_error());
+    return image;
+}
+
+struct SinkTarget {
+    const SourceImage::RowSink* sink;
+    std::exception_ptr failure;
+};
+
+// Called by libvips, strip after strip from top to bottom, on a thread of its own.
+int pass_rows(VipsRegion* region, VipsRect* area, void* target) {
+    auto* t = static_cast<SinkTarget*>(target);
+    const std::size_t line = VIPS_REGION_LSKIP(region);
+    const std::size_t valid_bottom = VIPS_RECT_BOTTOM(&region->valid);
+    try {
+        for (int y = area->top; y < VIPS_RECT_BOTTOM(area); ++y) {
+            const std::size_t readable =
+                (valid_bottom - y - 1) * line + static_cast<std::size_t>(area->width) * 3;
+            (*t->sink)(y, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region, 0, y)), readable);
+        }
+    } catch (...) {
+        t->failure = std::current_exception();
+        return -1;
+    }
+    return 0;
+}
+
+void read_vips_rows(VipsImage* image, const SourceImage::RowSink& sink) {
+    SinkTarget target{&sink, nullptr};
+    const int failed = vips_sink_disc(image, pass_rows, &target);
+    if (target.failure) std::rethrow_exception(target.failure);
+    if (failed) throw ImageIOError(image_library_error());
+}
+
+Image vips_to_image(VipsImage* image) {
+    Image out(vips_image_get_width(image), vips_image_get_height(image), 3);
+    read_vips_rows(image, [&](int y, const std::uint8_t* row, std::size_t) {
+        std::memcpy(out.row(y), row, out.stride());
+    });
     return out;
 }
 
@@ -209,18 +238,44 @@ Image decode_with_libraw(const fs::path& path) {
 
 #endif
 
+bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filename().string())); }
+
 }  // namespace
 
-Image open_source_image(const fs::path& path) {
+SourceImage::SourceImage(const fs::path& path) {
     ensure_image_library();
-    try {
-        return decode_with_vips(path);
-    } catch (const ImageIOError&) {
-        if (!is_raw_ext(lower_ext(path.filename().string()))) throw;
-    } catch (const UnidentifiedImageError&) {
-        if (!is_raw_ext(lower_ext(path.filename().string()))) throw;
+    if (!has_raw_ext(path)) {
+        vips_.reset(open_with_vips(path).release());
+        width_ = vips_image_get_width(vips_.get());
+        height_ = vips_image_get_height(vips_.get());
+        return;
     }
-    return decode_with_libraw(path);
+    // A RAW file goes to LibRaw when libvips fails on it, also late in its
+    // pixels, so it is decoded whole before anything is handed on.
+    try {
+        decoded_ = vips_to_image(open_with_vips(path).get());
+    } catch (const ImageIOError&) {
+        decoded_ = decode_with_libraw(path);
+    } catch (const UnidentifiedImageError&) {
+        decoded_ = decode_with_libraw(path);
+    }
+    width_ = decoded_.width;
+    height_ = decoded_.height;
 }
+
+SourceImage::~SourceImage() = default;
+
+void SourceImage::read_rows(const RowSink& sink) {
+    if (vips_) {
+        read_vips_rows(vips_.get(), sink);
+        return;
+    }
+    for (int y = 0; y < height_; ++y)
+        sink(y, decoded_.row(y), decoded_.data.size() - static_cast<std::size_t>(y) * decoded_.stride());
+}
+
+Image SourceImage::to_image() && { return vips_ ? vips_to_image(vips_.get()) : std::move(decoded_); }
+
+Image open_source_image(const fs::path& path) { return SourceImage(path).to_image(); }
 
 }  // namespace velmora::scanner

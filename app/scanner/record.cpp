@@ -19,13 +19,18 @@ namespace fs = std::filesystem;
 ImageRecord process_image(const fs::path& path) {
     ImageRecord record;
     record.sha256 = sha256_file(path);
+    // The sample is made while the file is decoded, row by row, and serves
+    // the crop, the measurements and the thumbnail; the full-size image is
+    // never held.
     Size full;
-    // One 512 sample serves the crop, the measurements and the thumbnail; the
-    // full-size pixels are released as soon as it is made.
     const Image sample = [&] {
-        const Image image = open_source_image(path);
-        full = {image.width, image.height};
-        return make_sample(image);
+        SourceImage source(path);
+        full = {source.width(), source.height()};
+        const Size size = fit_size(full.width, full.height, SAMPLE_BOX, SAMPLE_BOX);
+        RowResizer sampler(full.width, full.height, 3, size.width, size.height);
+        source.read_rows(
+            [&](int y, const std::uint8_t* row, std::size_t readable) { sampler.add_row(y, row, readable); });
+        return sampler.finish();
     }();
     const Image crop = crop_sample(sample);
     const ImageMetrics metrics = sample_metrics(sample);

@@ -183,25 +183,6 @@ HorizontalRow pick_horizontal_row() {
     return horizontal_row_plain;
 }
 
-// Resamples rows [first_row, first_row + rows) of `in` to `out_width`.
-Image horizontal_pass(const Image& in, int first_row, int rows, int out_width) {
-    static const HorizontalRow horizontal_row = pick_horizontal_row();
-    const LaneTaps lt = spread_taps(compute_taps(in.width, out_width), in.channels);
-    Image out(out_width, rows, in.channels);
-    // Padded reads run past a row's end into the next row, where they meet
-    // zero weights; a row too close to the end of the buffer is copied first.
-    std::vector<std::uint8_t> padded(std::max(lt.reach, in.stride()), 0);
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* src = in.row(first_row + y);
-        if (static_cast<std::size_t>(src - in.data.data()) + lt.reach > in.data.size()) {
-            std::memcpy(padded.data(), src, in.stride());
-            src = padded.data();
-        }
-        horizontal_row(src, lt, in.channels, out.row(y));
-    }
-    return out;
-}
-
 // `len` samples of one output row from `count` source rows `stride` apart.
 __attribute__((always_inline)) inline void vertical_span(const std::uint8_t* src, std::size_t stride,
                                                          const std::int32_t* k, int count, std::size_t len,
@@ -250,21 +231,73 @@ Size fit_size(int width, int height, int box_width, int box_height) {
     return size;
 }
 
-Image resize(const Image& image, int width, int height) {
-    if (width < 1 || height < 1) throw std::invalid_argument("resize: target size must be positive");
-    if (LANES % image.channels != 0) throw std::invalid_argument("resize: unsupported channel count");
-    const bool horizontal = width != image.width;
-    const bool vertical = height != image.height;
-    if (!horizontal && !vertical) return image;
+struct RowResizer::Plan {
+    int in_width = 0, channels = 0;
+    bool horizontal = false, vertical = false;
+    Taps vertical_taps;
+    LaneTaps horizontal_taps;
+    // The horizontal pass covers only the source rows that the vertical pass reads.
+    int first_row = 0, last_row = 0;
+    Image narrowed;  // those rows at the output width
+    std::vector<std::uint8_t> padded;
+};
 
-    const Taps vtaps = vertical ? compute_taps(image.height, height) : Taps{};
-    // The horizontal pass covers only the rows that the vertical pass reads.
-    const int first_row = vertical ? vtaps.first.front() : 0;
-    const int last_row = vertical ? vtaps.first.back() + vtaps.count.back() : image.height;
-    if (!horizontal) return vertical_pass(image, 0, vtaps);
-    Image narrowed = horizontal_pass(image, first_row, last_row - first_row, width);
-    if (!vertical) return narrowed;
-    return vertical_pass(narrowed, first_row, vtaps);
+RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width, int out_height)
+    : plan_(std::make_unique<Plan>()) {
+    if (in_width < 1 || in_height < 1 || out_width < 1 || out_height < 1)
+        throw std::invalid_argument("resize: sizes must be positive");
+    if (channels < 1 || LANES % channels != 0)
+        throw std::invalid_argument("resize: unsupported channel count");
+    Plan& p = *plan_;
+    p.in_width = in_width;
+    p.channels = channels;
+    p.horizontal = out_width != in_width;
+    p.vertical = out_height != in_height;
+    p.last_row = in_height;
+    if (p.vertical) {
+        p.vertical_taps = compute_taps(in_height, out_height);
+        p.first_row = p.vertical_taps.first.front();
+        p.last_row = p.vertical_taps.first.back() + p.vertical_taps.count.back();
+    }
+    if (p.horizontal) {
+        p.horizontal_taps = spread_taps(compute_taps(in_width, out_width), channels);
+        p.padded.assign(std::max(p.horizontal_taps.reach, static_cast<std::size_t>(in_width) * channels), 0);
+    }
+    p.narrowed = Image(out_width, p.last_row - p.first_row, channels);
+}
+
+RowResizer::~RowResizer() = default;
+
+void RowResizer::add_row(int y, const std::uint8_t* row, std::size_t readable) {
+    static const HorizontalRow horizontal_row = pick_horizontal_row();
+    Plan& p = *plan_;
+    if (y < p.first_row || y >= p.last_row) return;
+    std::uint8_t* out = p.narrowed.row(y - p.first_row);
+    const std::size_t row_bytes = static_cast<std::size_t>(p.in_width) * p.channels;
+    if (!p.horizontal) {
+        std::memcpy(out, row, row_bytes);
+        return;
+    }
+    // Padded reads run past the row's end, where they meet zero weights; a
+    // row too close to the end of its buffer is copied first.
+    if (readable < p.horizontal_taps.reach) {
+        std::memcpy(p.padded.data(), row, row_bytes);
+        row = p.padded.data();
+    }
+    horizontal_row(row, p.horizontal_taps, p.channels, out);
+}
+
+Image RowResizer::finish() {
+    Plan& p = *plan_;
+    return p.vertical ? vertical_pass(p.narrowed, p.first_row, p.vertical_taps) : std::move(p.narrowed);
+}
+
+Image resize(const Image& image, int width, int height) {
+    if (width == image.width && height == image.height) return image;
+    RowResizer resizer(image.width, image.height, image.channels, width, height);
+    for (int y = 0; y < image.height; ++y)
+        resizer.add_row(y, image.row(y), image.data.size() - static_cast<std::size_t>(y) * image.stride());
+    return resizer.finish();
 }
 
 Image fit_inside(const Image& image, int box_width, int box_height) {
