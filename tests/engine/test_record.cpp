@@ -99,6 +99,21 @@ TEST(Record, SubjectOnAWideCanvas) {
     EXPECT_NE(r.dhash, scanner::dhash(sample));
 }
 
+TEST(Record, RawDevelopedByLibRaw) {
+    const test_support::TempDir dir("velmora-record-");
+    test_support::write_dng(dir / "DSC_0042.DNG", 64, 48, 20000, 30000, 25000);
+    try {
+        const ImageRecord r = scanner::process_image(dir / "DSC_0042.DNG");
+        EXPECT_EQ(std::pair(r.width, r.height), std::pair(64, 48));
+        EXPECT_EQ(r.ext, ".dng");
+        EXPECT_EQ(r.category, scanner::classify_name("DSC_0042.DNG", ".DNG"));
+        EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(480, 360));
+    } catch (const scanner::UnidentifiedImageError& e) {
+        if (std::string(e.what()).find("requires installing") == std::string::npos) throw;
+        GTEST_SKIP() << "built without LibRaw";
+    }
+}
+
 TEST(Record, FailuresArePerFile) {
     const test_support::TempDir dir("velmora-record-");
     EXPECT_THROW(scanner::process_image(dir / "missing.jpg"), scanner::ImageIOError);
