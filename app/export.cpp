@@ -47,21 +47,37 @@ void copy_xattrs(const fs::path& source, const fs::path& target) {
         setxattr(target.c_str(), name, value.data(), value.size(), 0);
     }
 }
+#else
+// The system's own file copy takes over what it can.
+void copy_xattrs(const fs::path&, const fs::path&) {}
 #endif
 
-#ifndef _WIN32
-// Read before the copy: reading the content may move the access time.
-struct stat source_times(const fs::path& source) {
+#ifdef _WIN32
+// CopyFileW keeps the times.
+struct FileTimes {};
+FileTimes read_times(const fs::path&) { return {}; }
+void set_times(const fs::path&, const FileTimes&) {}
+#else
+struct FileTimes {
+    timespec access;
+    timespec modification;
+};
+
+FileTimes read_times(const fs::path& file) {
     struct stat st {};
-    if (::stat(source.c_str(), &st) != 0)
-        throw std::system_error(errno, std::generic_category(), "stat " + source.string());
-    return st;
+    if (::stat(file.c_str(), &st) != 0)
+        throw std::system_error(errno, std::generic_category(), "stat " + file.string());
+#ifdef __APPLE__
+    return {st.st_atimespec, st.st_mtimespec};
+#else
+    return {st.st_atim, st.st_mtim};
+#endif
 }
 
-void set_times(const fs::path& target, const struct stat& st) {
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, target.c_str(), times, 0) != 0)
-        throw std::system_error(errno, std::generic_category(), "utimensat " + target.string());
+void set_times(const fs::path& file, const FileTimes& times) {
+    const timespec values[2] = {times.access, times.modification};
+    if (::utimensat(AT_FDCWD, file.c_str(), values, 0) != 0)
+        throw std::system_error(errno, std::generic_category(), "utimensat " + file.string());
 }
 #endif
 
@@ -69,9 +85,8 @@ void set_times(const fs::path& target, const struct stat& st) {
 // is made beside `target` and renamed over it, so an existing file is
 // replaced even when it is read-only, and a failed copy leaves it whole.
 void copy_with_metadata(const fs::path& source, const fs::path& target) {
-#ifndef _WIN32
-    const struct stat times = source_times(source);
-#endif
+    // Read first: reading the content may move the access time.
+    const FileTimes times = read_times(source);
     fs::path part = target;
     part += ".part";
     fs::remove(part);  // left by an interrupted copy
@@ -79,12 +94,8 @@ void copy_with_metadata(const fs::path& source, const fs::path& target) {
         fs::copy_file(source, part);
         // Writable until the end, whatever the source's bits.
         fs::permissions(part, fs::perms::owner_write, fs::perm_options::add);
-#ifdef __linux__
         copy_xattrs(source, part);
-#endif
-#ifndef _WIN32
-        set_times(part, times);  // CopyFileW keeps them on Windows
-#endif
+        set_times(part, times);
         fs::permissions(part, fs::status(source).permissions(), fs::perm_options::replace);
         fs::rename(part, target);
     } catch (...) {
