@@ -10,8 +10,7 @@ namespace velmora::picks {
 
 namespace {
 
-constexpr std::array<const char*, 3> GROUP_COLUMNS = {"exact_group", "name_group",
-                                                      "similar_group"};
+constexpr std::array<const char*, 3> GROUP_COLUMNS = {"exact_group", "name_group", "similar_group"};
 
 // Union–find over row positions (a row's id and its read position are one to
 // one, the id being the table's key).
@@ -42,8 +41,7 @@ private:
 
 // Joins the rows that share a value of `column`, values in order of first
 // appearance, the first row of each value with each of the others.
-void unite_by_column(const std::vector<db::CatalogueRow>& rows, const char* column,
-                     Forest& forest) {
+void unite_by_column(const std::vector<db::CatalogueRow>& rows, const char* column, Forest& forest) {
     OrderedBuckets<std::string, std::size_t> by_value;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string value = rows[i].text(column);

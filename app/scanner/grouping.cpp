@@ -17,7 +17,7 @@ namespace velmora::scanner {
 
 // White space is exactly this set (not ICU's \s, which differs at U+001C–U+001F
 // and U+0085); digits are any Unicode decimal digit.
-#define VELMORA_WS                                                                      \
+#define VELMORA_WS                                                                       \
     u"[\\u0009-\\u000D\\u001C-\\u001F\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028" \
     u"\\u2029\\u202F\\u205F\\u3000]"
 
@@ -114,8 +114,8 @@ GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshol
         std::size_t kept = first;  // compact the unmatched rest in place
         for (std::size_t k = first + 1; k < open.size(); ++k) {
             const Candidate& c = open[k];
-            const bool joins = std::abs(seed.aspect - c.aspect) <= 0.18 &&
-                               std::popcount(seed.hash ^ c.hash) <= threshold;
+            const bool joins =
+                std::abs(seed.aspect - c.aspect) <= 0.18 && std::popcount(seed.hash ^ c.hash) <= threshold;
             if (joins)
                 group.push_back(c.pos);
             else

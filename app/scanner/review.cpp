@@ -8,11 +8,11 @@
 
 namespace velmora::scanner {
 
-const std::array<std::string_view, 8> EMPTY_SCENE_WORDS = {"空镜", "环境", "场布", "布置",
+const std::array<std::string_view, 8> EMPTY_SCENE_WORDS = {"空镜", "环境",  "场布",  "布置",
                                                            "场景", "venue", "scene", "detail"};
 
-const std::array<std::string_view, 10> TAG_ORDER = {"组内最佳", "重复", "严重模糊", "模糊", "过曝",
-                                                    "欠曝",     "低反差", "低饱和", "空镜", "推荐"};
+const std::array<std::string_view, 10> TAG_ORDER = {"组内最佳", "重复",   "严重模糊", "模糊", "过曝",
+                                                    "欠曝",     "低反差", "低饱和",   "空镜", "推荐"};
 
 namespace {
 

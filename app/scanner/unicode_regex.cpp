@@ -10,8 +10,7 @@ namespace velmora::scanner {
 namespace {
 
 icu::UnicodeString from_utf8(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
 void check(UErrorCode status, const char* what) {
@@ -24,11 +23,9 @@ UnicodeRegex::UnicodeRegex(std::u16string_view pattern) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parse_error;
     pattern_.reset(icu::RegexPattern::compile(
-        icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), 0, parse_error,
-        status));
+        icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), 0, parse_error, status));
     if (U_FAILURE(status))
-        throw std::logic_error(std::string("regular expression does not compile: ") +
-                               u_errorName(status));
+        throw std::logic_error(std::string("regular expression does not compile: ") + u_errorName(status));
 }
 
 UnicodeRegex::~UnicodeRegex() = default;

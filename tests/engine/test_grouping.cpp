@@ -64,11 +64,11 @@ TEST(NormalizeName, StripsCopyMarkersThenSeparatorsThenCase) {
         {"a\x1c(1).jpg", "a"},
         {"a\u0085copy.jpg", "a"},
         {"a\u200B(1).jpg", "a\u200B"},
-        {"a\u3000copy\u3000\uFF13.jpg", "a"},   // ideographic space, full-width 3
-        {"a(\u0661\u0662).jpg", "a"},           // Arabic-Indic digits
+        {"a\u3000copy\u3000\uFF13.jpg", "a"},  // ideographic space, full-width 3
+        {"a(\u0661\u0662).jpg", "a"},          // Arabic-Indic digits
         {"photo COPY.jpg", "photo"},
-        {"a_1\n.jpg", "a1"},  // a trailing line break is not the end of the text
-        {"a\u2014copy.jpg", "a\u2014copy"},     // an em dash is no marker
+        {"a_1\n.jpg", "a1"},                 // a trailing line break is not the end of the text
+        {"a\u2014copy.jpg", "a\u2014copy"},  // an em dash is no marker
         {"\u0130STANBUL_3.JPG", "i\u0307stanbul"},
         {"ΟΔΟΣ.jpg", "οδος"},
         {"a.b.jpg", "a.b"},
@@ -99,9 +99,8 @@ TEST(Grouping, IdentifiersArePaddedToFourDigits) {
 
 TEST(Grouping, ExactAndNameGroupsInOrderOfFirstMember) {
     std::vector<ImageRecord> rows = {
-        record("IMG_0002.jpg", 90, "0"), record("solo.jpg", 90, "0"),
-        record("(1).jpg", 90, "0"),      record("IMG_0001.png", 90, "0"),
-        record("_1.jpg", 90, "0"),       record("IMG_0003.jpg", 90, "0"),
+        record("IMG_0002.jpg", 90, "0"), record("solo.jpg", 90, "0"), record("(1).jpg", 90, "0"),
+        record("IMG_0001.png", 90, "0"), record("_1.jpg", 90, "0"),   record("IMG_0003.jpg", 90, "0"),
     };
     rows[4].sha256 = rows[1].sha256;
     const KeyedGroups exact = build_exact_groups(rows);
@@ -110,15 +109,13 @@ TEST(Grouping, ExactAndNameGroupsInOrderOfFirstMember) {
 
     const KeyedGroups name = build_name_groups(rows);
     EXPECT_EQ(name.groups, (std::vector<Group>{{0, 3, 5}, {2, 4}}));
-    EXPECT_EQ(name.map, map_of({{0, "N0001"}, {3, "N0001"}, {5, "N0001"},
-                                {2, "N0002"}, {4, "N0002"}}));
+    EXPECT_EQ(name.map, map_of({{0, "N0001"}, {3, "N0001"}, {5, "N0001"}, {2, "N0002"}, {4, "N0002"}}));
 }
 
 TEST(Grouping, SimilarGroupsMeasureAgainstTheSeedOnly) {
     // Seed 0; position 1 at distance 4; position 2 at distance 6 from the seed
     // but 2 from position 1; position 3 identical to 2.
-    std::vector<ImageRecord> rows = {record("a", 90, "0000000000000000"),
-                                     record("b", 90, "000000000000000f"),
+    std::vector<ImageRecord> rows = {record("a", 90, "0000000000000000"), record("b", 90, "000000000000000f"),
                                      record("c", 90, "000000000000003F"),
                                      record("d", 90, "000000000000003f")};
     EXPECT_EQ(build_similar_groups(rows, 5),
@@ -202,10 +199,9 @@ TEST(DuplicateReview, OnlyNameAndSimilarKeepersAreLiftedFromWaste) {
 TEST(GroupAndReview, ByteIdenticalCopiesAfterTheFirstEndWaste) {
     // Three identical files; "b.jpg" also keeps a name group with a worse,
     // unrelated "b (1).jpg".
-    std::vector<ImageRecord> rows = {record("a.jpg", 120, "00000000000000ff"),
-                                     record("b (1).jpg", 60, "ffffffffffff0000"),
-                                     record("b.jpg", 120, "00000000000000ff"),
-                                     record("c.jpg", 120, "00000000000000ff")};
+    std::vector<ImageRecord> rows = {
+        record("a.jpg", 120, "00000000000000ff"), record("b (1).jpg", 60, "ffffffffffff0000"),
+        record("b.jpg", 120, "00000000000000ff"), record("c.jpg", 120, "00000000000000ff")};
     for (int i : {2, 3}) rows[i].sha256 = rows[0].sha256;
 
     const Grouping g = group_and_review(rows, 0);
@@ -229,9 +225,9 @@ TEST(GroupAndReview, LastPassDecidesTheStatus) {
     // demoted 1 is lifted to "weak". Similar group {3, 4} is kept by 4, so 3,
     // keeper of its name group {3, 5}, ends "waste".
     std::vector<ImageRecord> rows = {
-        record("photo.jpg", 150, "0000000000000000"),  record("photo (1).jpg", 100, "ffffffffffffffff"),
-        record("other.jpg", 90, "fffffffffffffffe"),   record("x.jpg", 100, "00000000ffff0000"),
-        record("y.jpg", 110, "00000000ffff0001"),      record("x_2.jpg", 50, "f0f0f0f0f0f0f0f0"),
+        record("photo.jpg", 150, "0000000000000000"), record("photo (1).jpg", 100, "ffffffffffffffff"),
+        record("other.jpg", 90, "fffffffffffffffe"),  record("x.jpg", 100, "00000000ffff0000"),
+        record("y.jpg", 110, "00000000ffff0001"),     record("x_2.jpg", 50, "f0f0f0f0f0f0f0f0"),
     };
     const Grouping g = group_and_review(rows, 5);
     EXPECT_EQ(g.name, map_of({{0, "N0001"}, {1, "N0001"}, {3, "N0002"}, {5, "N0002"}}));

@@ -18,13 +18,13 @@ struct VerdictCase {
 };
 
 ImageMetrics with(double brightness, double contrast, double saturation, double blur) {
-    return {.brightness = brightness, .contrast = contrast, .saturation = saturation,
-            .blur_score = blur};
+    return {.brightness = brightness, .contrast = contrast, .saturation = saturation, .blur_score = blur};
 }
 
 }  // namespace
 
 TEST(BaseReview, ThresholdsAtTheirBounds) {
+    // clang-format off
     const VerdictCase cases[] = {
         {.what = "blur 70 is only blurred", .metrics = with(128, 50, 80, 70),
          .status = "weak", .tags = "模糊", .stars = 3},
@@ -80,6 +80,7 @@ TEST(BaseReview, ThresholdsAtTheirBounds) {
         {.what = "48", .score = 48, .status = "selected", .tags = "推荐", .stars = 2},
         {.what = "47.99", .score = 47.99, .status = "selected", .tags = "推荐", .stars = 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const Review r = base_review(c.name, c.metrics, c.score);
         EXPECT_EQ(r.review_status, c.status) << c.what;
