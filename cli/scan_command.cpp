@@ -28,13 +28,15 @@ std::atomic<bool> stop_requested{false};
 
 extern "C" void request_stop(int) { stop_requested = true; }
 
-// Routes SIGINT to the stop flag for the life of the object.
+// Routes the first SIGINT to the stop flag for the life of the object; a
+// second one ends the program as usual.
 class StopOnInterrupt {
 public:
     StopOnInterrupt() {
         stop_requested = false;
         struct sigaction action {};
         action.sa_handler = request_stop;
+        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previous_);
     }
