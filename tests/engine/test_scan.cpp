@@ -220,6 +220,42 @@ TEST_F(Scan, CorruptFileIsOneFailureAndTheRestIsStored) {
     EXPECT_EQ(thumbnail_files().size(), 3u);
 }
 
+TEST_F(Scan, GroupsAndReviewReachTheRows) {
+    write_image(src_ / "a.jpg", 90);
+    fs::copy_file(src_ / "a.jpg", src_ / "a (1).jpg");
+    write_image(src_ / "zebra.png", 200, 48, 64);
+    const auto summary = scan_folder(src_.string());
+    EXPECT_EQ(summary.exact_groups, 1);
+    EXPECT_EQ(summary.name_groups, 1);
+    EXPECT_GE(summary.similar_groups, 1);
+
+    db::Scope scope;
+    SQLite::Statement q(scope.conn(),
+                        "SELECT name, exact_group, name_group, similar_group, review_status, star_rating, tags "
+                        "FROM images ORDER BY id");
+    std::vector<std::vector<std::string>> rows;
+    while (q.executeStep()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < q.getColumnCount(); ++i) row.push_back(q.getColumn(i).getString());
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    // Rows go in by lower-cased name: "a (1).jpg" sorts before "a.jpg" and keeps.
+    EXPECT_EQ(rows[0][0], "a (1).jpg");
+    EXPECT_EQ(rows[1][0], "a.jpg");
+    for (int r : {0, 1}) {
+        EXPECT_EQ(rows[r][1], "E0001");
+        EXPECT_EQ(rows[r][2], "N0001");
+        EXPECT_EQ(rows[r][3].substr(0, 1), "S");
+    }
+    EXPECT_THAT(rows[0][6], HasSubstr("组内最佳"));
+    EXPECT_EQ(rows[1][4], "waste");
+    EXPECT_LE(std::stoi(rows[1][5]), 2);
+    EXPECT_THAT(rows[1][6], HasSubstr("重复"));
+    EXPECT_EQ(rows[2][0], "zebra.png");
+    EXPECT_EQ(rows[2][1] + rows[2][2], "");
+}
+
 TEST_F(Scan, FailedWriteLeavesPreviousCatalogueWhole) {
     three_images();
     scan_folder(src_.string());
