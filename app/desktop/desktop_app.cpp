@@ -5,8 +5,6 @@
 #include "qt_text.h"
 #include "theme.h"
 
-#include <vips/vips.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -104,11 +102,7 @@ void DesktopApp::act(const std::function<void()>& action) {
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    if (VIPS_INIT(argv[0])) {
-        std::fprintf(stderr, "Velmora: %s\n", vips_error_buffer());
-        return 1;
-    }
-    vips_concurrency_set(1);
+    if (!init_imaging(argv[0])) return 1;
     try {
         paths::locations();  // fix every location before the window exists
         DesktopApp window;

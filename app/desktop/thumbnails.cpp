@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,18 @@ QImage decode_fitted(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+bool init_imaging(const char* argv0) {
+    if (VIPS_INIT(argv0)) {
+        std::fprintf(stderr, "Velmora: %s\n", vips_error_buffer());
+        return false;
+    }
+    vips_concurrency_set(1);  // the loader threads are the only parallelism
+    // No operation cache: a cached load would hold the file open and could
+    // return an old picture for a thumbnail file written anew.
+    vips_cache_set_max(0);
+    return true;
+}
 
 QSize thumb_fit(QSize size) {
     const int w = size.width(), h = size.height();

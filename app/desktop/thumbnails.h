@@ -17,6 +17,10 @@ namespace velmora::desktop {
 
 inline constexpr QSize THUMB_BOX{184, 132};
 
+// Starts the image library once per process; false (with a message on
+// the console) when it cannot start.
+bool init_imaging(const char* argv0);
+
 // The size an image of `size` takes in the box: shrunk, never enlarged,
 // keeping its aspect ratio; the side that does not reach the box is rounded
 // to the nearest pixel, at least 1.
