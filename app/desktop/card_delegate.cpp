@@ -27,6 +27,8 @@ const QColor BUTTON_HOVER("#dbe3ec");
 const QColor TICK_BORDER("#94a3b8");
 const QColor TICK_ON("#11a77a");
 const QColor PICTURE_LOADING("#eef2f7");
+// Bound on remembered line counts (a few MB at most).
+constexpr qsizetype LINE_CACHE_LIMIT = 50000;
 
 // `text` broken into lines of at most `width` pixels, at word boundaries
 // where possible; past `max_lines` the last line ends in an ellipsis.
@@ -103,10 +105,19 @@ int CardDelegate::card_height(const std::vector<Card>& cards) const {
     const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
     int name_lines = 1, tag_lines = 1;
     for (const Card& card : cards) {
-        name_lines = std::max(name_lines, line_count(card.name, name_font_, name_metrics));
-        tag_lines = std::max(tag_lines, line_count(card.tags, detail_font_, detail_metrics));
+        name_lines = std::max(name_lines, cached_line_count(name_lines_, card.name, name_font_, name_metrics));
+        tag_lines = std::max(tag_lines, cached_line_count(tag_lines_, card.tags, detail_font_, detail_metrics));
     }
     return CardGeometry::height_for(name_lines, tag_lines, lines_);
+}
+
+int CardDelegate::cached_line_count(QHash<QString, int>& cache, const QString& text, const QFont& font,
+                                    const QFontMetrics& metrics) const {
+    if (const auto it = cache.constFind(text); it != cache.constEnd()) return *it;
+    if (cache.size() >= LINE_CACHE_LIMIT) cache.clear();
+    const int lines = line_count(text, font, metrics);
+    cache.insert(text, lines);
+    return lines;
 }
 
 void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

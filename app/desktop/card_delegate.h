@@ -6,6 +6,7 @@
 #include "card_geometry.h"
 
 #include <QFont>
+#include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -34,6 +35,12 @@ public:
     void set_hover(QPoint viewport_pos) { hover_ = viewport_pos; }
 
 private:
+    // Line counts of texts already measured: a refresh measures the same
+    // names and tags again, and shaping text is the costly part.
+    int cached_line_count(QHash<QString, int>& cache, const QString& text, const QFont& font,
+                          const QFontMetrics& metrics) const;
+
+    mutable QHash<QString, int> name_lines_, tag_lines_;
     QSize cell_;
     QPoint hover_{-1, -1};
     QFont name_font_, detail_font_, chip_font_, button_font_;
