@@ -137,12 +137,14 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 
     draw_tick(p, geometry.tick(), model->is_checked(index.row()), geometry.tick().contains(hover));
 
+    const QFontMetrics chip_metrics(chip_font_);
+    const QRect chip = geometry.chip(chip_metrics.horizontalAdvance(card.chip_text));
     p->setPen(Qt::NoPen);
     p->setBrush(card.chip_color);
-    p->drawRoundedRect(geometry.chip(), 6, 6);
+    p->drawRoundedRect(chip, 6, 6);
     p->setPen(Qt::white);
     p->setFont(chip_font_);
-    p->drawText(geometry.chip(), Qt::AlignCenter, card.chip_text);
+    p->drawText(chip, Qt::AlignCenter, chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
 
     if (const QPixmap* picture = model->picture(index.row()))
         p->drawPixmap(geometry.picture().topLeft(), *picture);

@@ -19,6 +19,12 @@ int CardGeometry::height_for(int name_lines, int tag_lines, CardLineHeights line
     return std::max(CARD_MIN_HEIGHT, needed);
 }
 
+QRect CardGeometry::chip(int text_width) const {
+    const int widest = size_.width() - 10 - (tick().right() + 1) - 8;
+    const int width = std::clamp(text_width + 12, 48, std::max(48, widest));
+    return {size_.width() - 10 - width, 10, width, 24};
+}
+
 QRect CardGeometry::picture() const {
     const QRect cell = thumbnail_cell();
     return {cell.left() + (cell.width() - THUMB_BOX.width()) / 2, cell.top(), THUMB_BOX.width(),

@@ -36,7 +36,9 @@ public:
     static int height_for(int name_lines, int tag_lines, CardLineHeights lines);
 
     QRect tick() const { return {10, 10, 24, 24}; }
-    QRect chip() const { return {size_.width() - 10 - 48, 10, 48, 24}; }
+    // 48 wide, or wider for a longer text (an unknown status shows its own
+    // text), short of the tick box.
+    QRect chip(int text_width) const;
     // The thumbnail's cell, and the 184 × 132 picture centred in it.
     QRect thumbnail_cell() const { return {10, 38, size_.width() - 20, 132}; }
     QRect picture() const;

@@ -138,13 +138,15 @@ private Q_SLOTS:
             QVERIFY(b.width() >= 44);
             QCOMPARE(b.bottom(), 310 - 8 - 1);
         }
-        QCOMPARE(card.chip(), QRect(210 - 10 - 48, 10, 48, 24));
+        QCOMPARE(card.chip(30), QRect(210 - 10 - 48, 10, 48, 24));
+        QCOMPARE(card.chip(60), QRect(210 - 10 - 72, 10, 72, 24));     // a long unknown status
+        QCOMPARE(card.chip(1000).left(), card.tick().right() + 1 + 8);  // never over the tick box
         QCOMPARE(card.picture(), QRect(13, 38, 184, 132));
         QCOMPARE(card.hit(card.tick().center()).part, CardPart::tick);
         QCOMPARE(card.hit(card.picture().center()).part, CardPart::thumbnail);
         QCOMPARE(card.hit({11, 40}).part, CardPart::thumbnail);  // the cell beside the picture too
         QCOMPARE(card.hit(buttons[2].center()).button, 2);
-        QCOMPARE(card.hit(card.chip().center()).part, CardPart::none);
+        QCOMPARE(card.hit(card.chip(30).center()).part, CardPart::none);
         QCOMPARE(CardGeometry::height_for(1, 1, {}), 310);
         QVERIFY(CardGeometry::height_for(4, 3, {}) > 310);
     }

@@ -219,6 +219,43 @@ private Q_SLOTS:
         QCOMPARE(listed_ids(*app), QList<qint64>({second}));
     }
 
+    void double_click_on_the_picture_asks_to_open_the_original() {
+        insert_row("gone.jpg");  // its source file does not exist
+        auto app = show_app(1000);
+        QVERIFY(app);
+        QSignalSpy open(app->grid_container, &CardGridView::open_requested);
+        const QRect card = app->grid_container->visualRect(app->cards->index(0))
+                               .adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+        const CardGeometry geometry(card.size());
+        QTest::mouseDClick(app->grid_container->viewport(), Qt::LeftButton, {},
+                           card.topLeft() + geometry.status_buttons()[3].center());
+        QCOMPARE(open.count(), 0);
+        QTest::mouseDClick(app->grid_container->viewport(), Qt::LeftButton, {},
+                           card.topLeft() + geometry.picture().center());
+        QCOMPARE(open.count(), 1);
+        QCOMPARE(open.at(0).at(0).toInt(), 0);
+        QCOMPARE(app->rows.size(), std::size_t(1));  // a missing original: nothing happens
+    }
+
+    void a_failing_action_leaves_the_window_as_it_was() {
+        insert_row("one.jpg", "weak");
+        auto app = show_app(1000);
+        QVERIFY(app);
+        {
+            db::Scope scope;
+            scope.conn().exec("DROP TABLE images");
+        }
+        const QString status = app->status_label->text();
+        click_card(*app, 0, CardPart::status_button, 0);  // the write fails
+        QCOMPARE(app->rows.size(), std::size_t(1));
+        QCOMPARE(app->cards->rowCount(), 1);
+        QCOMPARE(app->status_label->text(), status);
+        QCOMPARE(count_text(*app, 3), QString("较差\n1"));
+        QTest::keyClicks(app->search_var, "x");  // so does a refresh
+        QCOMPARE(app->rows.size(), std::size_t(1));
+        QVERIFY(app->isVisible());
+    }
+
     void tick_box_ticks_and_survives_refresh() {
         const qint64 id = insert_row("one.jpg");
         auto app = show_app(1000);
