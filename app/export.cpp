@@ -1,0 +1,174 @@
+#include "export.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+namespace velmora::exporting {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Catalogue paths are UTF-8 text on every system.
+fs::path path_from_text(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string text_from_path(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+#ifdef __linux__
+// Extended attributes the target's file system refuses are left behind,
+// as a copy that lacks them is still the photo.
+void copy_xattrs(const fs::path& source, const fs::path& target) {
+    ssize_t size = listxattr(source.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = listxattr(source.c_str(), names.data(), names.size());
+    if (size <= 0) return;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t length = getxattr(source.c_str(), name, nullptr, 0);
+        if (length < 0) continue;
+        std::string value(static_cast<std::size_t>(length), '\0');
+        if (getxattr(source.c_str(), name, value.data(), value.size()) != length) continue;
+        setxattr(target.c_str(), name, value.data(), value.size(), 0);
+    }
+}
+#else
+// The system's own file copy takes over what it can.
+void copy_xattrs(const fs::path&, const fs::path&) {}
+#endif
+
+#ifdef _WIN32
+// CopyFileW keeps the times.
+struct FileTimes {};
+FileTimes read_times(const fs::path&) { return {}; }
+void set_times(const fs::path&, const FileTimes&) {}
+#else
+struct FileTimes {
+    timespec access;
+    timespec modification;
+};
+
+FileTimes read_times(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        throw std::system_error(errno, std::generic_category(), "stat " + file.string());
+#ifdef __APPLE__
+    return {st.st_atimespec, st.st_mtimespec};
+#else
+    return {st.st_atim, st.st_mtim};
+#endif
+}
+
+void set_times(const fs::path& file, const FileTimes& times) {
+    const timespec values[2] = {times.access, times.modification};
+    if (::utimensat(AT_FDCWD, file.c_str(), values, 0) != 0)
+        throw std::system_error(errno, std::generic_category(), "utimensat " + file.string());
+}
+#endif
+
+// Copies content, permission bits, times and extended attributes. The copy
+// is made beside `target` and renamed over it, so an existing file is
+// replaced even when it is read-only, and a failed copy leaves it whole.
+void copy_with_metadata(const fs::path& source, const fs::path& target) {
+    // Read first: reading the content may move the access time.
+    const FileTimes times = read_times(source);
+    fs::path part = target;
+    part += ".part";
+    fs::remove(part);  // left by an interrupted copy
+    try {
+        fs::copy_file(source, part);
+        // Writable until the end, whatever the source's bits.
+        fs::permissions(part, fs::perms::owner_write, fs::perm_options::add);
+        copy_xattrs(source, part);
+        set_times(part, times);
+        fs::permissions(part, fs::status(source).permissions(), fs::perm_options::replace);
+        fs::rename(part, target);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw;
+    }
+}
+
+// SQLite rejects statements with more parameters than this.
+int parameter_limit(SQLite::Database& conn) {
+    return sqlite3_limit(conn.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+}
+
+// Highest quality first; the id decides ties so every read gives one order.
+constexpr const char* QUALITY_ORDER = " ORDER BY quality_score DESC, id ASC";
+
+bool before_in_quality_order(const db::CatalogueRow& a, const db::CatalogueRow& b) {
+    const double qa = a.real("quality_score");
+    const double qb = b.real("quality_score");
+    if (qa != qb) return qa > qb;
+    return a.integer("id") < b.integer("id");
+}
+
+}  // namespace
+
+std::string export_name(std::int64_t image_id, const fs::path& source) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04lld_", static_cast<long long>(image_id));
+    return prefix + text_from_path(source.filename());
+}
+
+int copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path& target) {
+    fs::create_directories(target);
+    int copied = 0;
+    for (const db::CatalogueRow& row : rows) {
+        const fs::path source = path_from_text(row.text("path"));
+        if (!fs::exists(source)) continue;
+        copy_with_metadata(source, target / path_from_text(export_name(row.integer("id"), source)));
+        ++copied;
+    }
+    return copied;
+}
+
+std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids) {
+    std::vector<db::CatalogueRow> rows;
+    if (image_ids.empty()) return rows;
+    db::Scope scope;
+    auto& conn = scope.conn();
+    const std::size_t batch = static_cast<std::size_t>(std::max(1, parameter_limit(conn)));
+    std::vector<std::int64_t> ids(image_ids.begin(), image_ids.end());
+    for (std::size_t start = 0; start < ids.size(); start += batch) {
+        const std::size_t count = std::min(batch, ids.size() - start);
+        std::string placeholders(2 * count - 1, ',');
+        for (std::size_t i = 0; i < count; ++i) placeholders[2 * i] = '?';
+        SQLite::Statement query(conn,
+                                "SELECT * FROM images WHERE id IN (" + placeholders + ")" + QUALITY_ORDER);
+        for (std::size_t i = 0; i < count; ++i)
+            query.bind(static_cast<int>(i + 1), static_cast<std::int64_t>(ids[start + i]));
+        std::vector<db::CatalogueRow> part = db::fetch_rows(query);
+        const auto middle = static_cast<std::ptrdiff_t>(rows.size());
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        std::inplace_merge(rows.begin(), rows.begin() + middle, rows.end(), before_in_quality_order);
+    }
+    return rows;
+}
+
+std::vector<db::CatalogueRow> rows_with_status(const std::string& status) {
+    db::Scope scope;
+    SQLite::Statement query(scope.conn(),
+                            std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER);
+    query.bind(1, status);
+    return db::fetch_rows(query);
+}
+
+}  // namespace velmora::exporting

@@ -1,0 +1,108 @@
+#include "picks.h"
+
+#include "ordered_buckets.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace velmora::picks {
+
+namespace {
+
+constexpr std::array<const char*, 3> GROUP_COLUMNS = {"exact_group", "name_group", "similar_group"};
+
+// Union–find over row positions (a row's id and its read position are one to
+// one, the id being the table's key).
+class Forest {
+public:
+    explicit Forest(std::size_t n) : parent_(n) {
+        for (std::size_t i = 0; i < n; ++i) parent_[i] = i;
+    }
+
+    // Path halving.
+    std::size_t find(std::size_t x) {
+        while (parent_[x] != x) {
+            parent_[x] = parent_[parent_[x]];
+            x = parent_[x];
+        }
+        return x;
+    }
+
+    void unite(std::size_t left, std::size_t right) {
+        const std::size_t root_left = find(left);
+        const std::size_t root_right = find(right);
+        if (root_left != root_right) parent_[root_right] = root_left;
+    }
+
+private:
+    std::vector<std::size_t> parent_;
+};
+
+// Joins the rows that share a value of `column`, values in order of first
+// appearance, the first row of each value with each of the others.
+void unite_by_column(const std::vector<db::CatalogueRow>& rows, const char* column, Forest& forest) {
+    OrderedBuckets<std::string, std::size_t> by_value;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string value = rows[i].text(column);
+        if (!value.empty()) by_value.add(value, i);
+    }
+    for (const auto& [value, list] : by_value.buckets())
+        for (std::size_t k = 1; k < list.size(); ++k) forest.unite(list.front(), list[k]);
+}
+
+}  // namespace
+
+std::vector<db::CatalogueRow> all_rows() {
+    db::Scope scope;
+    SQLite::Statement stmt(scope.conn(),
+                           "SELECT * FROM images ORDER BY quality_score DESC, name COLLATE NOCASE ASC");
+    return db::fetch_rows(stmt);
+}
+
+KeeperScore keeper_score(const db::CatalogueRow& row) {
+    // Missing, NULL and empty values all read as 0.
+    return {row.real("quality_score"), row.integer("star_rating"), row.integer("size_bytes")};
+}
+
+std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
+    std::vector<db::CatalogueRow> rows = all_rows();
+    const std::size_t n = rows.size();
+
+    Forest forest(n);
+    for (const char* column : GROUP_COLUMNS) unite_by_column(rows, column, forest);
+
+    // Components in order of their first row, each in read order.
+    std::vector<std::size_t> component_of_root(n, n);
+    std::vector<std::vector<std::size_t>> components;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t& slot = component_of_root[forest.find(i)];
+        if (slot == n) {
+            slot = components.size();
+            components.emplace_back();
+        }
+        components[slot].push_back(i);
+    }
+
+    std::vector<std::size_t> keepers;
+    std::vector<KeeperScore> scores(n);
+    for (std::size_t i = 0; i < n; ++i) scores[i] = keeper_score(rows[i]);
+    for (const auto& component : components) {
+        if (!include_unique && component.size() == 1) continue;
+        std::size_t best = component.front();
+        for (std::size_t i : component)
+            if (scores[best] < scores[i]) best = i;  // strict: ties keep the earlier row
+        keepers.push_back(best);
+    }
+    std::stable_sort(keepers.begin(), keepers.end(),
+                     [&](std::size_t a, std::size_t b) { return scores[b] < scores[a]; });
+
+    std::vector<db::CatalogueRow> out;
+    out.reserve(keepers.size());
+    for (std::size_t i : keepers) out.push_back(std::move(rows[i]));
+    return out;
+}
+
+std::vector<db::CatalogueRow> duplicate_keeper_rows() { return deduped_rows(false); }
+
+}  // namespace velmora::picks

@@ -1,0 +1,232 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "db.h"
+#include "export.h"
+#include "paths.h"
+#include "temp_data_dir.h"
+
+namespace fs = std::filesystem;
+using namespace velmora;
+
+namespace {
+
+struct Fixture {
+    std::string path;
+    double quality;
+    std::string status = "selected";
+};
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::reset_catalogue();
+        dir_ = test_support::make_temp_dir("velmora-export-");
+    }
+    void TearDown() override {
+        // Read-only folders are made writable again so the folder can go.
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+
+    fs::path write_file(const fs::path& relative, const std::string& content) {
+        fs::path p = dir_ / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+
+    // Inserts the rows in order and returns their ids.
+    std::vector<std::int64_t> insert(const std::vector<Fixture>& rows) {
+        db::init_db();
+        db::Scope scope;
+        scope.begin();
+        SQLite::Statement ins(scope.conn(),
+                              "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, "
+                              "dhash, blur_score, quality_score, category, review_status) "
+                              "VALUES (?, ?, '.jpg', 1, 2, 3, 's', 'd', 200, ?, 'photo', ?)");
+        std::vector<std::int64_t> ids;
+        for (const Fixture& f : rows) {
+            ins.bind(1, f.path);
+            ins.bind(2, fs::path(f.path).filename().string());
+            ins.bind(3, f.quality);
+            ins.bind(4, f.status);
+            ins.exec();
+            ins.reset();
+            ids.push_back(scope.conn().getLastInsertRowid());
+        }
+        return ids;
+    }
+
+    fs::path dir_;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+db::CatalogueRow row(std::int64_t id, const fs::path& path) {
+    db::CatalogueRow r;
+    r.push("id", id);
+    r.push("path", path.string());
+    return r;
+}
+
+std::vector<std::int64_t> ids_of(const std::vector<db::CatalogueRow>& rows) {
+    std::vector<std::int64_t> ids;
+    for (const auto& r : rows) ids.push_back(r.integer("id"));
+    return ids;
+}
+
+}  // namespace
+
+TEST(ExportName, PadsTheIdToFourDigits) {
+    struct Case {
+        std::int64_t id;
+        fs::path source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {7, "/photos/IMG_0001.JPG", "0007_IMG_0001.JPG"},
+        {12, "/photos/会场 拷贝.jpg", "0012_会场 拷贝.jpg"},
+        {12345, "relative/x.png", "12345_x.png"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(exporting::export_name(c.id, c.source), c.expected);
+}
+
+TEST_F(Export, CopyKeepsContentPermissionsAndTimes) {
+    const fs::path source = write_file("src/IMG_0001.JPG", "jpeg bytes");
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    // Access time older than the modification time: reading the file
+    // during the copy moves it on relatime mounts.
+    const timespec times[2] = {{1500000000, 111000000}, {1600000000, 222000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const std::string origin = "https://example.org/a";
+    const bool has_xattrs =
+        setxattr(source.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0) == 0;
+
+    const fs::path target = dir_ / "out" / "手动勾选";
+    ASSERT_EQ(exporting::copy_rows({row(7, source)}, target), 1);
+
+    const fs::path copy = target / "0007_IMG_0001.JPG";
+    struct stat st {};  // before reading the copy, which moves its access time
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(listing(target), std::vector<std::string>{"0007_IMG_0001.JPG"});
+    EXPECT_EQ(read_file(copy), "jpeg bytes");
+    EXPECT_EQ(fs::status(copy).permissions(), fs::status(source).permissions());
+    EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 222000000);
+    EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+    EXPECT_EQ(st.st_atim.tv_nsec, 111000000);
+    if (has_xattrs) {
+        char value[64] = {};
+        EXPECT_EQ(getxattr(copy.c_str(), "user.xdg.origin.url", value, sizeof value),
+                  static_cast<ssize_t>(origin.size()));
+        EXPECT_EQ(std::string(value), origin);
+    }
+}
+
+TEST_F(Export, SecondExportOverwritesAndCountsTheSame) {
+    // Same file name in two folders, one of them read-only.
+    const fs::path a = write_file("day1/photo.jpg", "first");
+    const fs::path b = write_file("day2/photo.jpg", "second");
+    fs::permissions(b, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    const std::vector<db::CatalogueRow> rows = {row(3, a), row(12, b)};
+    const fs::path target = dir_ / "out";
+
+    EXPECT_EQ(exporting::copy_rows(rows, target), 2);
+    std::ofstream(a, std::ios::binary) << "first, edited";
+    EXPECT_EQ(exporting::copy_rows(rows, target), 2);
+
+    EXPECT_EQ(listing(target), (std::vector<std::string>{"0003_photo.jpg", "0012_photo.jpg"}));
+    EXPECT_EQ(read_file(target / "0003_photo.jpg"), "first, edited");
+    EXPECT_EQ(read_file(target / "0012_photo.jpg"), "second");
+}
+
+TEST_F(Export, MissingSourcesAreSkippedAndNotCounted) {
+    const fs::path kept = write_file("a.jpg", "a");
+    const fs::path deleted = write_file("b.jpg", "b");
+    fs::remove(deleted);
+    const fs::path target = dir_ / "out" / "deep" / "精选";
+
+    EXPECT_EQ(exporting::copy_rows({}, target), 0);
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(exporting::copy_rows({row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target), 1);
+    EXPECT_EQ(listing(target), std::vector<std::string>{"0002_a.jpg"});
+}
+
+TEST_F(Export, FailedCopyStopsAndKeepsEarlierCopies) {
+    const fs::path first = write_file("a.jpg", "a");
+    const fs::path folder = dir_ / "not-a-file.jpg";  // exists, but cannot be copied as a file
+    fs::create_directory(folder);
+    const fs::path last = write_file("c.jpg", "c");
+    const fs::path target = dir_ / "out";
+
+    EXPECT_THROW(exporting::copy_rows({row(1, first), row(2, folder), row(3, last)}, target),
+                 fs::filesystem_error);
+    EXPECT_EQ(listing(target), std::vector<std::string>{"0001_a.jpg"});
+}
+
+TEST_F(Export, RowsByIdsOfAnEmptySetLeavesTheCatalogueAlone) {
+    EXPECT_TRUE(exporting::rows_by_ids({}).empty());
+    EXPECT_FALSE(fs::exists(paths::locations().DB_PATH));
+}
+
+TEST_F(Export, RowsByIdsBeyondTheParameterLimitKeepQualityOrder) {
+    sqlite3* probe = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &probe), SQLITE_OK);
+    const int limit = sqlite3_limit(probe, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    sqlite3_close(probe);
+
+    // Qualities repeat so that ties cross the batches.
+    std::vector<Fixture> fixtures;
+    for (int i = 0; i < limit + 300; ++i)
+        fixtures.push_back({"/p/" + std::to_string(i) + ".jpg", static_cast<double>((i * 37) % 101) / 4});
+    const std::vector<std::int64_t> ids = insert(fixtures);
+
+    std::set<std::int64_t> wanted(ids.begin(), ids.end());
+    wanted.erase(ids[5]);
+    wanted.insert(ids.back() + 1000);  // not in the catalogue
+    const auto rows = exporting::rows_by_ids(wanted);
+
+    ASSERT_EQ(rows.size(), ids.size() - 1);
+    std::vector<std::pair<double, std::int64_t>> expected;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (i != 5) expected.emplace_back(-fixtures[i].quality, ids[i]);
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].integer("id"), expected[i].second) << "at " << i;
+        ASSERT_EQ(rows[i].real("quality_score"), -expected[i].first);
+    }
+}
+
+TEST_F(Export, RowsWithStatusBestFirst) {
+    const auto ids = insert({{"/p/a.jpg", 50, "weak"},
+                             {"/p/b.jpg", 90, "selected"},
+                             {"/p/c.jpg", 70, "weak"},
+                             {"/p/d.jpg", 95, "weak"}});
+    EXPECT_EQ(ids_of(exporting::rows_with_status("weak")),
+              (std::vector<std::int64_t>{ids[3], ids[2], ids[0]}));
+    EXPECT_TRUE(exporting::rows_with_status("empty").empty());
+}

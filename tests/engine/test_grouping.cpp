@@ -1,0 +1,256 @@
+#include "scanner/grouping.h"
+#include "scanner/review.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace velmora::scanner;
+
+namespace {
+
+// A distinct 3:2 selected record; tests override what they compare.
+ImageRecord record(const std::string& name, double score, const std::string& dhash,
+                   std::int64_t size = 1000) {
+    ImageRecord r;
+    r.name = name;
+    r.sha256 = "sha-" + name;
+    r.dhash = dhash;
+    r.width = 6000;
+    r.height = 4000;
+    r.quality_score = score;
+    r.size_bytes = size;
+    r.review_status = "selected";
+    r.tags = {"推荐"};
+    r.star_rating = 4;
+    return r;
+}
+
+GroupMap map_of(std::initializer_list<std::pair<std::size_t, const char*>> entries) {
+    GroupMap m;
+    for (const auto& [pos, id] : entries) m.emplace_back(pos, id);
+    return m;
+}
+
+}  // namespace
+
+TEST(NormalizeName, StripsCopyMarkersThenSeparatorsThenCase) {
+    struct Case {
+        const char* name;
+        const char* normalised;
+    };
+    const Case cases[] = {
+        {"IMG_0001.jpg", "img"},
+        {"IMG_1234 (2).jpg", "img"},
+        {"photo (1).jpg", "photo"},
+        {"photo(2).jpg", "photo"},
+        {"photo 拷贝 2.jpg", "photo"},
+        {"photo副本3.jpg", "photo"},
+        {"photo Copy 2.jpg", "photo"},
+        {"photo copy2.jpg", "photo"},
+        {"photo-copy.jpg", "photocopy"},
+        {"photo_2 copy.jpg", "photo2"},
+        {"Photo_2.jpg", "photo"},
+        {"a_1_2.jpg", "a1"},
+        {"x_2 (1).jpg", "x"},
+        {"a (1) b (2).jpg", "ab"},
+        {"Summer Trip - 01.jpg", "summertrip01"},
+        {"summer_trip-01.jpg", "summertrip01"},
+        {"a\uFF081\uFF09.jpg", "a\uFF081\uFF09"},
+        {"(1).jpg", ""},
+        {"photo  copy 3 .jpg", "photocopy3"},
+        // The white-space set is the listed one: U+001C and U+0085 count, a
+        // zero-width space does not.
+        {"a\x1c(1).jpg", "a"},
+        {"a\u0085copy.jpg", "a"},
+        {"a\u200B(1).jpg", "a\u200B"},
+        {"a\u3000copy\u3000\uFF13.jpg", "a"},  // ideographic space, full-width 3
+        {"a(\u0661\u0662).jpg", "a"},          // Arabic-Indic digits
+        {"photo COPY.jpg", "photo"},
+        {"a_1\n.jpg", "a1"},                 // a trailing line break is not the end of the text
+        {"a\u2014copy.jpg", "a\u2014copy"},  // an em dash is no marker
+        {"\u0130STANBUL_3.JPG", "i\u0307stanbul"},
+        {"ΟΔΟΣ.jpg", "οδος"},
+        {"a.b.jpg", "a.b"},
+        {".hidden", ".hidden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalize_name(c.name), c.normalised) << c.name;
+}
+
+TEST(Grouping, IdentifiersArePaddedToFourDigits) {
+    EXPECT_EQ(group_identifier('E', 1), "E0001");
+    EXPECT_EQ(group_identifier('N', 27), "N0027");
+    EXPECT_EQ(group_identifier('S', 10000), "S10000");
+
+    // Groups numbered without gaps; group 10000 gets five digits.
+    std::vector<ImageRecord> rows;
+    for (int g = 0; g < 10000; ++g) {
+        ImageRecord r;
+        r.sha256 = std::to_string(g);
+        rows.push_back(r);
+        rows.push_back(r);
+    }
+    rows.insert(rows.begin() + 2, ImageRecord{});  // a single leaves no gap
+    const KeyedGroups exact = build_exact_groups(rows);
+    ASSERT_EQ(exact.groups.size(), 10000u);
+    EXPECT_EQ(exact.map[2], (std::pair<std::size_t, std::string>(3, "E0002")));
+    EXPECT_EQ(exact.map.back(), (std::pair<std::size_t, std::string>(20000, "E10000")));
+}
+
+TEST(Grouping, ExactAndNameGroupsInOrderOfFirstMember) {
+    std::vector<ImageRecord> rows = {
+        record("IMG_0002.jpg", 90, "0"), record("solo.jpg", 90, "0"), record("(1).jpg", 90, "0"),
+        record("IMG_0001.png", 90, "0"), record("_1.jpg", 90, "0"),   record("IMG_0003.jpg", 90, "0"),
+    };
+    rows[4].sha256 = rows[1].sha256;
+    const KeyedGroups exact = build_exact_groups(rows);
+    EXPECT_EQ(exact.groups, (std::vector<Group>{{1, 4}}));
+    EXPECT_EQ(exact.map, map_of({{1, "E0001"}, {4, "E0001"}}));
+
+    const KeyedGroups name = build_name_groups(rows);
+    EXPECT_EQ(name.groups, (std::vector<Group>{{0, 3, 5}, {2, 4}}));
+    EXPECT_EQ(name.map, map_of({{0, "N0001"}, {3, "N0001"}, {5, "N0001"}, {2, "N0002"}, {4, "N0002"}}));
+}
+
+TEST(Grouping, SimilarGroupsMeasureAgainstTheSeedOnly) {
+    // Seed 0; position 1 at distance 4; position 2 at distance 6 from the seed
+    // but 2 from position 1; position 3 identical to 2.
+    std::vector<ImageRecord> rows = {record("a", 90, "0000000000000000"), record("b", 90, "000000000000000f"),
+                                     record("c", 90, "000000000000003F"),
+                                     record("d", 90, "000000000000003f")};
+    EXPECT_EQ(build_similar_groups(rows, 5),
+              map_of({{0, "S0001"}, {1, "S0001"}, {2, "S0002"}, {3, "S0002"}}));
+    EXPECT_EQ(build_similar_groups(rows, 0), map_of({{2, "S0001"}, {3, "S0001"}}));
+    EXPECT_EQ(build_similar_groups(rows, 6),
+              map_of({{0, "S0001"}, {1, "S0001"}, {2, "S0001"}, {3, "S0001"}}));
+
+    // An empty hash reads as 0; a seed that found nobody stays out.
+    rows = {record("a", 90, "ffffffffffffffff"), record("b", 90, ""), record("c", 90, "0")};
+    EXPECT_EQ(build_similar_groups(rows), map_of({{1, "S0001"}, {2, "S0001"}}));
+
+    rows[0].dhash = "not hex";
+    EXPECT_THROW(build_similar_groups(rows), std::invalid_argument);
+}
+
+TEST(Grouping, SimilarGroupsNeedCloseAspectRatios) {
+    struct Case {
+        int w1, h1, w2, h2;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {4000, 3000, 6000, 4000, true},   // 4:3 and 3:2, about 0.167 apart
+        {6000, 4000, 1920, 1080, false},  // 3:2 and 16:9, about 0.278 apart
+        {3000, 4000, 4000, 3000, false},  // portrait and landscape
+        {1, 2, 8, 25, true},              // exactly 0.18 apart in floating point
+        {1, 1, 41, 50, false},            // just over 0.18
+        {5, 0, 5, 1, true},               // a zero height counts as 1
+    };
+    for (const auto& c : cases) {
+        std::vector<ImageRecord> rows = {record("a", 90, "0"), record("b", 90, "0")};
+        rows[0].width = c.w1, rows[0].height = c.h1;
+        rows[1].width = c.w2, rows[1].height = c.h2;
+        EXPECT_EQ(build_similar_groups(rows).size(), c.grouped ? 2u : 0u)
+            << c.w1 << "x" << c.h1 << " vs " << c.w2 << "x" << c.h2;
+    }
+}
+
+TEST(Grouping, InvertKeepsFirstAppearanceOrder) {
+    const auto inverted = invert_groups(map_of({{0, "S0001"}, {2, "S0002"}, {3, "S0001"}}));
+    ASSERT_EQ(inverted.size(), 2u);
+    EXPECT_EQ(inverted[0], (std::pair<std::string, Group>("S0001", {0, 3})));
+    EXPECT_EQ(inverted[1], (std::pair<std::string, Group>("S0002", {2})));
+}
+
+TEST(DuplicateReview, KeeperByQualityThenSizeThenPosition) {
+    std::vector<ImageRecord> rows = {record("a", 90, "0", 500), record("b", 90, "0", 500),
+                                     record("c", 90, "0", 900), record("d", 95, "0", 100)};
+    apply_duplicate_review(rows, {{0, 1}, {2, 1}, {3, 0, 2}}, "name");
+    // {0,1}: tie → 0. {2,1}: larger file → 2. {3,0,2}: higher quality → 3.
+    EXPECT_EQ(sorted_tags(rows[0].tags), "组内最佳,重复,推荐");
+    EXPECT_EQ(sorted_tags(rows[1].tags), "重复,推荐");
+    EXPECT_EQ(sorted_tags(rows[2].tags), "组内最佳,重复,推荐");
+    EXPECT_EQ(sorted_tags(rows[3].tags), "组内最佳,推荐");
+    EXPECT_EQ(rows[3].review_status, "selected");
+    EXPECT_EQ(rows[3].star_rating, 4);
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(rows[i].review_status, "waste") << i;
+        EXPECT_EQ(rows[i].star_rating, 2) << i;
+    }
+
+    // A single member is skipped; an unknown kind is refused.
+    apply_duplicate_review(rows, {{3}}, "similar");
+    EXPECT_EQ(sorted_tags(rows[3].tags), "组内最佳,推荐");
+    EXPECT_THROW(apply_duplicate_review(rows, {{0, 1}}, "Exact"), std::invalid_argument);
+}
+
+TEST(DuplicateReview, OnlyNameAndSimilarKeepersAreLiftedFromWaste) {
+    for (const char* kind : {"exact", "name", "similar"}) {
+        std::vector<ImageRecord> rows = {record("a", 90, "0"), record("b", 80, "0")};
+        rows[0].review_status = "waste";
+        rows[0].star_rating = 1;
+        rows[1].star_rating = 1;
+        apply_duplicate_review(rows, {{0, 1}}, kind);
+        EXPECT_EQ(rows[0].review_status, std::string(kind) == "exact" ? "waste" : "weak") << kind;
+        EXPECT_EQ(rows[0].star_rating, 1) << kind;
+        EXPECT_EQ(rows[1].star_rating, 1) << kind;  // capped, never raised
+    }
+}
+
+TEST(GroupAndReview, ByteIdenticalCopiesAfterTheFirstEndWaste) {
+    // Three identical files; "b.jpg" also keeps a name group with a worse,
+    // unrelated "b (1).jpg".
+    std::vector<ImageRecord> rows = {
+        record("a.jpg", 120, "00000000000000ff"), record("b (1).jpg", 60, "ffffffffffff0000"),
+        record("b.jpg", 120, "00000000000000ff"), record("c.jpg", 120, "00000000000000ff")};
+    for (int i : {2, 3}) rows[i].sha256 = rows[0].sha256;
+
+    const Grouping g = group_and_review(rows, 0);
+    EXPECT_EQ(g.exact, map_of({{0, "E0001"}, {2, "E0001"}, {3, "E0001"}}));
+    EXPECT_EQ(g.name, map_of({{1, "N0001"}, {2, "N0001"}}));
+    EXPECT_EQ(g.similar, map_of({{0, "S0001"}, {2, "S0001"}, {3, "S0001"}}));
+
+    EXPECT_EQ(rows[0].review_status, "selected");
+    EXPECT_EQ(sorted_tags(rows[0].tags), "组内最佳,推荐");
+    EXPECT_EQ(rows[0].star_rating, 4);
+    EXPECT_EQ(rows[2].review_status, "waste");
+    EXPECT_EQ(sorted_tags(rows[2].tags), "组内最佳,重复,推荐");
+    EXPECT_EQ(rows[2].star_rating, 2);
+    EXPECT_EQ(rows[3].review_status, "waste");
+    EXPECT_EQ(sorted_tags(rows[3].tags), "重复,推荐");
+    EXPECT_EQ(rows[3].star_rating, 2);
+}
+
+TEST(GroupAndReview, LastPassDecidesTheStatus) {
+    // Name group {0, 1}: 0 keeps it. Similar group {1, 2}: 1 keeps it, so the
+    // demoted 1 is lifted to "weak". Similar group {3, 4} is kept by 4, so 3,
+    // keeper of its name group {3, 5}, ends "waste".
+    std::vector<ImageRecord> rows = {
+        record("photo.jpg", 150, "0000000000000000"), record("photo (1).jpg", 100, "ffffffffffffffff"),
+        record("other.jpg", 90, "fffffffffffffffe"),  record("x.jpg", 100, "00000000ffff0000"),
+        record("y.jpg", 110, "00000000ffff0001"),     record("x_2.jpg", 50, "f0f0f0f0f0f0f0f0"),
+    };
+    const Grouping g = group_and_review(rows, 5);
+    EXPECT_EQ(g.name, map_of({{0, "N0001"}, {1, "N0001"}, {3, "N0002"}, {5, "N0002"}}));
+    EXPECT_EQ(g.similar, map_of({{1, "S0001"}, {2, "S0001"}, {3, "S0002"}, {4, "S0002"}}));
+    EXPECT_TRUE(g.exact.empty());
+
+    EXPECT_EQ(rows[1].review_status, "weak");
+    EXPECT_EQ(sorted_tags(rows[1].tags), "组内最佳,重复,推荐");
+    EXPECT_EQ(rows[1].star_rating, 2);
+    EXPECT_EQ(rows[3].review_status, "waste");
+    EXPECT_EQ(sorted_tags(rows[3].tags), "组内最佳,重复,推荐");
+    EXPECT_EQ(rows[0].review_status, "selected");
+    EXPECT_EQ(rows[4].review_status, "selected");
+}
+
+TEST(GroupAndReview, NothingInCommonChangesNothing) {
+    std::vector<ImageRecord> rows = {record("a.jpg", 90, "0000000000000000"),
+                                     record("b.jpg", 90, "ffffffffffffffff")};
+    const Grouping g = group_and_review(rows, 5);
+    EXPECT_TRUE(g.exact.empty() && g.name.empty() && g.similar.empty());
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.review_status, "selected");
+        EXPECT_EQ(sorted_tags(r.tags), "推荐");
+        EXPECT_EQ(r.star_rating, 4);
+    }
+}

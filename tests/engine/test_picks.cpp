@@ -1,0 +1,112 @@
+#include "db.h"
+#include "picks.h"
+#include "temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+struct Row {
+    const char* name;
+    double quality;
+    int stars = 3;
+    std::int64_t size = 1000;
+    const char* exact = "";
+    const char* name_group = "";
+    const char* similar = "";
+};
+
+class Picks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::reset_catalogue();
+        db::init_db();
+    }
+
+    static void insert(std::initializer_list<Row> rows) {
+        db::Scope scope;
+        scope.begin();
+        SQLite::Statement ins(
+            scope.conn(),
+            "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
+            "blur_score, quality_score, category, star_rating, exact_group, name_group, "
+            "similar_group) VALUES (?, ?, '.jpg', ?, 6000, 4000, 's', 'd', 500, ?, 'photo', ?, "
+            "?, ?, ?)");
+        for (const Row& r : rows) {
+            ins.bind(1, std::string("/photos/") + r.name);
+            ins.bind(2, r.name);
+            ins.bind(3, r.size);
+            ins.bind(4, r.quality);
+            ins.bind(5, r.stars);
+            ins.bind(6, r.exact);
+            ins.bind(7, r.name_group);
+            ins.bind(8, r.similar);
+            ins.exec();
+            ins.reset();
+        }
+    }
+
+    static std::vector<std::string> names(const std::vector<db::CatalogueRow>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.text("name"));
+        return out;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(Picks, EmptyCatalogue) {
+    EXPECT_TRUE(picks::deduped_rows(true).empty());
+    EXPECT_TRUE(picks::duplicate_keeper_rows().empty());
+}
+
+TEST_F(Picks, WithoutGroupsEveryRowIsItsOwnKeeper) {
+    insert({{"b.jpg", 80, 2}, {"C.jpg", 90, 1}, {"a.jpg", 80, 2}, {"d.jpg", 80, 4}});
+    EXPECT_EQ(names(picks::all_rows()), (Names{"C.jpg", "a.jpg", "b.jpg", "d.jpg"}));
+    // By keeper score; a.jpg and b.jpg tie and stay in read order.
+    EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"C.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_TRUE(picks::duplicate_keeper_rows().empty());
+}
+
+TEST_F(Picks, KeeperTiesGoToStarsThenSizeThenNocaseOrder) {
+    insert({
+        {"few-stars.jpg", 80.5, 2, 3'000'000, "E0001"},
+        {"more-stars.jpg", 80.5, 3, 1'000, "E0001"},
+        {"small.jpg", 70, 3, 1'000, "", "N0001"},
+        {"large.jpg", 70, 3, 2'000, "", "N0001"},
+        {"b-tie.jpg", 60, 3, 1'000, "", "", "S0001"},
+        {"A-tie.jpg", 60, 3, 1'000, "", "", "S0001"},
+        // Under binary order "B" would come before "a".
+        {"B-tie.jpg", 50, 3, 1'000, "", "", "S0002"},
+        {"a-tie.jpg", 50, 3, 1'000, "", "", "S0002"},
+    });
+    EXPECT_EQ(names(picks::duplicate_keeper_rows()),
+              (Names{"more-stars.jpg", "large.jpg", "A-tie.jpg", "a-tie.jpg"}));
+}
+
+TEST_F(Picks, ComponentsJoinAcrossKinds) {
+    insert({
+        {"a.jpg", 90, 3, 1000, "E0001"},
+        {"b.jpg", 95, 3, 1000, "E0001", "N0001"},
+        {"c.jpg", 99, 2, 1000, "", "N0001", "S0002"},
+        {"d.jpg", 50, 5, 1000, "", "", "S0002"},
+        {"e.jpg", 80, 3, 1000, "", "", "S0001"},
+        {"f.jpg", 85, 3, 1000, "", "N0002", "S0001"},
+        {"g.jpg", 40, 3, 1000},
+        {"h.jpg", 30, 3, 1000, "", "N0002"},
+    });
+    // Components {a, b, c, d} and {e, f, h}, plus g alone.
+    EXPECT_EQ(names(picks::duplicate_keeper_rows()), (Names{"c.jpg", "f.jpg"}));
+    EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"c.jpg", "f.jpg", "g.jpg"}));
+}
+
+TEST_F(Picks, KeeperScoreReadsMissingValuesAsZero) {
+    db::CatalogueRow row;
+    row.push("quality_score", std::string(""));
+    row.push("star_rating", db::Value{});
+    EXPECT_EQ(picks::keeper_score(row), (picks::KeeperScore{0.0, 0, 0}));
+}
