@@ -3,6 +3,8 @@
 // 10,000 rows in 5,000 duplicate pairs, so "all" lists its cap of 1000 rows
 // and "duplicate" lists 5,000 keepers.
 #include "db.h"
+#include "picks.h"
+#include "views.h"
 #include "desktop_app.h"
 #include "thumbnails.h"
 
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace velmora;
@@ -70,6 +73,11 @@ void refresh_part(benchmark::State& state, DesktopApp& app, const char* view, vo
     }
 }
 
+// The engine's share: the reads every refresh of these views makes.
+void engine_read(benchmark::State& state, const std::function<void()>& read) {
+    for (auto _ : state) read();
+}
+
 void load_thumb(benchmark::State& state) {
     QImage image(480, 320, QImage::Format_RGB888);
     for (int y = 0; y < image.height(); ++y)
@@ -113,6 +121,13 @@ int main(int argc, char** argv) {
                                      view, &DesktopApp::render_grid)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("engine/picks::all_rows", engine_read, [] { picks::all_rows(); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/picks::duplicate_keeper_rows", engine_read,
+                                 [] { picks::duplicate_keeper_rows(); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/views::query_rows(all)", engine_read, [] { views::query_rows("all", ""); })
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_thumb/480x320_jpeg", load_thumb)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <cstdio>
@@ -85,8 +86,15 @@ QString DesktopApp::images_ticked_text() const {
 }
 
 bool DesktopApp::eventFilter(QObject* watched, QEvent* event) {
-    // Every key release in the search field lists again, whatever the key.
-    if (watched == search_var && event->type() == QEvent::KeyRelease) act([this] { load_content(); });
+    if (watched == search_var) {
+        // Every key release in the search field lists again, whatever the key.
+        if (event->type() == QEvent::KeyRelease) act([this] { load_content(); });
+        // Text typed through an input method (Chinese) arrives without key
+        // releases; list again once the field holds the committed text.
+        if (event->type() == QEvent::InputMethod &&
+            !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
+            QMetaObject::invokeMethod(this, [this] { act([this] { load_content(); }); }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include "paths.h"
 #include "window_fixture.h"
 
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -194,6 +195,17 @@ private Q_SLOTS:
         app->set_view("selected");
         QCOMPARE(app->search_var->text(), QString("  BEACH "));
         QCOMPARE(listed_names(*app), QStringList({"beach.jpg"}));
+    }
+
+    void text_from_an_input_method_also_searches() {
+        insert_row("西湖.jpg");
+        insert_row("beach.jpg");
+        auto app = make_app();
+        QInputMethodEvent commit;
+        commit.setCommitString("西湖");
+        QApplication::sendEvent(app->search_var, &commit);
+        QCOMPARE(app->search_var->text(), QString("西湖"));
+        QTRY_COMPARE(listed_names(*app), QStringList({"西湖.jpg"}));
     }
 
     void verdict_button_writes_and_refreshes() {
