@@ -106,6 +106,9 @@ void CardGridView::leaveEvent(QEvent* event) {
 
 void CardGridView::update_hover(QPoint pos) {
     delegate_->set_hover(pos);
+    const CardPart part = target_at(pos).hit.part;
+    viewport()->setCursor(part == CardPart::tick || part == CardPart::status_button ? Qt::PointingHandCursor
+                                                                                     : Qt::ArrowCursor);
     const QModelIndex now = indexAt(pos);
     if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
     if (now.isValid()) viewport()->update(visualRect(now));
