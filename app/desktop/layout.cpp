@@ -1,4 +1,5 @@
 // The window's widget tree: the dark sidebar and the main area.
+#include "controls.h"
 #include "desktop_app.h"
 #include "paths.h"
 #include "qt_text.h"
@@ -43,15 +44,6 @@ QLabel* label(const QString& text, const QFont& font, const char* name, const ch
     if (name) l->setObjectName(name);
     if (role) l->setProperty("role", role);
     return l;
-}
-
-QPushButton* button(const QString& text, const QFont& font, int height, const char* role) {
-    auto* b = new QPushButton(text);
-    b->setFont(font);
-    b->setFixedHeight(height);
-    b->setCursor(Qt::PointingHandCursor);
-    if (role) b->setProperty("role", role);
-    return b;
 }
 
 const char* const EXPORT_TEXTS[] = {"全选当前",   "清空勾选", "勾选去重", "导出勾选",
@@ -149,10 +141,10 @@ QFrame* DesktopApp::build_settings_block() {
     recursive_var->setFont(ui_font(12));
     place(grid, recursive_var, 6, 0, {12, 10, 12, 10}, Qt::AlignLeft);
 
-    scan_button = button(QStringLiteral("开始筛选"), ui_font(13, "bold"), 40, nullptr);
+    scan_button = make_button(QStringLiteral("开始筛选"), ui_font(13, "bold"), 40, nullptr);
     scan_button->setObjectName("scan_button");
     place(grid, scan_button, 7, 0, {12, 0, 12, 12});
-    demo_button = button(QStringLiteral("载入 Tamsel 演示数据"), ui_font(12), 36, "dark");
+    demo_button = make_button(QStringLiteral("载入 Tamsel 演示数据"), ui_font(12), 36, "dark");
     demo_button->setObjectName("demo_button");
     place(grid, demo_button, 8, 0, {12, 0, 12, 12});
     return block;
@@ -171,7 +163,7 @@ void DesktopApp::_path_picker(QFrame* parent, const QString& label_text, QLineEd
     variable->setFixedHeight(34);
     variable->setCursorPosition(0);  // show a long path from its start
     place(line_grid, variable, 0, 0, {0, 0, 8, 0});
-    QPushButton* choose = button(QStringLiteral("选择"), ui_font(12), 34, "dark");
+    QPushButton* choose = make_button(QStringLiteral("选择"), ui_font(12), 34, "dark");
     choose->setFixedWidth(64);
     line_grid->addWidget(choose, 0, 1);
     connect(choose, &QPushButton::clicked, this, [this, command] { act([&] { (this->*command)(); }); });
@@ -189,7 +181,7 @@ QFrame* DesktopApp::build_export_block() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     for (int i = 0; i < 8; ++i) {
-        QPushButton* b = button(EXPORT_TEXTS[i], ui_font(12), 34, "export");
+        QPushButton* b = make_button(EXPORT_TEXTS[i], ui_font(12), 34, "export");
         grid->addWidget(b, i / 2, i % 2);
         export_buttons.push_back(b);
     }

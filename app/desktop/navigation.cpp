@@ -1,4 +1,5 @@
 // Views: the navigation, the counts strip, the title and the listing.
+#include "controls.h"
 #include "desktop_app.h"
 #include "qt_text.h"
 #include "views.h"
@@ -20,11 +21,7 @@ void discard(std::vector<QPushButton*>& buttons) {
 }
 
 QPushButton* view_button(const QString& text, const QFont& font, int height, const char* role, bool current) {
-    auto* b = new QPushButton(text);
-    b->setFont(font);
-    b->setFixedHeight(height);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("role", role);
+    QPushButton* b = make_button(text, font, height, role);
     b->setProperty("current", current);
     return b;
 }
