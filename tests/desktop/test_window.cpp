@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <filesystem>
@@ -266,6 +267,21 @@ private Q_SLOTS:
         QTest::keyClicks(app->search_var, "x");  // so does a refresh
         QCOMPARE(app->rows.size(), std::size_t(1));
         QVERIFY(app->isVisible());
+    }
+
+    void verdict_click_keeps_the_place_in_a_long_listing() {
+        for (int i = 0; i < 40; ++i) insert_row("img" + std::to_string(i) + ".jpg", "weak", 90 - i);
+        auto app = show_app(1000);
+        QVERIFY(app);
+        QScrollBar* bar = app->grid_container->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+        bar->setValue(1000);
+        const int row = app->grid_container->indexAt(QPoint(50, 50)).row();
+        QVERIFY(row > 0);
+        const qint64 id = app->cards->card(row).id;
+        click_card(*app, row, CardPart::status_button, 3);  // "废片"
+        QCOMPARE(status_of(id), std::string("waste"));
+        QCOMPARE(bar->value(), 1000);
     }
 
     void tick_box_ticks_and_survives_refresh() {
