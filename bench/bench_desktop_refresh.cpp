@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("engine/views::query_rows(all)", engine_read, [] { views::query_rows("all", ""); })
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/views::update_status", engine_read,
+                                 [n = 0]() mutable { views::update_status(1, n++ % 2 ? "selected" : "weak"); })
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_thumb/480x320_jpeg", load_thumb)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
