@@ -9,5 +9,9 @@ namespace velmora::cli {
 void register_commands(CLI::App& app, int& status);
 
 void register_info(CLI::App& app, int& status);
+void register_analyse(CLI::App& app, int& status);
+void register_scan(CLI::App& app, int& status);
+void register_list(CLI::App& app, int& status);
+void register_stats(CLI::App& app, int& status);
 
 }  // namespace velmora::cli

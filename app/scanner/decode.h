@@ -1,0 +1,63 @@
+// Decoding a source file into the upright 8-bit RGB raster that every
+// measurement is taken on: libvips first, LibRaw as the fallback for RAW files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+struct _VipsImage;
+
+#include "image.h"
+
+namespace velmora::scanner {
+
+// Images with more pixels than this are refused before their pixels are
+// decoded, so that a decompression bomb cannot exhaust memory.
+inline constexpr std::int64_t MAX_IMAGE_PIXELS = 178'956'970;
+
+struct VipsUnref {
+    void operator()(_VipsImage* image) const;
+};
+
+// A file opened for decoding: its upright size is known from the start and
+// its pixels are produced row by row, so that a caller that only needs a
+// reduced copy never holds the full-size image. The same pixels, the same
+// failures and the same RAW fallback as open_source_image.
+class SourceImage {
+public:
+    explicit SourceImage(const std::filesystem::path& path);
+    ~SourceImage();
+    SourceImage(const SourceImage&) = delete;
+    SourceImage& operator=(const SourceImage&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Receives (row index, the row's RGB samples, bytes readable from there on).
+    using RowSink = std::function<void(int y, const std::uint8_t* row, std::size_t readable)>;
+
+    // Hands every row to `sink` in order, top to bottom; once per object.
+    void read_rows(const RowSink& sink);
+
+    // All rows as one image; consumes the object.
+    Image to_image() &&;
+
+private:
+    std::unique_ptr<_VipsImage, VipsUnref> vips_;  // streamed pipeline, or
+    Image decoded_;                                // pixels decoded beforehand
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The file's first image, identified from its content, turned upright by its
+// EXIF orientation, as 3-channel 8-bit RGB (alpha dropped without blending,
+// no colour management). Throws ImageIOError when the file cannot be read or
+// its data is damaged or cut short, UnidentifiedImageError when the content
+// is not recognised or too large. Files with a RAW extension that libvips
+// cannot read are developed with LibRaw instead.
+Image open_source_image(const std::filesystem::path& path);
+
+}  // namespace velmora::scanner

@@ -1,0 +1,13 @@
+// The content fingerprint of a file, on which exact duplicates are found.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace velmora::scanner {
+
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read in
+// 1 MiB blocks. Throws ImageIOError when the file cannot be opened or read.
+std::string sha256_file(const std::filesystem::path& path);
+
+}  // namespace velmora::scanner

@@ -1,0 +1,69 @@
+#include "record.h"
+
+#include <system_error>
+
+#include "decode.h"
+#include "errors.h"
+#include "extensions.h"
+#include "fingerprint.h"
+#include "foreground.h"
+#include "metrics.h"
+#include "resample.h"
+#include "review.h"
+#include "thumbnail.h"
+
+namespace velmora::scanner {
+
+namespace fs = std::filesystem;
+
+ImageRecord process_image(const fs::path& path) {
+    ImageRecord record;
+    record.sha256 = sha256_file(path);
+    // The sample is made while the file is decoded, row by row, and serves
+    // the crop, the measurements and the thumbnail; the full-size image is
+    // never held.
+    Size full;
+    const Image sample = [&] {
+        SourceImage source(path);
+        full = {source.width(), source.height()};
+        const Size size = fit_size(full.width, full.height, SAMPLE_BOX, SAMPLE_BOX);
+        RowResizer sampler(full.width, full.height, 3, size.width, size.height);
+        source.read_rows(
+            [&](int y, const std::uint8_t* row, std::size_t readable) { sampler.add_row(y, row, readable); });
+        return sampler.finish();
+    }();
+    const Image crop = crop_sample(sample);
+    const ImageMetrics metrics = sample_metrics(sample);
+    const double score = quality_score(full.width, full.height, metrics);
+    const std::string name = path.filename().string();
+    Review review = base_review(name, metrics, score);
+
+    record.path = path.string();
+    record.name = name;
+    record.ext = lower_ext(name);
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) throw ImageIOError(error.message() + ": '" + record.path + "'");
+    record.size_bytes = static_cast<std::int64_t>(size);
+    record.width = full.width;
+    record.height = full.height;
+    record.dhash = dhash(crop);
+    record.blur_score = metrics.blur_score;
+    record.brightness = metrics.brightness;
+    record.contrast = metrics.contrast;
+    record.saturation = metrics.saturation;
+    record.quality_score = score;
+    record.category = classify_name(name, file_suffix(name));
+    record.review_status = std::move(review.review_status);
+    record.tags = std::move(review.tags);
+    record.star_rating = review.star_rating;
+    // The thumbnail has the size that fitting the full image gives, made
+    // from the sample: no rule reads its pixels.
+    const Size thumb = fit_size(full.width, full.height, THUMB_BOX, THUMB_BOX);
+    record._thumb = encode_thumbnail(resize(sample, thumb.width, thumb.height));
+    record.thumb_width = thumb.width;
+    record.thumb_height = thumb.height;
+    return record;
+}
+
+}  // namespace velmora::scanner

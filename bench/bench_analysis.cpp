@@ -1,0 +1,125 @@
+// Cost of analysing one 24-megapixel JPEG against the cost of decoding it.
+//
+// The photo is 6000 × 4000 JPEG at quality 92: the photo named by
+// VELMORA_BENCH_PHOTO resized to that size, or else a synthetic one with
+// photo-like structure (smooth shapes, edges and sensor-like noise).
+// The CPU column counts every thread of the process: libvips decodes on a
+// worker thread of its own.
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "scanner/decode.h"
+#include "scanner/fingerprint.h"
+#include "scanner/image_library.h"
+#include "scanner/record.h"
+#include "scanner/resample.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velmora::scanner;
+
+constexpr int WIDTH = 6000, HEIGHT = 4000;
+
+// Replaces `image` by the result of one libvips operation on it.
+template <typename Operation>
+void step(VipsImage*& image, Operation operation) {
+    VipsImage* next = nullptr;
+    const int failed = operation(image, &next);
+    g_object_unref(image);
+    image = next;
+    if (failed) throw std::runtime_error(image_library_error());
+}
+
+VipsImage* synthetic_photo() {
+    // Three bands of Perlin noise at different scales for shapes and colour,
+    // plus Gaussian grain.
+    VipsImage* bands[3];
+    const int cells[3] = {512, 300, 180};
+    for (int b = 0; b < 3; ++b)
+        if (vips_perlin(&bands[b], WIDTH, HEIGHT, "cell_size", cells[b], "seed", b + 1, nullptr))
+            throw std::runtime_error(image_library_error());
+    VipsImage* image = nullptr;
+    if (vips_bandjoin(bands, &image, 3, nullptr)) throw std::runtime_error(image_library_error());
+    for (VipsImage* band : bands) g_object_unref(band);
+    step(image, [](VipsImage* in, VipsImage** out) { return vips_linear1(in, out, 110.0, 128.0, nullptr); });
+    VipsImage* grain = nullptr;
+    if (vips_gaussnoise(&grain, WIDTH, HEIGHT, "sigma", 6.0, "mean", 0.0, "seed", 7, nullptr))
+        throw std::runtime_error(image_library_error());
+    step(image, [&](VipsImage* in, VipsImage** out) { return vips_add(in, grain, out, nullptr); });
+    g_object_unref(grain);
+    return image;
+}
+
+VipsImage* resized_photo(const char* source) {
+    VipsImage* image = vips_image_new_from_file(source, nullptr);
+    if (!image) throw std::runtime_error(image_library_error());
+    const double hscale = static_cast<double>(WIDTH) / vips_image_get_width(image);
+    const double vscale = static_cast<double>(HEIGHT) / vips_image_get_height(image);
+    step(image, [&](VipsImage* in, VipsImage** out) {
+        return vips_resize(in, out, hscale, "vscale", vscale, nullptr);
+    });
+    return image;
+}
+
+const fs::path& photo() {
+    static const fs::path path = [] {
+        ensure_image_library();
+        const char* source = std::getenv("VELMORA_BENCH_PHOTO");
+        VipsImage* image = source && *source ? resized_photo(source) : synthetic_photo();
+        step(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+        const fs::path target = fs::temp_directory_path() / "velmora-bench-24mp.jpg";
+        const int failed = vips_jpegsave(image, target.c_str(), "Q", 92, nullptr);
+        g_object_unref(image);
+        if (failed) throw std::runtime_error(image_library_error());
+        return target;
+    }();
+    return path;
+}
+
+void BM_Decode(benchmark::State& state) {
+    const fs::path& path = photo();
+    for (auto _ : state) benchmark::DoNotOptimize(open_source_image(path));
+}
+
+// Decoding without keeping the pixels: what the analysis itself pays for decoding.
+void BM_DecodeRows(benchmark::State& state) {
+    const fs::path& path = photo();
+    for (auto _ : state) {
+        SourceImage source(path);
+        std::size_t rows = 0;
+        source.read_rows([&](int, const std::uint8_t*, std::size_t) { ++rows; });
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_Fingerprint(benchmark::State& state) {
+    const fs::path& path = photo();
+    for (auto _ : state) benchmark::DoNotOptimize(sha256_file(path));
+}
+
+void BM_Sample(benchmark::State& state) {
+    const Image image = open_source_image(photo());
+    for (auto _ : state) benchmark::DoNotOptimize(make_sample(image));
+}
+
+void BM_ProcessImage(benchmark::State& state) {
+    const fs::path& path = photo();
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+    for (auto _ : state) benchmark::DoNotOptimize(process_image(path));
+}
+
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_DecodeRows)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_Sample)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_ProcessImage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

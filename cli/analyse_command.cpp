@@ -1,0 +1,139 @@
+// `velmora-cli analyse FILE... [--json]`: the analysis record of each file, or
+// the reason it could not be analysed.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "scanner/errors.h"
+#include "scanner/record.h"
+#include "scanner/review.h"
+
+namespace velmora::cli {
+
+namespace {
+
+using scanner::ImageRecord;
+
+struct Options {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+// One file's result: a record, or a failure kind and its text.
+struct Outcome {
+    std::string file;
+    ImageRecord record;
+    std::string failure;  // "io" or "unidentified"; empty on success
+    std::string message;
+};
+
+Outcome analyse(const std::string& file) {
+    Outcome outcome{file, {}, {}, {}};
+    try {
+        outcome.record = scanner::process_image(file);
+    } catch (const scanner::ImageIOError& e) {
+        outcome.failure = "io";
+        outcome.message = e.what();
+    } catch (const scanner::UnidentifiedImageError& e) {
+        outcome.failure = "unidentified";
+        outcome.message = e.what();
+    }
+    return outcome;
+}
+
+nlohmann::ordered_json to_json(const Outcome& o) {
+    if (!o.failure.empty()) return {{"path", o.file}, {"failure", o.failure}, {"message", o.message}};
+    const ImageRecord& r = o.record;
+    return {{"path", r.path},
+            {"name", r.name},
+            {"ext", r.ext},
+            {"size_bytes", r.size_bytes},
+            {"width", r.width},
+            {"height", r.height},
+            {"sha256", r.sha256},
+            {"dhash", r.dhash},
+            {"blur_score", r.blur_score},
+            {"brightness", r.brightness},
+            {"contrast", r.contrast},
+            {"saturation", r.saturation},
+            {"quality_score", r.quality_score},
+            {"category", r.category},
+            {"review_status", r.review_status},
+            {"tags", scanner::sorted_tags(r.tags)},
+            {"star_rating", r.star_rating},
+            {"_thumb", r._thumb.size()},
+            {"thumb_width", r.thumb_width},
+            {"thumb_height", r.thumb_height}};
+}
+
+std::string two_decimals(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+void print_text(const Outcome& o) {
+    std::cout << o.file << "\n";
+    if (!o.failure.empty()) {
+        std::cout << "  failed (" << (o.failure == "io" ? "I/O failure" : "unidentified image")
+                  << "): " << o.message << "\n";
+        return;
+    }
+    const ImageRecord& r = o.record;
+    const std::pair<const char*, std::string> lines[] = {
+        {"path", r.path},
+        {"name", r.name},
+        {"ext", r.ext},
+        {"size_bytes", std::to_string(r.size_bytes)},
+        {"width", std::to_string(r.width)},
+        {"height", std::to_string(r.height)},
+        {"sha256", r.sha256},
+        {"dhash", r.dhash},
+        {"blur_score", two_decimals(r.blur_score)},
+        {"brightness", two_decimals(r.brightness)},
+        {"contrast", two_decimals(r.contrast)},
+        {"saturation", two_decimals(r.saturation)},
+        {"quality_score", two_decimals(r.quality_score)},
+        {"category", r.category},
+        {"review_status", r.review_status},
+        {"tags", scanner::sorted_tags(r.tags)},
+        {"star_rating", std::to_string(r.star_rating)},
+        {"thumbnail", std::to_string(r.thumb_width) + " x " + std::to_string(r.thumb_height) + ", " +
+                          std::to_string(r._thumb.size()) + " bytes"},
+    };
+    for (const auto& [key, value] : lines) {
+        std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ') << value << "\n";
+    }
+}
+
+}  // namespace
+
+void register_analyse(CLI::App& app, int& status) {
+    auto options = std::make_shared<Options>();
+    auto* cmd = app.add_subcommand("analyse", "Analyse image files one by one and print their records");
+    cmd->add_option("files", options->files, "Image files to analyse")->required();
+    cmd->add_flag("--json", options->json,
+                  "Print a JSON array: one object per file with the record's fields (tags as stored text, "
+                  "_thumb as the thumbnail's byte count) or path, failure (io / unidentified) and message");
+    cmd->callback([options, &status] {
+        nlohmann::ordered_json results = nlohmann::ordered_json::array();
+        status = 0;
+        for (const auto& file : options->files) {
+            const Outcome outcome = analyse(file);
+            if (!outcome.failure.empty()) status = 1;
+            if (options->json)
+                results.push_back(to_json(outcome));
+            else
+                print_text(outcome);
+        }
+        if (options->json)
+            std::cout << results.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                      << "\n";
+    });
+}
+
+}  // namespace velmora::cli

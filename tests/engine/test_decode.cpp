@@ -1,0 +1,193 @@
+// Decoding (orientation, conversion to RGB, failure kinds, RAW fallback),
+// the fingerprint and the thumbnail.
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "image_fixtures.h"
+#include "scanner/decode.h"
+#include "scanner/errors.h"
+#include "scanner/fingerprint.h"
+#include "scanner/thumbnail.h"
+
+using namespace velmora;
+using scanner::Image;
+using test_support::Format;
+using test_support::Rgb;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Rgb RED{220, 20, 20}, GREEN{20, 220, 20}, BLUE{20, 20, 220}, WHITE{250, 250, 250};
+
+// Colour near the centre of one quadrant (0 TL, 1 TR, 2 BL, 3 BR).
+Rgb quadrant(const Image& image, int q) {
+    const int x = (q % 2 == 0 ? 1 : 3) * image.width / 4, y = (q < 2 ? 1 : 3) * image.height / 4;
+    const std::uint8_t* p = image.row(y) + x * 3;
+    return {p[0], p[1], p[2]};
+}
+
+bool near(Rgb a, Rgb b) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > 12) return false;
+    return true;
+}
+
+std::string failure_text(const fs::path& path) {
+    try {
+        scanner::open_source_image(path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(Decode, ExifOrientationTurnsTheImageUpright) {
+    const test_support::TempDir dir("velmora-decode-");
+    // Stored 64 × 48 with red, green, blue and white quadrants (TL, TR, BL, BR).
+    Image stored = test_support::solid_image(64, 48, RED);
+    test_support::fill_rect(stored, 32, 0, 64, 24, GREEN);
+    test_support::fill_rect(stored, 0, 24, 32, 48, BLUE);
+    test_support::fill_rect(stored, 32, 24, 64, 48, WHITE);
+    struct Case {
+        int orientation;
+        bool swapped;
+        Rgb tl, tr, bl, br;
+    };
+    const Case cases[] = {
+        {1, false, RED, GREEN, BLUE, WHITE}, {2, false, GREEN, RED, WHITE, BLUE},
+        {3, false, WHITE, BLUE, GREEN, RED}, {4, false, BLUE, WHITE, RED, GREEN},
+        {5, true, RED, BLUE, GREEN, WHITE},  {6, true, BLUE, RED, WHITE, GREEN},
+        {7, true, WHITE, GREEN, BLUE, RED},  {8, true, GREEN, WHITE, RED, BLUE},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = dir / ("o" + std::to_string(c.orientation) + ".jpg");
+        test_support::write_image(path, stored, Format::jpeg, {.orientation = c.orientation});
+        const Image image = scanner::open_source_image(path);
+        EXPECT_EQ(image.channels, 3);
+        EXPECT_EQ(image.width, c.swapped ? 48 : 64) << c.orientation;
+        EXPECT_EQ(image.height, c.swapped ? 64 : 48) << c.orientation;
+        const Rgb expected[] = {c.tl, c.tr, c.bl, c.br};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_TRUE(near(quadrant(image, q), expected[q])) << c.orientation << " q" << q;
+    }
+}
+
+TEST(Decode, ConversionToRgb) {
+    const test_support::TempDir dir("velmora-decode-");
+    // Transparent pixels keep the colour they store: no blending onto white.
+    test_support::write_image(dir / "clear.png", test_support::solid_image(8, 6, {200, 30, 40}, 0),
+                              Format::png);
+    EXPECT_EQ(scanner::open_source_image(dir / "clear.png").data,
+              test_support::solid_image(8, 6, {200, 30, 40}).data);
+
+    // Content decides the format, not the name.
+    const Image pattern = test_support::pattern_image(20, 10);
+    test_support::write_image(dir / "really_png.jpg", pattern, Format::png);
+    EXPECT_EQ(scanner::open_source_image(dir / "really_png.jpg").data, pattern.data);
+
+    // Grey becomes three equal channels; 16-bit samples are scaled, not clipped.
+    Image grey(4, 4, 1);
+    grey.data.assign(16, 77);
+    test_support::write_image(dir / "grey.png", grey, Format::png);
+    EXPECT_EQ(scanner::open_source_image(dir / "grey.png").data,
+              test_support::solid_image(4, 4, {77, 77, 77}).data);
+    test_support::write_image(dir / "deep.png", test_support::solid_image(4, 4, {10, 128, 250}), Format::png,
+                              {.sixteen_bit = true});
+    EXPECT_EQ(scanner::open_source_image(dir / "deep.png").data,
+              test_support::solid_image(4, 4, {10, 128, 250}).data);
+    test_support::write_image(dir / "deep_grey.tif", grey, Format::tiff, {.sixteen_bit = true});
+    EXPECT_EQ(scanner::open_source_image(dir / "deep_grey.tif").data,
+              test_support::solid_image(4, 4, {77, 77, 77}).data);
+}
+
+TEST(Decode, FailureKinds) {
+    const test_support::TempDir dir("velmora-decode-");
+    test_support::write_bytes(dir / "empty.jpg", "");
+    EXPECT_THROW(scanner::open_source_image(dir / "empty.jpg"), scanner::UnidentifiedImageError);
+    test_support::write_bytes(dir / "notes.png", "just some text, not a picture\n");
+    EXPECT_THROW(scanner::open_source_image(dir / "notes.png"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(scanner::open_source_image(dir / "missing.jpg"), scanner::ImageIOError);
+
+    // A JPEG cut short is damaged data: an I/O failure, and LibRaw is not tried.
+    test_support::write_image(dir / "whole.jpg", test_support::pattern_image(300, 200), Format::jpeg);
+    const std::string bytes = test_support::read_bytes(dir / "whole.jpg");
+    test_support::write_bytes(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
+    EXPECT_THROW(scanner::open_source_image(dir / "cut.jpg"), scanner::ImageIOError);
+    EXPECT_EQ(failure_text(dir / "cut.jpg").find("LibRaw"), std::string::npos)
+        << failure_text(dir / "cut.jpg");
+}
+
+TEST(Decode, RawExtensionsFallBackToLibRaw) {
+    const test_support::TempDir dir("velmora-decode-");
+    // Content that the general decoder cannot read reaches LibRaw only under a
+    // RAW extension, compared lower-cased.
+    test_support::write_bytes(dir / "garbage.NEF", std::string(4096, 'x'));
+    test_support::write_bytes(dir / "garbage.jpg", std::string(4096, 'x'));
+    EXPECT_THROW(scanner::open_source_image(dir / "garbage.NEF"), scanner::UnidentifiedImageError);
+    EXPECT_NE(failure_text(dir / "garbage.NEF").find("LibRaw"), std::string::npos);
+    EXPECT_EQ(failure_text(dir / "garbage.jpg").find("LibRaw"), std::string::npos);
+
+    // A real (tiny) sensor mosaic is developed by LibRaw.
+    test_support::write_dng(dir / "mosaic.dng", 64, 48, 30000, 30000, 30000);
+    const std::string text = failure_text(dir / "mosaic.dng");
+    if (text.find("requires installing") != std::string::npos) GTEST_SKIP() << "built without LibRaw";
+    ASSERT_EQ(text, "");
+    const Image developed = scanner::open_source_image(dir / "mosaic.dng");
+    EXPECT_EQ(developed.width, 64);
+    EXPECT_EQ(developed.height, 48);
+    const Rgb centre = quadrant(developed, 0);
+    EXPECT_TRUE(near(centre, quadrant(developed, 3)));
+}
+
+TEST(Decode, DecompressionBombIsRefusedFromTheHeader) {
+    const test_support::TempDir dir("velmora-decode-");
+    // A small JPEG whose frame header claims 20000 × 10000 pixels.
+    test_support::write_image(dir / "small.jpg", test_support::pattern_image(16, 16), Format::jpeg);
+    std::string bytes = test_support::read_bytes(dir / "small.jpg");
+    const std::size_t sof = bytes.find("\xff\xc0");
+    ASSERT_NE(sof, std::string::npos);
+    bytes[sof + 5] = static_cast<char>(10000 >> 8);
+    bytes[sof + 6] = static_cast<char>(10000 & 0xff);
+    bytes[sof + 7] = static_cast<char>(20000 >> 8);
+    bytes[sof + 8] = static_cast<char>(20000 & 0xff);
+    test_support::write_bytes(dir / "bomb.jpg", bytes);
+    EXPECT_THROW(scanner::open_source_image(dir / "bomb.jpg"), scanner::UnidentifiedImageError);
+    EXPECT_NE(failure_text(dir / "bomb.jpg").find("decompression bomb"), std::string::npos);
+}
+
+TEST(Decode, Fingerprint) {
+    const test_support::TempDir dir("velmora-decode-");
+    test_support::write_bytes(dir / "empty", "");
+    EXPECT_EQ(scanner::sha256_file(dir / "empty"),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // Larger than one 1 MiB block and not a multiple of it.
+    test_support::write_bytes(dir / "big", std::string(3 * 1048576 + 5, 'a'));
+    EXPECT_EQ(scanner::sha256_file(dir / "big"),
+              "aff2c7498aae939dfb2fb1dc6c0c83fa3708b069428e51338801af7f5dc2bf0f");
+    EXPECT_THROW(scanner::sha256_file(dir / "missing"), scanner::ImageIOError);
+    EXPECT_THROW(scanner::sha256_file(dir.path()), scanner::ImageIOError);
+}
+
+TEST(Decode, ThumbnailIsAJpegFittedTo480) {
+    const test_support::TempDir dir("velmora-decode-");
+    for (auto [w, h, tw, th] :
+         {std::tuple{4000, 3000, 480, 360}, {300, 400, 360, 480}, {100, 100, 480, 480}}) {
+        const auto jpeg = scanner::make_thumbnail_bytes(test_support::pattern_image(w, h));
+        ASSERT_GT(jpeg.size(), 2u);
+        EXPECT_EQ(jpeg[0], 0xff);
+        EXPECT_EQ(jpeg[1], 0xd8);
+        VipsImage* decoded = vips_image_new_from_buffer(jpeg.data(), jpeg.size(), "", nullptr);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(vips_image_get_width(decoded), tw);
+        EXPECT_EQ(vips_image_get_height(decoded), th);
+        EXPECT_EQ(vips_image_get_bands(decoded), 3);
+        g_object_unref(decoded);
+    }
+}

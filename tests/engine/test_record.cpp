@@ -1,0 +1,157 @@
+// process_image: the whole record of one file, its failures, and equal
+// results when many files are analysed at once.
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "image_fixtures.h"
+#include "scanner/decode.h"
+#include "scanner/errors.h"
+#include "scanner/fingerprint.h"
+#include "scanner/foreground.h"
+#include "scanner/metrics.h"
+#include "scanner/record.h"
+#include "scanner/resample.h"
+#include "scanner/review.h"
+
+using namespace velmora;
+using scanner::Image;
+using scanner::ImageRecord;
+using test_support::Format;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+auto fields(const ImageRecord& r) {
+    return std::tie(r.path, r.name, r.ext, r.size_bytes, r.width, r.height, r.sha256, r.dhash, r.blur_score,
+                    r.brightness, r.contrast, r.saturation, r.quality_score, r.category, r.review_status,
+                    r.tags, r.star_rating, r._thumb, r.thumb_width, r.thumb_height);
+}
+
+std::pair<int, int> jpeg_size(const std::vector<unsigned char>& jpeg) {
+    VipsImage* image = vips_image_new_from_buffer(jpeg.data(), jpeg.size(), "", nullptr);
+    if (!image) return {0, 0};
+    const std::pair size{vips_image_get_width(image), vips_image_get_height(image)};
+    g_object_unref(image);
+    return size;
+}
+
+}  // namespace
+
+TEST(Record, UprightPhoto) {
+    const test_support::TempDir dir("velmora-record-");
+    // Stored 600 × 400 with orientation 6: upright it is 400 × 600.
+    const fs::path path = dir / "IMG_0001.JPG";
+    test_support::write_image(path, test_support::pattern_image(600, 400), Format::jpeg, {.orientation = 6});
+    const ImageRecord r = scanner::process_image(path);
+    EXPECT_EQ(r.path, path.string());
+    EXPECT_EQ(r.name, "IMG_0001.JPG");
+    EXPECT_EQ(r.ext, ".jpg");
+    EXPECT_EQ(r.size_bytes, static_cast<std::int64_t>(fs::file_size(path)));
+    EXPECT_EQ(std::pair(r.width, r.height), std::pair(400, 600));
+    EXPECT_EQ(r.sha256, scanner::sha256_file(path));
+    EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(320, 480));
+    EXPECT_EQ(jpeg_size(r._thumb), std::pair(320, 480));
+
+    // The measurements and the hash are those of the upright decoded image.
+    const Image upright = scanner::open_source_image(path);
+    const scanner::ImageMetrics m = scanner::image_metrics(upright);
+    EXPECT_EQ(std::tie(r.brightness, r.contrast, r.saturation, r.blur_score),
+              std::tie(m.brightness, m.contrast, m.saturation, m.blur_score));
+    EXPECT_EQ(r.quality_score, scanner::quality_score(400, 600, m));
+    EXPECT_EQ(r.dhash, scanner::dhash(scanner::crop_foreground(upright)));
+    const scanner::Review review = scanner::base_review(r.name, m, r.quality_score);
+    EXPECT_EQ(std::tie(r.review_status, r.tags, r.star_rating),
+              std::tie(review.review_status, review.tags, review.star_rating));
+    EXPECT_EQ(r.category, scanner::classify_name("IMG_0001.JPG", ".JPG"));
+}
+
+TEST(Record, WorkedFiguresThroughTheWholeChain) {
+    const test_support::TempDir dir("velmora-record-");
+    test_support::write_image(dir / "grey.png", test_support::solid_image(800, 600, {128, 128, 128}),
+                              Format::png);
+    const ImageRecord r = scanner::process_image(dir / "grey.png");
+    EXPECT_EQ(std::tie(r.brightness, r.contrast, r.saturation, r.blur_score),
+              std::make_tuple(128.0, 0.0, 0.0, 147.64));
+    // ln(148.64) × 18 + 0.48 × 3 = 91.47
+    EXPECT_DOUBLE_EQ(r.quality_score, 91.47);
+}
+
+TEST(Record, SubjectOnAWideCanvas) {
+    const test_support::TempDir dir("velmora-record-");
+    // The hash describes the subject; size, score and thumbnail the canvas.
+    Image canvas = test_support::solid_image(1600, 400, {255, 255, 255});
+    const Image subject = test_support::pattern_image(200, 150);
+    for (int y = 0; y < 150; ++y)
+        std::copy_n(subject.row(y), subject.stride(), canvas.row(125 + y) + 700 * 3);
+    test_support::write_image(dir / "canvas.png", canvas, Format::png);
+    const ImageRecord r = scanner::process_image(dir / "canvas.png");
+    EXPECT_EQ(std::pair(r.width, r.height), std::pair(1600, 400));
+    EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(480, 120));
+    const Image sample = scanner::make_sample(canvas);
+    EXPECT_EQ(r.dhash, scanner::dhash(scanner::crop_sample(sample)));
+    EXPECT_NE(r.dhash, scanner::dhash(sample));
+}
+
+TEST(Record, RawDevelopedByLibRaw) {
+    const test_support::TempDir dir("velmora-record-");
+    test_support::write_dng(dir / "DSC_0042.DNG", 64, 48, 20000, 30000, 25000);
+    try {
+        const ImageRecord r = scanner::process_image(dir / "DSC_0042.DNG");
+        EXPECT_EQ(std::pair(r.width, r.height), std::pair(64, 48));
+        EXPECT_EQ(r.ext, ".dng");
+        EXPECT_EQ(r.category, scanner::classify_name("DSC_0042.DNG", ".DNG"));
+        EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(480, 360));
+    } catch (const scanner::UnidentifiedImageError& e) {
+        if (std::string(e.what()).find("requires installing") == std::string::npos) throw;
+        GTEST_SKIP() << "built without LibRaw";
+    }
+}
+
+TEST(Record, FailuresArePerFile) {
+    const test_support::TempDir dir("velmora-record-");
+    EXPECT_THROW(scanner::process_image(dir / "missing.jpg"), scanner::ImageIOError);
+    test_support::write_bytes(dir / "empty.jpg", "");
+    EXPECT_THROW(scanner::process_image(dir / "empty.jpg"), scanner::UnidentifiedImageError);
+    // So elongated that the sample's short side would round to 0 pixels.
+    test_support::write_image(dir / "line.png", test_support::solid_image(3000, 1, {9, 9, 9}), Format::png);
+    EXPECT_THROW(scanner::process_image(dir / "line.png"), scanner::UnidentifiedImageError);
+}
+
+TEST(Record, ConcurrentCallsGiveTheSequentialRecords) {
+    const test_support::TempDir dir("velmora-record-");
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path path = dir / ("photo_" + std::to_string(i) + (i % 3 == 0 ? ".png" : ".jpg"));
+        Image image = test_support::pattern_image(300 + 37 * i, 200 + 23 * (11 - i));
+        test_support::fill_rect(image, 10 * i, 5 * i, 10 * i + 60, 5 * i + 40, {255, 255, 255});
+        test_support::write_image(path, image, i % 3 == 0 ? Format::png : Format::jpeg,
+                                  {.orientation = i % 3 != 0 && i % 4 == 1 ? 6 : 0});
+        paths.push_back(path);
+    }
+    // Byte-identical copies differ only in their names.
+    fs::copy_file(paths[0], dir / "copy.png");
+    paths.push_back(dir / "copy.png");
+
+    std::vector<ImageRecord> sequential;
+    for (const auto& p : paths) sequential.push_back(scanner::process_image(p));
+    std::vector<std::future<ImageRecord>> running;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& p : paths)
+            running.push_back(std::async(std::launch::async, scanner::process_image, p));
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        const ImageRecord r = running[i].get();
+        EXPECT_TRUE(fields(r) == fields(sequential[i % paths.size()])) << r.name;
+    }
+    const ImageRecord& original = sequential[0];
+    const ImageRecord& copy = sequential.back();
+    EXPECT_EQ(std::tie(copy.sha256, copy.dhash, copy.size_bytes, copy.quality_score, copy._thumb),
+              std::tie(original.sha256, original.dhash, original.size_bytes, original.quality_score,
+                       original._thumb));
+}

@@ -1,0 +1,261 @@
+#include "image_fixtures.h"
+
+#include <vips/vips.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "scanner/image_library.h"
+#include "temp_data_dir.h"
+
+namespace velmora::test_support {
+
+namespace fs = std::filesystem;
+using scanner::Image;
+
+TempDir::TempDir(const char* prefix) : path_(make_temp_dir(prefix)) {}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+Image solid_image(int width, int height, Rgb colour) {
+    Image image(width, height, 3);
+    fill_rect(image, 0, 0, width, height, colour);
+    return image;
+}
+
+Image solid_image(int width, int height, Rgb colour, std::uint8_t alpha) {
+    Image image(width, height, 4);
+    for (std::size_t i = 0; i < image.pixel_count(); ++i) image.data[i * 4 + 3] = alpha;
+    fill_rect(image, 0, 0, width, height, colour);
+    return image;
+}
+
+Image pattern_image(int width, int height, int channels) {
+    Image image(width, height, channels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                // A gradient, a hard-edged checkerboard and a hash for fine detail.
+                const unsigned hash = (static_cast<unsigned>(x) * 73856093u) ^
+                                      (static_cast<unsigned>(y) * 19349663u) ^
+                                      (static_cast<unsigned>(c) * 83492791u);
+                const int checker = ((x / 7 + y / 5) % 2) * 90;
+                const int value = (x * 255 / width + y * 128 / height) / 3 + checker + (hash >> 7) % 80;
+                image.row(y)[x * channels + c] = static_cast<std::uint8_t>(value % 256);
+            }
+    return image;
+}
+
+void fill_rect(Image& image, int x0, int y0, int x1, int y1, Rgb colour) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < std::min(image.channels, 3); ++c)
+                image.row(y)[x * image.channels + c] = colour[c];
+}
+
+namespace {
+
+// Inserts, right after the JPEG's start marker, an EXIF block whose only
+// entry is the Orientation tag.
+void add_exif_orientation(const fs::path& path, int orientation) {
+    const std::string exif = std::string("Exif\0\0", 6) +
+                             std::string("II*\0\x08\0\0\0", 8) +           // TIFF header, IFD at 8
+                             std::string("\x01\0", 2) +                    // one entry
+                             std::string("\x12\x01\x03\0\x01\0\0\0", 8) +  // Orientation, SHORT, 1
+                             std::string(1, static_cast<char>(orientation)) + std::string(3, '\0') +
+                             std::string(4, '\0');  // no next IFD
+    const std::size_t length = exif.size() + 2;
+    const std::string segment =
+        std::string("\xff\xe1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xff) + exif;
+    std::string bytes = read_bytes(path);
+    bytes.insert(2, segment);
+    write_bytes(path, bytes);
+}
+
+}  // namespace
+
+void write_image(const fs::path& path, const Image& image, Format format, WriteOptions options) {
+    scanner::ensure_image_library();
+    VipsImage* current = vips_image_new_from_memory_copy(image.data.data(), image.data.size(), image.width,
+                                                         image.height, image.channels, VIPS_FORMAT_UCHAR);
+    if (!current) throw std::runtime_error(scanner::image_library_error());
+    // Replaces `current` by the result of one operation on it.
+    const auto step = [&](auto operation) {
+        VipsImage* next = nullptr;
+        const int failed = operation(current, &next);
+        g_object_unref(current);
+        current = next;
+        if (failed) throw std::runtime_error(scanner::image_library_error());
+    };
+    const bool grey = image.channels < 3;
+    VipsInterpretation interpretation = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    if (options.sixteen_bit) {
+        step([](VipsImage* in, VipsImage** out) { return vips_linear1(in, out, 257.0, 0.0, nullptr); });
+        step([](VipsImage* in, VipsImage** out) { return vips_cast_ushort(in, out, nullptr); });
+        interpretation = grey ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16;
+    }
+    step([&](VipsImage* in, VipsImage** out) {
+        return vips_copy(in, out, "interpretation", interpretation, nullptr);
+    });
+    const std::string name = path.string();
+    int failed = 0;
+    switch (format) {
+        case Format::jpeg:
+            failed = vips_jpegsave(current, name.c_str(), "Q", options.quality, nullptr);
+            break;
+        case Format::png:
+            failed = vips_pngsave(current, name.c_str(), nullptr);
+            break;
+        case Format::tiff:
+            failed = vips_tiffsave(current, name.c_str(), nullptr);
+            break;
+        case Format::webp:
+            failed = vips_webpsave(current, name.c_str(), "Q", options.quality, nullptr);
+            break;
+    }
+    g_object_unref(current);
+    if (failed) throw std::runtime_error(scanner::image_library_error());
+    if (options.orientation) {
+        if (format != Format::jpeg) throw std::invalid_argument("orientation is written to JPEG files only");
+        add_exif_orientation(path, options.orientation);
+    }
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+// Little-endian TIFF writer for exactly what write_dng needs.
+class TiffWriter {
+public:
+    void entry(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::vector<std::uint8_t> value) {
+        entries_.push_back({tag, type, count, std::move(value)});
+    }
+    void shorts(std::uint16_t tag, std::vector<std::uint16_t> values) {
+        std::vector<std::uint8_t> bytes;
+        for (auto v : values) append(bytes, v, 2);
+        entry(tag, 3, static_cast<std::uint32_t>(values.size()), bytes);
+    }
+    void longs(std::uint16_t tag, std::vector<std::uint32_t> values) {
+        std::vector<std::uint8_t> bytes;
+        for (auto v : values) append(bytes, v, 4);
+        entry(tag, 4, static_cast<std::uint32_t>(values.size()), bytes);
+    }
+    void rationals(std::uint16_t tag, std::uint16_t type, std::vector<std::int32_t> pairs) {
+        std::vector<std::uint8_t> bytes;
+        for (auto v : pairs) append(bytes, static_cast<std::uint32_t>(v), 4);
+        entry(tag, type, static_cast<std::uint32_t>(pairs.size() / 2), bytes);
+    }
+    void ascii(std::uint16_t tag, const std::string& text) {
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        entry(tag, 2, static_cast<std::uint32_t>(bytes.size()), bytes);
+    }
+
+    // Header, one IFD, the out-of-line values, then `pixels`; tag 273
+    // (strip offset) is filled in to point at the pixels.
+    std::string build(const std::vector<std::uint8_t>& pixels) {
+        std::sort(entries_.begin(), entries_.end(), [](auto& a, auto& b) { return a.tag < b.tag; });
+        std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
+        append(out, 8, 4);
+        const std::uint32_t ifd_size = 2 + 12 * static_cast<std::uint32_t>(entries_.size()) + 4;
+        std::uint32_t extra_offset = 8 + ifd_size;
+        std::vector<std::uint8_t> extra;
+        for (const auto& e : entries_) {
+            if (e.value.size() <= 4) continue;
+            extra.insert(extra.end(), e.value.begin(), e.value.end());
+            if (e.value.size() % 2) extra.push_back(0);  // values start at even offsets
+        }
+        const std::uint32_t pixel_offset = extra_offset + static_cast<std::uint32_t>(extra.size());
+        append(out, entries_.size(), 2);
+        for (auto& e : entries_) {
+            if (e.tag == 273) {
+                e.value.clear();
+                append(e.value, pixel_offset, 4);
+            }
+            append(out, e.tag, 2);
+            append(out, e.type, 2);
+            append(out, e.count, 4);
+            if (e.value.size() > 4) {
+                append(out, extra_offset, 4);
+                extra_offset += static_cast<std::uint32_t>(e.value.size() + e.value.size() % 2);
+            } else {
+                std::vector<std::uint8_t> inline_value = e.value;
+                inline_value.resize(4, 0);
+                out.insert(out.end(), inline_value.begin(), inline_value.end());
+            }
+        }
+        append(out, 0, 4);
+        out.insert(out.end(), extra.begin(), extra.end());
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return std::string(out.begin(), out.end());
+    }
+
+private:
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count;
+        std::vector<std::uint8_t> value;
+    };
+    static void append(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+void write_dng(const fs::path& path, int width, int height, std::uint16_t red, std::uint16_t green,
+               std::uint16_t blue) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t v = (y % 2 == 0) ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue);
+            pixels.push_back(static_cast<std::uint8_t>(v & 0xff));
+            pixels.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    TiffWriter tiff;
+    tiff.longs(254, {0});  // full-resolution image
+    tiff.longs(256, {w});
+    tiff.longs(257, {h});
+    tiff.shorts(258, {16});
+    tiff.shorts(259, {1});      // uncompressed
+    tiff.shorts(262, {32803});  // colour filter array
+    tiff.ascii(271, "Velmora");
+    tiff.ascii(272, "Test Sensor");
+    tiff.longs(273, {0});  // strip offset, filled in by build
+    tiff.shorts(274, {1});
+    tiff.shorts(277, {1});
+    tiff.longs(278, {h});
+    tiff.longs(279, {w * h * 2});
+    tiff.shorts(284, {1});
+    tiff.shorts(33421, {2, 2});
+    tiff.entry(33422, 1, 4, {0, 1, 1, 2});  // RGGB
+    tiff.entry(50706, 1, 4, {1, 4, 0, 0});  // DNG version 1.4
+    tiff.ascii(50708, "Velmora Test Sensor");
+    tiff.longs(50717, {65535});                                                         // white level
+    tiff.rationals(50721, 10, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1});  // colour matrix
+    tiff.rationals(50728, 5, {1, 1, 1, 1, 1, 1});                                       // as-shot neutral
+    tiff.shorts(50778, {21});                                                           // D65
+    write_bytes(path, tiff.build(pixels));
+}
+
+}  // namespace velmora::test_support

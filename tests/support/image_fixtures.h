@@ -1,0 +1,63 @@
+// Images made by the tests themselves: rasters in memory and files written
+// with libvips (size, colour, format, EXIF orientation, transparency), plus a
+// tiny uncompressed DNG for the RAW path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "scanner/image.h"
+
+namespace velmora::test_support {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// A new empty temporary folder, removed with everything in it at the end of
+// the scope.
+class TempDir {
+public:
+    explicit TempDir(const char* prefix);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Every pixel the same colour (3 channels, or 4 with an alpha value).
+scanner::Image solid_image(int width, int height, Rgb colour);
+scanner::Image solid_image(int width, int height, Rgb colour, std::uint8_t alpha);
+
+// A fixed texture of edges, gradients and noise-like detail; no random numbers.
+scanner::Image pattern_image(int width, int height, int channels = 3);
+
+// Fills the rectangle [x0, x1) × [y0, y1) with one colour (alpha untouched).
+void fill_rect(scanner::Image& image, int x0, int y0, int x1, int y1, Rgb colour);
+
+enum class Format { jpeg, png, tiff, webp };
+
+struct WriteOptions {
+    int orientation = 0;       // EXIF orientation tag, 0 = none
+    int quality = 95;          // JPEG / WebP quality
+    bool sixteen_bit = false;  // PNG / TIFF samples widened to 16 bits (v × 257)
+};
+
+// Writes 1-, 3- or 4-channel images; the format is independent of the name.
+void write_image(const std::filesystem::path& path, const scanner::Image& image, Format format,
+                 WriteOptions options = {});
+
+// Writes raw bytes (for damaged, empty or non-image files).
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+std::string read_bytes(const std::filesystem::path& path);
+
+// A minimal uncompressed DNG holding a 16-bit RGGB mosaic of the given size
+// whose every 2 × 2 cell has the same red, green and blue sensor values.
+void write_dng(const std::filesystem::path& path, int width, int height, std::uint16_t red,
+               std::uint16_t green, std::uint16_t blue);
+
+}  // namespace velmora::test_support
