@@ -10,5 +10,8 @@ void register_commands(CLI::App& app, int& status);
 
 void register_info(CLI::App& app, int& status);
 void register_analyse(CLI::App& app, int& status);
+void register_scan(CLI::App& app, int& status);
+void register_list(CLI::App& app, int& status);
+void register_stats(CLI::App& app, int& status);
 
 }  // namespace velmora::cli

@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick
   libjpeg-turbo-progs time
+  mate-backgrounds  # real photos for the scan benchmark's corpus
 )
 
 missing=()

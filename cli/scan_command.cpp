@@ -1,0 +1,105 @@
+// `velmora-cli scan FOLDER`: analyse a folder into the catalogue.
+#include "commands.h"
+
+#include "row_output.h"
+#include "scanner/scan.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace velmora::cli {
+
+namespace {
+
+struct ScanOptions {
+    std::string folder;
+    int threshold = 5;
+    bool recursive = false;
+    bool json = false;
+};
+
+// Set by Ctrl-C; the scan finishes the files in progress and writes nothing.
+std::atomic<bool> stop_requested{false};
+
+extern "C" void request_stop(int) { stop_requested = true; }
+
+// Routes the first SIGINT to the stop flag for the life of the object; a
+// second one ends the program as usual.
+class StopOnInterrupt {
+public:
+    StopOnInterrupt() {
+        stop_requested = false;
+        struct sigaction action {};
+        action.sa_handler = request_stop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+    ~StopOnInterrupt() { sigaction(SIGINT, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
+// A one-line bar redrawn in place; only worth drawing on a terminal.
+void draw_progress(int done, int total) {
+    constexpr int WIDTH = 30;
+    const int filled = total ? done * WIDTH / total : WIDTH;
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(WIDTH - filled, '.') << "] " << done << "/"
+              << total << std::flush;
+    if (done == total) std::cerr << "\n";
+}
+
+void print_summary(const scanner::ScanSummary& s, bool json) {
+    if (json) {
+        nlohmann::ordered_json out = {{"total", s.total},
+                                      {"exact_groups", s.exact_groups},
+                                      {"name_groups", s.name_groups},
+                                      {"similar_groups", s.similar_groups},
+                                      {"failed", s.failed}};
+        std::cout << dump_json(out) << "\n";
+        return;
+    }
+    std::cout << "total:          " << s.total << "\n"
+              << "exact_groups:   " << s.exact_groups << "\n"
+              << "name_groups:    " << s.name_groups << "\n"
+              << "similar_groups: " << s.similar_groups << "\n"
+              << "failed:         " << s.failed.size() << "\n";
+    for (const auto& f : s.failed) std::cout << "  " << f << "\n";
+}
+
+}  // namespace
+
+void register_scan(CLI::App& app, int& status) {
+    auto opts = std::make_shared<ScanOptions>();
+    auto* cmd = app.add_subcommand("scan", "Analyse a folder of photos and replace the catalogue with the result");
+    cmd->add_option("folder", opts->folder, "Folder to scan (~ and relative paths allowed)")->required();
+    cmd->add_option("--threshold", opts->threshold, "Similar-image threshold (Hamming distance)")
+        ->check(CLI::Range(0, 64))
+        ->capture_default_str();
+    cmd->add_flag("--recursive", opts->recursive, "Include sub-folders");
+    cmd->add_flag("--json", opts->json, "Print the summary as JSON");
+    cmd->callback([opts, &status] {
+        StopOnInterrupt interrupt;
+        scanner::ScanProgress progress;
+        if (isatty(STDERR_FILENO)) progress = draw_progress;
+        try {
+            print_summary(scanner::scan_folder(opts->folder, opts->threshold, opts->recursive, progress,
+                                               &stop_requested),
+                          opts->json);
+            status = 0;
+        } catch (const scanner::ScanStopped&) {
+            std::cerr << "\nscan stopped: the catalogue was left as it was\n";
+            status = 130;
+        }
+    });
+}
+
+}  // namespace velmora::cli

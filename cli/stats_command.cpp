@@ -1,0 +1,33 @@
+// `velmora-cli stats`: the seven view counts of the counts strip.
+#include "commands.h"
+
+#include "db.h"
+#include "row_output.h"
+#include "views.h"
+
+#include <iostream>
+#include <memory>
+
+namespace velmora::cli {
+
+void register_stats(CLI::App& app, int& status) {
+    auto json = std::make_shared<bool>(false);
+    auto* cmd = app.add_subcommand("stats", "Show how many images each view holds");
+    cmd->add_flag("--json", *json, "Print the counts as a JSON object keyed by view");
+    cmd->callback([json, &status] {
+        db::init_db();
+        const auto counts = views::load_counts();
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (std::size_t i = 0; i < views::VIEW_LABELS.size(); ++i) {
+            const auto& [key, label] = views::VIEW_LABELS[i];
+            if (*json)
+                out[std::string(key)] = counts.values[i];
+            else
+                std::cout << key << "\t" << label << "\t" << counts.values[i] << "\n";
+        }
+        if (*json) std::cout << dump_json(out) << "\n";
+        status = 0;
+    });
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,82 @@
+// velmora-cli scan / list / stats, run as a separate process on this test's
+// data folder (VELMORA_DATA_DIR is inherited).
+#include "temp_data_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <vips/vips.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace velmora;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+// Runs velmora-cli with `args` (already shell-quoted), stdout captured and
+// stderr merged into it when `merge_stderr`.
+CliRun cli(const std::string& args, bool merge_stderr = false) {
+    const std::string command = std::string(VELMORA_CLI_PATH) + " " + args + (merge_stderr ? " 2>&1" : " 2>/dev/null");
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    const int raw = pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+void write_jpeg(const fs::path& path, double shade) {
+    VipsImage* black = nullptr;
+    VipsImage* grey = nullptr;
+    ASSERT_EQ(vips_black(&black, 80, 60, "bands", 3, nullptr), 0);
+    ASSERT_EQ(vips_linear1(black, &grey, 1.0, shade, nullptr), 0);
+    ASSERT_EQ(vips_image_write_to_file(grey, path.c_str(), "Q", 90, nullptr), 0);
+    g_object_unref(black);
+    g_object_unref(grey);
+}
+
+}  // namespace
+
+TEST(CliCatalogue, ScanListAndStatsAsJson) {
+    test_support::reset_catalogue();
+    const fs::path src = test_support::make_temp_dir("velmora-cli-src-");
+    write_jpeg(src / "one.jpg", 60);
+    write_jpeg(src / "two.jpg", 180);
+    std::ofstream(src / "bad.jpg") << "not a picture";
+
+    const CliRun scan = cli("scan --json '" + src.string() + "'");
+    ASSERT_EQ(scan.status, 0) << scan.out;
+    const auto summary = nlohmann::json::parse(scan.out);
+    EXPECT_EQ(summary["total"], 2);
+    ASSERT_EQ(summary["failed"].size(), 1u);
+    EXPECT_EQ(summary["failed"][0].get<std::string>().rfind("bad.jpg: ", 0), 0u);
+
+    const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "one.jpg");
+    EXPECT_EQ(rows[0].size(), 22u);
+    EXPECT_TRUE(rows[0]["quality_score"].is_number_float());
+
+    const auto stats = nlohmann::ordered_json::parse(cli("stats --json").out);
+    std::string keys;
+    for (const auto& [key, value] : stats.items()) keys += key + ",";
+    EXPECT_EQ(keys, "all,recommend,selected,weak,empty,waste,duplicate,");
+    EXPECT_EQ(stats["all"], 2);
+
+    // A failed scan reports the error and leaves the catalogue alone.
+    const CliRun missing = cli("scan '" + (src / "nowhere").string() + "'", true);
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.out.find("folder not found: " + (fs::canonical(src) / "nowhere").string()), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(cli("stats --json").out)["all"], 2);
+    EXPECT_NE(cli("list --view nonsense").status, 0);
+    fs::remove_all(src);
+}

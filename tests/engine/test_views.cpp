@@ -1,0 +1,162 @@
+#include "db.h"
+#include "temp_data_dir.h"
+#include "views.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+struct Row {
+    std::string name;
+    std::string status = "selected";
+    double quality = 50;
+    std::string exact_group = "";
+};
+
+class Views : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::reset_catalogue();
+        db::init_db();
+    }
+
+    static void insert(const std::vector<Row>& rows) {
+        db::Scope scope;
+        scope.begin();
+        SQLite::Statement ins(scope.conn(),
+                              "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, "
+                              "dhash, blur_score, quality_score, category, review_status, exact_group) "
+                              "VALUES (?, ?, '.jpg', 1, 2, 3, 's', 'd', 1, ?, 'photo', ?, ?)");
+        for (const auto& r : rows) {
+            ins.bind(1, "/photos/" + std::to_string(next_path_++) + "/" + r.name);
+            ins.bind(2, r.name);
+            ins.bind(3, r.quality);
+            ins.bind(4, r.status);
+            ins.bind(5, r.exact_group);
+            ins.exec();
+            ins.reset();
+        }
+    }
+
+    static std::vector<std::string> names(const std::string& view, const std::string& search = "") {
+        std::vector<std::string> out;
+        for (const auto& row : views::query_rows(view, search)) out.push_back(row.text("name"));
+        return out;
+    }
+
+private:
+    static inline int next_path_ = 0;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(ViewTables, LabelsAndColours) {
+    ASSERT_NE(views::lookup(views::VIEW_LABELS, "duplicate"), nullptr);
+    EXPECT_EQ(*views::lookup(views::VIEW_LABELS, "duplicate"), "重复去重");
+    EXPECT_EQ(*views::lookup(views::VIEW_LABELS, "recommend"), "推荐");
+    EXPECT_EQ(*views::lookup(views::STATUS_LABELS, "empty"), "空镜");
+    EXPECT_EQ(*views::lookup(views::STATUS_COLORS, "waste"), "#d94a4a");
+    EXPECT_EQ(views::lookup(views::VIEW_LABELS, "other"), nullptr);
+    EXPECT_EQ(views::lookup(views::STATUS_LABELS, "recommend"), nullptr);
+}
+
+TEST_F(Views, EmptyCatalogueCountsZero) {
+    const auto counts = views::load_counts();
+    for (auto v : counts.values) EXPECT_EQ(v, 0);
+    EXPECT_TRUE(views::query_rows("all", "").empty());
+    EXPECT_TRUE(views::query_rows("duplicate", "").empty());
+}
+
+TEST_F(Views, CountsPerViewAndUnknownStatus) {
+    insert({{"a.jpg", "selected", 10, "E0001"},
+            {"b.jpg", "selected", 20, "E0001"},
+            {"c.jpg", "weak"},
+            {"d.jpg", "waste", 50, "E0002"},
+            {"e.jpg", "waste", 50, "E0002"},
+            {"f.jpg", "Selected"},
+            {"g.jpg", "other"}});
+    const auto counts = views::load_counts();
+    EXPECT_EQ(counts.values, (std::array<std::int64_t, 7>{7, 2, 2, 1, 0, 2, 2}));
+    EXPECT_EQ(counts.of("all"), 7);
+    EXPECT_EQ(counts.of("duplicate"), 2);
+    EXPECT_EQ(counts.of("nonsense"), 0);
+}
+
+TEST_F(Views, OrderStatusRankQualityThenNameNocase) {
+    insert({{"odd.jpg", "mystery", 99},
+            {"b.jpg", "waste", 90},
+            {"z.jpg", "selected", 10},
+            {"B.jpg", "selected", 70},
+            {"a.jpg", "selected", 70},
+            {"c.jpg", "weak", 95},
+            {"e.jpg", "empty", 1},
+            {"SEL.jpg", "Selected", 100}});
+    // Unknown texts (case differs too) rank after every known status.
+    EXPECT_EQ(names("all"),
+              (Names{"a.jpg", "B.jpg", "z.jpg", "c.jpg", "e.jpg", "b.jpg", "SEL.jpg", "odd.jpg"}));
+    EXPECT_EQ(names("recommend"), (Names{"a.jpg", "B.jpg", "z.jpg"}));
+    EXPECT_EQ(names("selected"), names("recommend"));
+    EXPECT_EQ(names("weak"), Names{"c.jpg"});
+    EXPECT_EQ(names("empty"), Names{"e.jpg"});
+    EXPECT_EQ(names("waste"), Names{"b.jpg"});
+    // An unknown key lists like "all".
+    EXPECT_EQ(names("whatever"), names("all"));
+}
+
+TEST_F(Views, SearchIsAsciiOnlyLikeExceptInDuplicates) {
+    insert({{"holiday_beach.jpg", "selected", 80, "E0001"},
+            {"holiday-beach.jpg", "selected", 10, "E0001"},
+            {"Émile.jpg", "weak", 60, "E0002"},
+            {"émile copy.jpg", "weak", 50, "E0002"},
+            {"mountain.jpg", "selected", 70},
+            {"it's.jpg", "selected", 65}});
+
+    // ASCII capitals find small letters in every view.
+    EXPECT_EQ(names("all", "HOLIDAY"), (Names{"holiday_beach.jpg", "holiday-beach.jpg"}));
+    EXPECT_EQ(names("duplicate", "HOLIDAY"), Names{"holiday_beach.jpg"});
+    // A non-ASCII letter differing only in case: only the duplicate view folds it.
+    EXPECT_EQ(names("all", "émile"), Names{"émile copy.jpg"});
+    EXPECT_EQ(names("duplicate", "émile"), Names{"Émile.jpg"});
+
+    // "_" is any single character to LIKE, a plain underscore in duplicates.
+    EXPECT_EQ(names("all", "_").size(), 6u);
+    EXPECT_EQ(names("duplicate", "_"), Names{"holiday_beach.jpg"});
+    EXPECT_EQ(names("all", "day%bea"), (Names{"holiday_beach.jpg", "holiday-beach.jpg"}));
+    EXPECT_TRUE(names("duplicate", "day%bea").empty());
+
+    // Blank searches (ideographic space included) are no search; quotes are data.
+    EXPECT_EQ(names("all", " \u3000 "), names("all"));
+    EXPECT_EQ(names("all", "\u3000mountain "), Names{"mountain.jpg"});
+    EXPECT_EQ(names("all", "it's"), Names{"it's.jpg"});
+    EXPECT_EQ(names("weak", "ÉMILE"), Names{"Émile.jpg"});
+}
+
+TEST_F(Views, ListingCappedAtThousandCountsNot) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 1005; ++i) rows.push_back({"n" + std::to_string(10000 + i) + ".jpg", "selected", 50});
+    rows.push_back({"best.jpg", "selected", 99});
+    insert(rows);
+    const auto listed = names("all");
+    ASSERT_EQ(listed.size(), 1000u);
+    EXPECT_EQ(listed.front(), "best.jpg");
+    EXPECT_EQ(listed.back(), "n10998.jpg");
+    EXPECT_EQ(views::load_counts().of("all"), 1006);
+    EXPECT_EQ(views::query_rows("selected", "n1").size(), 1000u);
+}
+
+TEST_F(Views, UpdateStatusMovesARowBetweenViews) {
+    insert({{"a.jpg", "selected"}, {"b.jpg", "selected"}});
+    const auto id = views::query_rows("all", "b.jpg").at(0).integer("id");
+    views::update_status(id, "waste");
+    EXPECT_EQ(names("waste"), Names{"b.jpg"});
+    EXPECT_EQ(names("selected"), Names{"a.jpg"});
+    const auto row = views::query_rows("waste", "").at(0);
+    EXPECT_EQ(row.size(), 22u);  // whole rows, every column
+}
