@@ -3,13 +3,19 @@
 // The photo is 6000 × 4000 JPEG at quality 92: the photo named by
 // VELMORA_BENCH_PHOTO resized to that size, or else a synthetic one with
 // photo-like structure (smooth shapes, edges and sensor-like noise).
-// The CPU column counts every thread of the process: libvips decodes on a
-// worker thread of its own.
+// BM_Decode is open_source_image (all pixels kept), BM_DecodeRows decoding
+// with the rows thrown away, BM_ProcessImage the whole analysis; the argument
+// is the EXIF orientation written into the file (6: stored turned, so the
+// pixels must be held to turn them). The CPU column counts every thread of
+// the process: libvips decodes on a worker thread of its own.
+//
+//   build/bin/bench_analysis [--benchmark_filter=Decode|ProcessImage]
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -67,29 +73,44 @@ VipsImage* resized_photo(const char* source) {
     return image;
 }
 
-const fs::path& photo() {
-    static const fs::path path = [] {
+// The benchmark photo with the given EXIF orientation (1 upright, 6 turned).
+const fs::path& photo(int orientation) {
+    static const VipsImage* pixels = [] {
         ensure_image_library();
         const char* source = std::getenv("VELMORA_BENCH_PHOTO");
         VipsImage* image = source && *source ? resized_photo(source) : synthetic_photo();
         step(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
-        const fs::path target = fs::temp_directory_path() / "velmora-bench-24mp.jpg";
-        const int failed = vips_jpegsave(image, target.c_str(), "Q", 92, nullptr);
-        g_object_unref(image);
-        if (failed) throw std::runtime_error(image_library_error());
-        return target;
+        step(image, [](VipsImage* in, VipsImage** out) {
+            *out = vips_image_copy_memory(in);
+            return *out ? 0 : -1;
+        });
+        return image;
     }();
-    return path;
+    static std::map<int, fs::path> paths;
+    auto [it, added] = paths.try_emplace(orientation);
+    if (!added) return it->second;
+    it->second = fs::temp_directory_path() / ("velmora-bench-24mp-o" + std::to_string(orientation) + ".jpg");
+    VipsImage* image = nullptr;
+    if (vips_copy(const_cast<VipsImage*>(pixels), &image, nullptr))
+        throw std::runtime_error(image_library_error());
+    // libvips writes the orientation into an EXIF block that it is given.
+    static constexpr char EMPTY_EXIF[] = "Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0";
+    vips_image_set_blob_copy(image, "exif-data", EMPTY_EXIF, sizeof EMPTY_EXIF - 1);
+    vips_image_set_int(image, "orientation", orientation);
+    const int failed = vips_jpegsave(image, it->second.c_str(), "Q", 92, nullptr);
+    g_object_unref(image);
+    if (failed) throw std::runtime_error(image_library_error());
+    return it->second;
 }
 
 void BM_Decode(benchmark::State& state) {
-    const fs::path& path = photo();
+    const fs::path& path = photo(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(open_source_image(path));
 }
 
 // Decoding without keeping the pixels: what the analysis itself pays for decoding.
 void BM_DecodeRows(benchmark::State& state) {
-    const fs::path& path = photo();
+    const fs::path& path = photo(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         SourceImage source(path);
         std::size_t rows = 0;
@@ -99,26 +120,37 @@ void BM_DecodeRows(benchmark::State& state) {
 }
 
 void BM_Fingerprint(benchmark::State& state) {
-    const fs::path& path = photo();
+    const fs::path& path = photo(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(sha256_file(path));
 }
 
 void BM_Sample(benchmark::State& state) {
-    const Image image = open_source_image(photo());
+    const Image image = open_source_image(photo(1));
     for (auto _ : state) benchmark::DoNotOptimize(make_sample(image));
 }
 
 void BM_ProcessImage(benchmark::State& state) {
-    const fs::path& path = photo();
+    const fs::path& path = photo(static_cast<int>(state.range(0)));
     state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
     for (auto _ : state) benchmark::DoNotOptimize(process_image(path));
 }
 
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_DecodeRows)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+// Argument: the EXIF orientation of the photo.
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime()->Arg(1)->Arg(6);
+BENCHMARK(BM_DecodeRows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->Arg(1)
+    ->Arg(6);
+BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime()->Arg(1);
 BENCHMARK(BM_Sample)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
-BENCHMARK(BM_ProcessImage)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_ProcessImage)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->MeasureProcessCPUTime()
+    ->Arg(1)
+    ->Arg(6);
 
 }  // namespace
 

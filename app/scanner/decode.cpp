@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velmora::scanner {
 
@@ -141,6 +142,12 @@ VipsPtr open_with_vips(const fs::path& path) {
         return vips_call(loader, filename.c_str(), o, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                          VIPS_FAIL_ON_ERROR, nullptr);
     });
+    // Camera sensor data in a TIFF-structured RAW file (a colour filter
+    // mosaic, linear raw) comes back as untyped bands: not a picture.
+    if (std::string_view(loader) == "VipsForeignLoadTiffFile" &&
+        vips_image_get_interpretation(image.get()) == VIPS_INTERPRETATION_MULTIBAND)
+        throw UnidentifiedImageError("cannot identify image file " + quoted(path) +
+                                     ": it holds camera sensor data, not a picture");
     check_pixel_count(vips_image_get_width(image.get()), vips_image_get_height(image.get()), path);
     image = to_rgb8(std::move(image));
     if (vips_image_get_orientation(image.get()) != 1) {
@@ -245,7 +252,7 @@ bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filena
 SourceImage::SourceImage(const fs::path& path) {
     ensure_image_library();
     if (!has_raw_ext(path)) {
-        vips_.reset(open_with_vips(path).release());
+        vips_ = open_with_vips(path);
         width_ = vips_image_get_width(vips_.get());
         height_ = vips_image_get_height(vips_.get());
         return;

@@ -134,8 +134,9 @@ TEST(Decode, RawExtensionsFallBackToLibRaw) {
     EXPECT_NE(failure_text(dir / "garbage.NEF").find("LibRaw"), std::string::npos);
     EXPECT_EQ(failure_text(dir / "garbage.jpg").find("LibRaw"), std::string::npos);
 
-    // A real (tiny) sensor mosaic is developed by LibRaw.
-    test_support::write_dng(dir / "mosaic.dng", 64, 48, 30000, 30000, 30000);
+    // A real (tiny) sensor mosaic, red above green above blue: libvips would
+    // hand back the grey mosaic itself; LibRaw develops it into colour.
+    test_support::write_dng(dir / "mosaic.dng", 64, 48, 30000, 10000, 5000);
     const std::string text = failure_text(dir / "mosaic.dng");
     if (text.find("requires installing") != std::string::npos) GTEST_SKIP() << "built without LibRaw";
     ASSERT_EQ(text, "");
@@ -143,6 +144,7 @@ TEST(Decode, RawExtensionsFallBackToLibRaw) {
     EXPECT_EQ(developed.width, 64);
     EXPECT_EQ(developed.height, 48);
     const Rgb centre = quadrant(developed, 0);
+    EXPECT_GT(centre[0], centre[2] + 40);
     EXPECT_TRUE(near(centre, quadrant(developed, 3)));
 }
 

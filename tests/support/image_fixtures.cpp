@@ -59,27 +59,6 @@ void fill_rect(Image& image, int x0, int y0, int x1, int y1, Rgb colour) {
                 image.row(y)[x * image.channels + c] = colour[c];
 }
 
-namespace {
-
-// Inserts, right after the JPEG's start marker, an EXIF block whose only
-// entry is the Orientation tag.
-void add_exif_orientation(const fs::path& path, int orientation) {
-    const std::string exif = std::string("Exif\0\0", 6) +
-                             std::string("II*\0\x08\0\0\0", 8) +           // TIFF header, IFD at 8
-                             std::string("\x01\0", 2) +                    // one entry
-                             std::string("\x12\x01\x03\0\x01\0\0\0", 8) +  // Orientation, SHORT, 1
-                             std::string(1, static_cast<char>(orientation)) + std::string(3, '\0') +
-                             std::string(4, '\0');  // no next IFD
-    const std::size_t length = exif.size() + 2;
-    const std::string segment =
-        std::string("\xff\xe1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xff) + exif;
-    std::string bytes = read_bytes(path);
-    bytes.insert(2, segment);
-    write_bytes(path, bytes);
-}
-
-}  // namespace
-
 void write_image(const fs::path& path, const Image& image, Format format, WriteOptions options) {
     scanner::ensure_image_library();
     VipsImage* current = vips_image_new_from_memory_copy(image.data.data(), image.data.size(), image.width,
@@ -103,6 +82,12 @@ void write_image(const fs::path& path, const Image& image, Format format, WriteO
     step([&](VipsImage* in, VipsImage** out) {
         return vips_copy(in, out, "interpretation", interpretation, nullptr);
     });
+    if (options.orientation) {
+        // libvips writes the orientation into an EXIF block that it is given.
+        static constexpr char EMPTY_EXIF[] = "Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0";
+        vips_image_set_blob_copy(current, "exif-data", EMPTY_EXIF, sizeof EMPTY_EXIF - 1);
+        vips_image_set_int(current, "orientation", options.orientation);
+    }
     const std::string name = path.string();
     int failed = 0;
     switch (format) {
@@ -121,10 +106,6 @@ void write_image(const fs::path& path, const Image& image, Format format, WriteO
     }
     g_object_unref(current);
     if (failed) throw std::runtime_error(scanner::image_library_error());
-    if (options.orientation) {
-        if (format != Format::jpeg) throw std::invalid_argument("orientation is written to JPEG files only");
-        add_exif_orientation(path, options.orientation);
-    }
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
