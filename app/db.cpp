@@ -66,20 +66,37 @@ std::string quote_identifier(const std::string& name) {
 
 }  // namespace
 
+CatalogueRow::CatalogueRow(std::shared_ptr<const Columns> columns, std::vector<Value> values)
+    : columns_(std::move(columns)), values_(std::move(values)) {}
+
 void CatalogueRow::push(std::string column, Value value) {
-    items_.emplace_back(std::move(column), std::move(value));
+    auto columns = std::make_shared<Columns>(*columns_);  // never change a shared list
+    columns->push_back(std::move(column));
+    columns_ = std::move(columns);
+    values_.push_back(std::move(value));
+}
+
+std::vector<CatalogueRow::Item> CatalogueRow::items() const {
+    std::vector<Item> out;
+    out.reserve(values_.size());
+    for (std::size_t i = 0; i < values_.size(); ++i) out.emplace_back((*columns_)[i], values_[i]);
+    return out;
+}
+
+std::ptrdiff_t CatalogueRow::index_of(std::string_view column) const {
+    for (std::size_t i = 0; i < columns_->size(); ++i)
+        if ((*columns_)[i] == column) return static_cast<std::ptrdiff_t>(i);
+    return -1;
 }
 
 const Value* CatalogueRow::find(std::string_view column) const {
-    for (const auto& [name, value] : items_)
-        if (name == column) return &value;
-    return nullptr;
+    const auto i = index_of(column);
+    return i < 0 ? nullptr : &values_[i];
 }
 
 Value* CatalogueRow::find(std::string_view column) {
-    for (auto& [name, value] : items_)
-        if (name == column) return &value;
-    return nullptr;
+    const auto i = index_of(column);
+    return i < 0 ? nullptr : &values_[i];
 }
 
 void CatalogueRow::set(std::string_view column, Value value) {
@@ -165,27 +182,38 @@ void init_db() {
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_review_status ON images(review_status)");
 }
 
-CatalogueRow row_to_dict(const SQLite::Statement& stmt) {
-    CatalogueRow row;
-    const int n = stmt.getColumnCount();
-    for (int i = 0; i < n; ++i) {
-        const SQLite::Column col = stmt.getColumn(i);
-        Value value;
-        switch (col.getType()) {
-            case SQLITE_INTEGER: value = static_cast<std::int64_t>(col.getInt64()); break;
-            case SQLITE_FLOAT: value = col.getDouble(); break;
-            case SQLITE_TEXT: value = col.getString(); break;
-            case SQLITE_BLOB: value = col.getString(); break;
-            default: break;
-        }
-        row.push(stmt.getColumnName(i), std::move(value));
-    }
-    return row;
+namespace {
+
+std::shared_ptr<const CatalogueRow::Columns> column_names(const SQLite::Statement& stmt) {
+    auto names = std::make_shared<CatalogueRow::Columns>();
+    for (int i = 0; i < stmt.getColumnCount(); ++i) names->emplace_back(stmt.getColumnName(i));
+    return names;
 }
+
+CatalogueRow current_row(const SQLite::Statement& stmt, std::shared_ptr<const CatalogueRow::Columns> names) {
+    std::vector<Value> values;
+    values.reserve(names->size());
+    for (int i = 0; i < static_cast<int>(names->size()); ++i) {
+        const SQLite::Column col = stmt.getColumn(i);
+        switch (col.getType()) {
+            case SQLITE_INTEGER: values.emplace_back(static_cast<std::int64_t>(col.getInt64())); break;
+            case SQLITE_FLOAT: values.emplace_back(col.getDouble()); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: values.emplace_back(col.getString()); break;
+            default: values.emplace_back(); break;
+        }
+    }
+    return CatalogueRow(std::move(names), std::move(values));
+}
+
+}  // namespace
+
+CatalogueRow row_to_dict(const SQLite::Statement& stmt) { return current_row(stmt, column_names(stmt)); }
 
 std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt) {
     std::vector<CatalogueRow> rows;
-    while (stmt.executeStep()) rows.push_back(row_to_dict(stmt));
+    const auto names = column_names(stmt);
+    while (stmt.executeStep()) rows.push_back(current_row(stmt, names));
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,10 +23,15 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 class CatalogueRow {
 public:
     using Item = std::pair<std::string, Value>;
+    using Columns = std::vector<std::string>;
+
+    CatalogueRow() = default;
+    // Rows read by one query share one list of column names.
+    CatalogueRow(std::shared_ptr<const Columns> columns, std::vector<Value> values);
 
     void push(std::string column, Value value);
-    const std::vector<Item>& items() const { return items_; }
-    std::size_t size() const { return items_.size(); }
+    std::vector<Item> items() const;
+    std::size_t size() const { return values_.size(); }
 
     // nullptr when the row has no such column.
     const Value* find(std::string_view column) const;
@@ -40,7 +46,10 @@ public:
     void set(std::string_view column, Value value);
 
 private:
-    std::vector<Item> items_;
+    std::ptrdiff_t index_of(std::string_view column) const;
+
+    std::shared_ptr<const Columns> columns_ = std::make_shared<const Columns>();
+    std::vector<Value> values_;
 };
 
 // Creates the data folder, then the thumbnail folder (with parents).

@@ -51,6 +51,12 @@ void unite_by_column(const std::vector<db::CatalogueRow>& rows, const char* colu
         for (std::size_t k = 1; k < list.size(); ++k) forest.unite(list.front(), list[k]);
 }
 
+Forest link_components(const std::vector<db::CatalogueRow>& rows) {
+    Forest forest(rows.size());
+    for (const char* column : GROUP_COLUMNS) unite_by_column(rows, column, forest);
+    return forest;
+}
+
 }  // namespace
 
 std::vector<db::CatalogueRow> all_rows() {
@@ -69,8 +75,7 @@ std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
     std::vector<db::CatalogueRow> rows = all_rows();
     const std::size_t n = rows.size();
 
-    Forest forest(n);
-    for (const char* column : GROUP_COLUMNS) unite_by_column(rows, column, forest);
+    Forest forest = link_components(rows);
 
     // Components in order of their first row, each in read order.
     std::vector<std::size_t> component_of_root(n, n);
@@ -104,5 +109,22 @@ std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
 }
 
 std::vector<db::CatalogueRow> duplicate_keeper_rows() { return deduped_rows(false); }
+
+std::size_t duplicate_component_count() {
+    // Only the group columns of grouped rows matter for the count, so this
+    // reads far less than the keepers themselves.
+    std::vector<db::CatalogueRow> rows;
+    {
+        db::Scope scope;
+        SQLite::Statement stmt(scope.conn(),
+                               "SELECT exact_group, name_group, similar_group FROM images "
+                               "WHERE exact_group != '' OR name_group != '' OR similar_group != ''");
+        rows = db::fetch_rows(stmt);
+    }
+    Forest forest = link_components(rows);
+    std::vector<std::size_t> members(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) ++members[forest.find(i)];
+    return static_cast<std::size_t>(std::count_if(members.begin(), members.end(), [](std::size_t m) { return m >= 2; }));
+}
 
 }  // namespace velmora::picks

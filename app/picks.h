@@ -17,4 +17,8 @@ KeeperScore keeper_score(const db::CatalogueRow& row);
 std::vector<db::CatalogueRow> deduped_rows(bool include_unique);
 std::vector<db::CatalogueRow> duplicate_keeper_rows();
 
+// The number of rows duplicate_keeper_rows() would return, without reading
+// whole rows: components of two or more rows linked by any group identifier.
+std::size_t duplicate_component_count();
+
 }  // namespace velmora::picks

@@ -104,7 +104,7 @@ ViewCounts load_counts() {
     // The keepers read and group the whole catalogue: skip them when no row
     // is in any group.
     const auto duplicates =
-        group_members ? static_cast<std::int64_t>(picks::duplicate_keeper_rows().size()) : 0;
+        group_members ? static_cast<std::int64_t>(picks::duplicate_component_count()) : 0;
 
     ViewCounts counts;
     // VIEW_LABELS order: all, recommend, then the four statuses, duplicate.

@@ -1,14 +1,112 @@
-// The one main window of Velmora.
+// The one main window of Velmora: all user-interface state of a run, and
+// every user action as one of its operations.
 #pragma once
 
+#include "card.h"
+#include "card_grid_view.h"
+#include "card_model.h"
+#include "db.h"
+#include "dialogs.h"
+#include "thumbnails.h"
+#include "toggle_switch.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSlider>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QGridLayout;
+
 namespace velmora::desktop {
+
+inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
+inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
+
+// Columns of the result grid for a main-area width (at least 820 counts).
+int grid_columns(int main_width);
 
 class DesktopApp : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopApp(QWidget* parent = nullptr);
+    // `dialogs` answers every dialog; the real ones when null.
+    explicit DesktopApp(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~DesktopApp() override;
+
+    static QFont ui_font(int size, const QString& weight = QStringLiteral("normal"));
+    // The folder a chooser opens in for the text of a folder field.
+    static QString initial_dir(const QString& value);
+
+    // Shows `text` ("准备就绪" when empty) in both status places.
+    void set_status(const QString& text);
+    // Marks `view` current and refreshes navigation, counts and listing.
+    void set_view(const QString& view);
+    void _render_nav();
+    void pick_source();
+    void pick_output();
+
+    void load_stats();
+    void load_content();
+    std::vector<db::CatalogueRow> query_rows() const;
+
+    void render_grid();
+    Card _create_card(const db::CatalogueRow& row) const;
+    QPixmap _load_thumb(qint64 image_id);
+    void update_status(qint64 image_id, const QString& status);
+    void open_original(const db::CatalogueRow& row);
+
+    void toggle_checked(qint64 image_id);
+
+    // Bound values: the widgets hold them, both ways.
+    QLineEdit* source_var = nullptr;
+    QLineEdit* output_var = nullptr;
+    QSlider* threshold_var = nullptr;
+    ToggleSwitch* recursive_var = nullptr;
+    QLineEdit* search_var = nullptr;
+
+    QString view = QStringLiteral("all");
+    std::vector<db::CatalogueRow> rows;
+    QSet<qint64> checked_ids;
+    ThumbnailStore* image_refs = nullptr;
+
+    QFrame* sidebar = nullptr;
+    QFrame* main = nullptr;
+    QFrame* nav_frame = nullptr;
+    QFrame* stats_frame = nullptr;
+    QLabel* title_label = nullptr;
+    QLabel* status_label = nullptr;
+    QLabel* side_status = nullptr;
+    CardGridView* grid_container = nullptr;
+    CardModel* cards = nullptr;
+    QPushButton* scan_button = nullptr;
+    QPushButton* demo_button = nullptr;
+    std::vector<QPushButton*> nav_buttons;     // in VIEW_LABELS order
+    std::vector<QPushButton*> stat_buttons;    // in VIEW_LABELS order
+    std::vector<QPushButton*> export_buttons;  // in block order
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _build_layout();
+    QFrame* build_sidebar();
+    QFrame* build_settings_block();
+    QFrame* build_export_block();
+    QFrame* build_main();
+    void _path_picker(QFrame* parent, const QString& label, QLineEdit* variable, int row,
+                      void (DesktopApp::*command)(), const QString& placeholder);
+    void connect_grid();
+    QString images_ticked_text() const;
+    // Runs a user action; a failure is reported and the window stays usable.
+    void act(const std::function<void()>& action);
+
+    std::unique_ptr<Dialogs> dialogs_;
 };
 
 // Builds the window and runs the event loop until it is closed.

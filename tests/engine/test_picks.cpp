@@ -70,6 +70,7 @@ TEST_F(Picks, WithoutGroupsEveryRowIsItsOwnKeeper) {
     // By keeper score; a.jpg and b.jpg tie and stay in read order.
     EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"C.jpg", "d.jpg", "a.jpg", "b.jpg"}));
     EXPECT_TRUE(picks::duplicate_keeper_rows().empty());
+    EXPECT_EQ(picks::duplicate_component_count(), 0u);
 }
 
 TEST_F(Picks, KeeperTiesGoToStarsThenSizeThenNocaseOrder) {
@@ -102,6 +103,7 @@ TEST_F(Picks, ComponentsJoinAcrossKinds) {
     // Components {a, b, c, d} and {e, f, h}, plus g alone.
     EXPECT_EQ(names(picks::duplicate_keeper_rows()), (Names{"c.jpg", "f.jpg"}));
     EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"c.jpg", "f.jpg", "g.jpg"}));
+    EXPECT_EQ(picks::duplicate_component_count(), 2u);
 }
 
 TEST_F(Picks, KeeperScoreReadsMissingValuesAsZero) {

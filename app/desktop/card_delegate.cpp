@@ -1,0 +1,188 @@
+#include "card_delegate.h"
+
+#include "card_model.h"
+#include "fonts.h"
+#include "qt_text.h"
+#include "views.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace velmora::desktop {
+
+namespace {
+
+const QColor CARD_FILL("#ffffff");
+const QColor CARD_BORDER("#dbe3ec");
+const QColor NAME_COLOR("#111827");
+const QColor DETAIL_COLOR("#64748b");
+const QColor BUTTON_FILL("#eef2f7");
+const QColor BUTTON_HOVER("#dbe3ec");
+const QColor TICK_BORDER("#94a3b8");
+const QColor TICK_ON("#11a77a");
+const QColor PICTURE_LOADING("#eef2f7");
+// Bound on remembered line counts (a few MB at most).
+constexpr qsizetype LINE_CACHE_LIMIT = 50000;
+
+// `text` broken into lines of at most `width` pixels, at word boundaries
+// where possible; past `max_lines` the last line ends in an ellipsis.
+QStringList wrap(const QString& text, const QFont& font, int width, int max_lines, bool* shortened = nullptr) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == max_lines - 1) {
+            const QString rest = text.mid(line.textStart());
+            const QString shown = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            if (shortened) *shortened = shown != rest;
+            lines << shown;
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int line_count(const QString& text, const QFont& font, const QFontMetrics& metrics) {
+    // Most names and tag lists fit on one line; skip the layout for them.
+    if (metrics.horizontalAdvance(text) <= CARD_TEXT_WRAP) return 1;
+    return static_cast<int>(wrap(text, font, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES).size());
+}
+
+int draw_lines(QPainter* p, const QStringList& lines, const QFont& font, const QColor& color, int top) {
+    const QFontMetrics metrics(font);
+    p->setFont(font);
+    p->setPen(color);
+    for (const QString& line : lines) {
+        p->drawText(QPoint(10, top + metrics.ascent()), line);
+        top += metrics.lineSpacing();
+    }
+    return top;
+}
+
+void draw_tick(QPainter* p, const QRect& box, bool checked, bool hovered) {
+    const QRectF r = QRectF(box).adjusted(2, 2, -2, -2);
+    p->setPen(QPen(checked || hovered ? TICK_ON : TICK_BORDER, 2));
+    p->setBrush(checked ? TICK_ON : CARD_FILL);
+    p->drawRoundedRect(r, 5, 5);
+    if (!checked) return;
+    QPainterPath mark;
+    mark.moveTo(r.left() + r.width() * 0.24, r.top() + r.height() * 0.52);
+    mark.lineTo(r.left() + r.width() * 0.43, r.top() + r.height() * 0.70);
+    mark.lineTo(r.left() + r.width() * 0.77, r.top() + r.height() * 0.32);
+    p->setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(mark);
+}
+
+}  // namespace
+
+CardDelegate::CardDelegate(QObject* parent)
+    : QStyledItemDelegate(parent),
+      name_font_(ui_font(12, "bold")),
+      detail_font_(ui_font(11)),
+      chip_font_(ui_font(11, "bold")),
+      button_font_(ui_font(11)) {
+    lines_.name = QFontMetrics(name_font_).lineSpacing();
+    lines_.detail = QFontMetrics(detail_font_).lineSpacing();
+    for (const auto& [status, label] : views::STATUS_LABELS) button_labels_ << qs(label);
+}
+
+QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cell_; }
+
+int CardDelegate::card_height(const std::vector<Card>& cards) const {
+    const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
+    int name_lines = 1, tag_lines = 1;
+    for (const Card& card : cards) {
+        name_lines = std::max(name_lines, cached_line_count(name_lines_, card.name, name_font_, name_metrics));
+        tag_lines = std::max(tag_lines, cached_line_count(tag_lines_, card.tags, detail_font_, detail_metrics));
+    }
+    return CardGeometry::height_for(name_lines, tag_lines, lines_);
+}
+
+int CardDelegate::cached_line_count(QHash<QString, int>& cache, const QString& text, const QFont& font,
+                                    const QFontMetrics& metrics) const {
+    if (const auto it = cache.constFind(text); it != cache.constEnd()) return *it;
+    if (cache.size() >= LINE_CACHE_LIMIT) cache.clear();
+    const int lines = line_count(text, font, metrics);
+    cache.insert(text, lines);
+    return lines;
+}
+
+void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = static_cast<const CardModel*>(index.model());
+    const Card& card = model->card(index.row());
+    const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+    const CardGeometry geometry(rect.size());
+    const QPoint hover = rect.contains(hover_) ? hover_ - rect.topLeft() : QPoint(-1, -1);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->translate(rect.topLeft());
+
+    p->setPen(QPen(CARD_BORDER, 1));
+    p->setBrush(CARD_FILL);
+    p->drawRoundedRect(QRectF(0.5, 0.5, rect.width() - 1, rect.height() - 1), 10, 10);
+
+    draw_tick(p, geometry.tick(), model->is_checked(index.row()), geometry.tick().contains(hover));
+
+    const QFontMetrics chip_metrics(chip_font_);
+    const QRect chip = geometry.chip(chip_metrics.horizontalAdvance(card.chip_text));
+    p->setPen(Qt::NoPen);
+    p->setBrush(card.chip_color);
+    p->drawRoundedRect(chip, 6, 6);
+    p->setPen(Qt::white);
+    p->setFont(chip_font_);
+    p->drawText(chip, Qt::AlignCenter, chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
+
+    if (const QPixmap* picture = model->picture(index.row()))
+        p->drawPixmap(geometry.picture().topLeft(), *picture);
+    else
+        p->fillRect(geometry.picture(), PICTURE_LOADING);
+
+    int top = geometry.text_top();
+    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES), name_font_, NAME_COLOR,
+                     top);
+    top = draw_lines(p, {card.rating}, detail_font_, DETAIL_COLOR, top + 2);
+    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES), detail_font_, DETAIL_COLOR,
+               top);
+
+    const auto buttons = geometry.status_buttons();
+    p->setFont(button_font_);
+    for (int n = 0; n < 4; ++n) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(buttons[n].contains(hover) ? BUTTON_HOVER : BUTTON_FILL);
+        p->drawRoundedRect(buttons[n], 7, 7);
+        p->setPen(NAME_COLOR);
+        p->drawText(buttons[n], Qt::AlignCenter, button_labels_[n]);
+    }
+    p->restore();
+}
+
+bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
+    const Card& card = static_cast<const CardModel*>(index.model())->card(index.row());
+    bool name_shortened = false, tags_shortened = false;
+    wrap(card.name, name_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES, &name_shortened);
+    wrap(card.tags, detail_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES, &tags_shortened);
+    if (!name_shortened && !tags_shortened) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), card.name + QLatin1Char('\n') + card.tags, view, option.rect);
+    return true;
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,57 @@
+// The result grid: cards for the listing, their pictures, and the actions
+// of a card.
+#include "desktop_app.h"
+#include "platform_utils.h"
+#include "qt_text.h"
+#include "views.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmora::desktop {
+
+int grid_columns(int main_width) {
+    const int width = std::max(main_width, 820);
+    return std::max(2, std::min(5, (width - 80) / 228));
+}
+
+void DesktopApp::render_grid() {
+    // Pictures are cached across refreshes (image identifiers are never
+    // reused), so a refresh costs no decoding.
+    std::vector<Card> listing;
+    listing.reserve(rows.size());
+    for (const db::CatalogueRow& row : rows) listing.push_back(_create_card(row));
+    grid_container->set_layout(grid_columns(main->width()), grid_container->card_delegate()->card_height(listing));
+    cards->set_cards(std::move(listing));
+}
+
+Card DesktopApp::_create_card(const db::CatalogueRow& row) const { return make_card(row); }
+
+QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image_id); }
+
+void DesktopApp::update_status(qint64 image_id, const QString& status) {
+    views::update_status(image_id, utf8(status));
+    load_stats();
+    load_content();
+}
+
+void DesktopApp::open_original(const db::CatalogueRow& row) {
+    const std::string text = row.text("path");
+    const std::filesystem::path path(std::u8string(text.begin(), text.end()));
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) platform_utils::open_path(path);
+}
+
+void DesktopApp::connect_grid() {
+    connect(grid_container, &CardGridView::tick_clicked, this,
+            [this](int row) { act([&] { toggle_checked(cards->card(row).id); }); });
+    connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
+        const QString status = qs(views::STATUS_LABELS[static_cast<std::size_t>(status_index)].first);
+        act([&] { update_status(cards->card(row).id, status); });
+    });
+    connect(grid_container, &CardGridView::open_requested, this, [this](int row) {
+        act([&] { open_original(rows[static_cast<std::size_t>(row)]); });
+    });
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,141 @@
+// A verdict click's whole refresh in the window: writing the status, the
+// counts strip, the listing and the grid, laid out and painted. Catalogue:
+// 10,000 rows in 5,000 duplicate pairs, so "all" lists its cap of 1000 rows
+// and "duplicate" lists 5,000 keepers.
+#include "db.h"
+#include "picks.h"
+#include "views.h"
+#include "desktop_app.h"
+#include "thumbnails.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace velmora;
+using namespace velmora::desktop;
+
+namespace {
+
+constexpr int ROWS = 10000;
+const char* const STATUSES[] = {"selected", "selected", "weak", "empty", "waste"};
+
+void fill_catalogue() {
+    db::init_db();
+    db::Scope scope;
+    scope.begin();
+    SQLite::Statement insert(scope.conn(),
+                             "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
+                             "blur_score, quality_score, category, review_status, tags, star_rating, exact_group) "
+                             "VALUES (?, ?, '.jpg', ?, 4000, 3000, '', '', 100, ?, 'camera', ?, ?, ?, ?)");
+    for (int i = 0; i < ROWS; ++i) {
+        const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
+        insert.bind(1, "/photos/" + name);
+        insert.bind(2, name);
+        insert.bind(3, 1000000 + i);
+        insert.bind(4, 20.0 + (i * 37 % 7500) / 100.0);
+        insert.bind(5, STATUSES[i % 5]);
+        insert.bind(6, i % 3 ? "清晰,光线好" : "");
+        insert.bind(7, 1 + i % 5);
+        insert.bind(8, "E" + std::to_string(10000 + i / 2));
+        insert.exec();
+        insert.reset();
+    }
+}
+
+// One verdict click in `view`, then the window's layout and paint.
+void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
+    app.set_view(view);
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        const qint64 id = app.cards->card(n % 10).id;
+        app.update_status(id, n++ % 2 ? "selected" : "weak");
+        QApplication::processEvents();
+    }
+    state.counters["listed"] = static_cast<double>(app.rows.size());
+}
+
+void refresh_part(benchmark::State& state, DesktopApp& app, const char* view, void (DesktopApp::*part)()) {
+    app.set_view(view);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        (app.*part)();
+        QApplication::processEvents();
+    }
+}
+
+// The engine's share: the reads every refresh of these views makes.
+void engine_read(benchmark::State& state, const std::function<void()>& read) {
+    for (auto _ : state) read();
+}
+
+void load_thumb(benchmark::State& state) {
+    QImage image(480, 320, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
+    const std::filesystem::path file = thumbnail_file(1);
+    image.save(QString::fromStdString(file.string()), "JPEG", 88);
+    for (auto _ : state) benchmark::DoNotOptimize(render_thumbnail(file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    if (!mkdtemp(data.data())) return 1;
+    setenv("VELMORA_DATA_DIR", data.c_str(), 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    if (!init_imaging(argv[0])) return 1;
+    benchmark::Initialize(&argc, argv);
+
+    fill_catalogue();
+    DesktopApp app(std::make_unique<QtDialogs>(nullptr));
+    app.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(app.windowHandle() && app.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+        QApplication::processEvents();
+
+    benchmark::RegisterBenchmark("verdict_click/all_1000_of_10000", verdict_click, std::ref(app), "all")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("verdict_click/duplicate_5000_keepers", verdict_click, std::ref(app), "duplicate")
+        ->Unit(benchmark::kMillisecond);
+    for (const char* view : {"all", "duplicate"}) {
+        benchmark::RegisterBenchmark((std::string("load_stats/") + view).c_str(), refresh_part, std::ref(app), view,
+                                     &DesktopApp::load_stats)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("load_content/") + view).c_str(), refresh_part, std::ref(app),
+                                     view, &DesktopApp::load_content)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("render_grid/") + view).c_str(), refresh_part, std::ref(app),
+                                     view, &DesktopApp::render_grid)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("engine/picks::all_rows", engine_read, [] { picks::all_rows(); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/picks::duplicate_keeper_rows", engine_read,
+                                 [] { picks::duplicate_keeper_rows(); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/views::query_rows(all)", engine_read, [] { views::query_rows("all", ""); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/views::update_status", engine_read,
+                                 [n = 0]() mutable { views::update_status(1, n++ % 2 ? "selected" : "weak"); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_thumb/480x320_jpeg", load_thumb)->Unit(benchmark::kMicrosecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app.close();
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    return 0;
+}

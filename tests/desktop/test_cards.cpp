@@ -1,0 +1,221 @@
+// What a card shows, where its parts sit, and its picture.
+#include "window_fixture.h"
+
+#include "card.h"
+#include "card_geometry.h"
+#include "card_model.h"
+#include "desktop_app.h"
+#include "paths.h"
+#include "thumbnails.h"
+
+#include <QImage>
+#include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace velmora;
+using namespace velmora::desktop;
+using namespace velmora::desktop::testing;
+
+namespace {
+
+const QColor RED(255, 0, 0);
+const QColor CANVAS("#f8fafc");
+const QColor MISSING("#eef2f7");
+
+db::CatalogueRow catalogue_row(std::initializer_list<std::pair<const char*, db::Value>> columns) {
+    db::CatalogueRow row;
+    for (const auto& [name, value] : columns) row.push(name, value);
+    return row;
+}
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+}
+
+// A solid red JPEG of `size` as the thumbnail file of `id`.
+std::filesystem::path write_thumbnail(qint64 id, QSize size) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(RED);
+    const std::filesystem::path file = thumbnail_file(id);
+    std::filesystem::create_directories(file.parent_path());
+    if (!image.save(QString::fromStdString(file.string()), "JPEG", 95)) qFatal("could not write %s", file.c_str());
+    return file;
+}
+
+// The bounds of the non-canvas area of a card picture.
+QRect picture_area(const QImage& picture) {
+    QRect area;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (!near(picture.pixelColor(x, y), CANVAS)) area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+}  // namespace
+
+class TestCards : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { test_support::reset_catalogue(); }
+
+    void rating_line_data() {
+        QTest::addColumn<qint64>("stars");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("unrated") << qint64(0) << 72.5 << "未评分  分数 72";
+        QTest::newRow("negative stars") << qint64(-2) << 10.0 << "未评分  分数 10";
+        QTest::newRow("three stars, half up to even") << qint64(3) << 73.5 << "★★★  分数 74";
+        QTest::newRow("one star, half down to even") << qint64(1) << 0.5 << "★  分数 0";
+        QTest::newRow("five stars") << qint64(5) << 99.49 << "★★★★★  分数 99";
+        QTest::newRow("just above a half") << qint64(2) << 72.51 << "★★  分数 73";
+    }
+    void rating_line() {
+        QFETCH(qint64, stars);
+        QFETCH(double, score);
+        QFETCH(QString, line);
+        QCOMPARE(desktop::rating_line(stars, score), line);
+    }
+
+    void chip_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("selected") << "selected" << "精选" << "#0f9f76";
+        QTest::newRow("weak") << "weak" << "较差" << "#df8a22";
+        QTest::newRow("empty") << "empty" << "空镜" << "#6d5bd0";
+        QTest::newRow("waste") << "waste" << "废片" << "#d94a4a";
+        QTest::newRow("unknown") << "archived" << "archived" << "#64748b";
+        QTest::newRow("missing counts as selected") << "" << "精选" << "#0f9f76";
+    }
+    void chip() {
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        QFETCH(QString, color);
+        const Card card = make_card(catalogue_row({{"id", std::int64_t(7)}, {"review_status", status.toStdString()}}));
+        QCOMPARE(card.chip_text, text);
+        QCOMPARE(card.chip_color, QColor(color));
+        QCOMPARE(card.status, status.isEmpty() ? QString("selected") : status);
+    }
+
+    void card_text_comes_from_the_row() {
+        const Card card = make_card(catalogue_row({{"id", std::int64_t(42)},
+                                                   {"name", std::string("西湖.jpg")},
+                                                   {"star_rating", std::int64_t(2)},
+                                                   {"quality_score", 61.5},
+                                                   {"tags", std::string("清晰,组内最佳")},
+                                                   {"path", std::string("/photos/西湖.jpg")}}));
+        QCOMPARE(card.id, qint64(42));
+        QCOMPARE(card.name, QString("西湖.jpg"));
+        QCOMPARE(card.rating, QString("★★  分数 62"));
+        QCOMPARE(card.tags, QString("清晰,组内最佳"));
+        QCOMPARE(card.path, QString("/photos/西湖.jpg"));
+        QCOMPARE(make_card(catalogue_row({{"tags", std::string()}})).tags, QString("无标签"));
+        QCOMPARE(make_card(catalogue_row({})).rating, QString("未评分  分数 0"));
+    }
+
+    void grid_columns_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        for (auto [w, c] : {std::pair{0, 3}, {820, 3}, {991, 3}, {992, 4}, {1000, 4}, {1219, 4}, {1220, 5},
+                            {1300, 5}, {4000, 5}})
+            QTest::newRow(qPrintable(QString::number(w))) << w << c;
+    }
+    void grid_columns() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(desktop::grid_columns(width), columns);
+    }
+
+    void card_parts_and_clicks() {
+        const CardGeometry card(QSize(210, 310));
+        const auto buttons = card.status_buttons();
+        for (const QRect& b : buttons) {
+            QCOMPARE(b.height(), 28);
+            QVERIFY(b.width() >= 44);
+            QCOMPARE(b.bottom(), 310 - 8 - 1);
+        }
+        QCOMPARE(card.chip(30), QRect(210 - 10 - 48, 10, 48, 24));
+        QCOMPARE(card.chip(60), QRect(210 - 10 - 72, 10, 72, 24));     // a long unknown status
+        QCOMPARE(card.chip(1000).left(), card.tick().right() + 1 + 8);  // never over the tick box
+        QCOMPARE(card.picture(), QRect(13, 38, 184, 132));
+        QCOMPARE(card.hit(card.tick().center()).part, CardPart::tick);
+        QCOMPARE(card.hit(card.picture().center()).part, CardPart::thumbnail);
+        QCOMPARE(card.hit({11, 40}).part, CardPart::thumbnail);  // the cell beside the picture too
+        QCOMPARE(card.hit(buttons[2].center()).button, 2);
+        QCOMPARE(card.hit(card.chip(30).center()).part, CardPart::none);
+        QCOMPARE(CardGeometry::height_for(1, 1, {}), 310);
+        QVERIFY(CardGeometry::height_for(4, 3, {}) > 310);
+    }
+
+    void thumbnail_placement_data() {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("wide") << QSize(480, 320) << QRect(0, 4, 184, 123);
+        QTest::newRow("tall") << QSize(320, 480) << QRect(48, 0, 88, 132);
+        QTest::newRow("small, not enlarged") << QSize(100, 80) << QRect(42, 26, 100, 80);
+        QTest::newRow("exact box") << QSize(184, 132) << QRect(0, 0, 184, 132);
+        QTest::newRow("thin line") << QSize(2000, 3) << QRect(0, 65, 184, 1);
+    }
+    void thumbnail_placement() {
+        QFETCH(QSize, source);
+        QFETCH(QRect, placed);
+        QCOMPARE(thumb_fit(source), placed.size());
+        const QImage picture = render_thumbnail(write_thumbnail(1, source));
+        QCOMPARE(picture.size(), QSize(184, 132));
+        QCOMPARE(picture_area(picture), placed);
+        QVERIFY(near(picture.pixelColor(placed.center()), RED));
+    }
+
+    void missing_or_broken_thumbnail_is_a_flat_placeholder() {
+        const QImage missing = render_thumbnail(thumbnail_file(404));
+        QCOMPARE(missing.size(), QSize(184, 132));
+        QCOMPARE(missing.pixelColor(0, 0), MISSING);
+        QCOMPARE(missing.pixelColor(183, 131), MISSING);
+        std::filesystem::create_directories(thumbnail_file(5).parent_path());
+        std::ofstream(thumbnail_file(5)) << "not a jpeg";
+        QCOMPARE(render_thumbnail(thumbnail_file(5)), missing);
+    }
+
+    void load_thumb_records_the_picture() {
+        db::init_db();
+        write_thumbnail(3, QSize(480, 320));
+        DesktopApp app(std::make_unique<FakeDialogs>());
+        const QPixmap picture = app._load_thumb(3);
+        QCOMPARE(picture.size(), QSize(184, 132));
+        const QPixmap* cached = app.image_refs->find_or_request(3);
+        QVERIFY(cached);
+        QCOMPARE(cached->toImage(), picture.toImage());
+    }
+
+    void pictures_load_in_the_background_and_update_one_item() {
+        write_thumbnail(1, QSize(480, 320));
+        write_thumbnail(2, QSize(100, 80));
+        ThumbnailStore store;
+        const QSet<qint64> checked;
+        CardModel model(&store, &checked);
+        std::vector<Card> cards(2);
+        cards[0].id = 1;
+        cards[1].id = 2;
+        model.set_cards(cards);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        QVERIFY(!model.picture(1));  // queued, not waited for
+        QVERIFY(changed.wait(5000));
+        const auto args = changed.takeFirst();
+        QCOMPARE(args.at(0).toModelIndex(), model.index(1));
+        QCOMPARE(args.at(1).toModelIndex(), model.index(1));
+        QCOMPARE(args.at(2).value<QList<int>>(), QList<int>({Qt::DecorationRole}));
+        const QPixmap* picture = model.picture(1);
+        QVERIFY(picture);
+        QCOMPARE(picture_area(picture->toImage()), QRect(42, 26, 100, 80));
+        QVERIFY(changed.isEmpty());  // no other item was touched
+    }
+};
+
+int main(int argc, char** argv) { return run_window_test<TestCards>(argc, argv); }
+
+#include "test_cards.moc"

@@ -1,0 +1,385 @@
+// The main window: start-up, views, counts, status texts, search, the
+// verdict buttons, the column rule and the folder pickers.
+#include "desktop_app.h"
+#include "paths.h"
+#include "window_fixture.h"
+
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace velmora;
+using namespace velmora::desktop;
+using namespace velmora::desktop::testing;
+
+namespace {
+
+QStringList count_texts(const DesktopApp& app) {
+    QStringList texts;
+    for (const QPushButton* b : app.stat_buttons) texts << b->text();
+    return texts;
+}
+
+QString count_text(const DesktopApp& app, int index) { return app.stat_buttons.at(index)->text(); }
+
+QList<qint64> listed_ids(const DesktopApp& app) {
+    QList<qint64> ids;
+    for (const auto& row : app.rows) ids << row.integer("id");
+    return ids;
+}
+
+QStringList listed_names(const DesktopApp& app) {
+    QStringList names;
+    for (const auto& row : app.rows) names << QString::fromStdString(row.text("name"));
+    return names;
+}
+
+QString current_nav(const DesktopApp& app) {
+    QStringList marked;
+    for (const QPushButton* b : app.nav_buttons)
+        if (b->property("current").toBool()) marked << b->text();
+    return marked.join(",");
+}
+
+// Clicks control `part` of the card in row `row`; `button` picks a status button.
+void click_card(DesktopApp& app, int row, CardPart part, int button = -1) {
+    CardGridView* view = app.grid_container;
+    const QRect card = view->visualRect(app.cards->index(row))
+                           .adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+    const CardGeometry geometry(card.size());
+    const QRect target = part == CardPart::tick ? geometry.tick() : geometry.status_buttons().at(button);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, card.topLeft() + target.center());
+}
+
+}  // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+    FakeDialogs* dialogs_ = nullptr;
+
+    std::unique_ptr<DesktopApp> make_app() {
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs_ = fake.get();
+        return std::make_unique<DesktopApp>(std::move(fake));
+    }
+
+    std::unique_ptr<DesktopApp> show_app(int main_width) {
+        auto app = make_app();
+        app->resize(main_width + 304, 860);
+        app->show();
+        if (!QTest::qWaitForWindowExposed(app.get())) return nullptr;
+        return app;
+    }
+
+private Q_SLOTS:
+    void init() {
+        test_support::reset_catalogue();
+        db::init_db();
+    }
+
+    void starts_on_an_empty_catalogue() {
+        auto app = make_app();
+        QCOMPARE(app->view, QString("all"));
+        QCOMPARE(current_nav(*app), QString("全部"));
+        QCOMPARE(app->nav_buttons.size(), std::size_t(7));
+        QCOMPARE(app->title_label->text(), QString("全部"));
+        QCOMPARE(count_texts(*app), QStringList({"全部\n0", "推荐\n0", "精选\n0", "较差\n0", "空镜\n0", "废片\n0",
+                                                 "重复去重\n0"}));
+        QCOMPARE(app->stat_buttons.at(0)->property("current").toBool(), true);
+        QCOMPARE(app->status_label->text(), QString("0 张图片，已勾选 0 张。"));
+        QCOMPARE(app->side_status->text(), app->status_label->text());
+        QCOMPARE(app->cards->rowCount(), 0);
+        // Drawn before the window is shown: the main area has no width yet.
+        QCOMPARE(app->grid_container->columns(), 3);
+        QCOMPARE(app->threshold_var->value(), 5);
+        QCOMPARE(app->recursive_var->isChecked(), false);
+        QCOMPARE(app->source_var->text(), QString::fromStdString(paths::locations().DEFAULT_FOLDER));
+        QVERIFY(dialogs_->shown.isEmpty());
+    }
+
+    void slider_takes_whole_numbers_0_to_16() {
+        auto app = make_app();
+        app->threshold_var->setValue(17);
+        QCOMPARE(app->threshold_var->value(), 16);
+        app->threshold_var->setValue(-1);
+        QCOMPARE(app->threshold_var->value(), 0);
+    }
+
+    void empty_status_text_shows_ready_in_both_places() {
+        auto app = make_app();
+        app->set_status("");
+        QCOMPARE(app->status_label->text(), QString("准备就绪"));
+        QCOMPARE(app->side_status->text(), QString("准备就绪"));
+        app->set_status("已清空勾选。");
+        QCOMPARE(app->side_status->text(), QString("已清空勾选。"));
+    }
+
+    void choosing_the_current_view_still_refreshes() {
+        auto app = make_app();
+        const QPushButton* old_nav = app->nav_buttons.front();
+        insert_row("late.jpg");  // written behind the window's back
+        app->set_view("all");
+        QVERIFY(app->nav_buttons.front() != old_nav);
+        QCOMPARE(current_nav(*app), QString("全部"));
+        QCOMPARE(count_text(*app, 0), QString("全部\n1"));
+        QCOMPARE(app->cards->rowCount(), 1);
+        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 0 张。"));
+    }
+
+    void recommend_and_selected_show_the_same_rows() {
+        insert_row("b.jpg", "selected", 60);
+        insert_row("a.jpg", "selected", 80);
+        insert_row("c.jpg", "weak", 90);
+        auto app = make_app();
+        QCOMPARE(count_text(*app, 1), QString("推荐\n2"));
+        QCOMPARE(count_text(*app, 2), QString("精选\n2"));
+
+        app->set_view("recommend");
+        const QList<qint64> recommended = listed_ids(*app);
+        QCOMPARE(app->title_label->text(), QString("推荐"));
+        QCOMPARE(current_nav(*app), QString("推荐"));
+        QVERIFY(app->stat_buttons.at(1)->property("current").toBool());
+        app->set_view("selected");
+        QCOMPARE(app->title_label->text(), QString("精选"));
+        QCOMPARE(listed_ids(*app), recommended);
+        QCOMPARE(listed_names(*app), QStringList({"a.jpg", "b.jpg"}));
+    }
+
+    void unknown_status_counts_only_in_all_and_lists_last() {
+        insert_row("odd.jpg", "archived", 99);
+        insert_row("good.jpg", "selected", 10);
+        insert_row("bad.jpg", "waste", 20);
+        auto app = make_app();
+        QCOMPARE(count_texts(*app), QStringList({"全部\n3", "推荐\n1", "精选\n1", "较差\n0", "空镜\n0", "废片\n1",
+                                                 "重复去重\n0"}));
+        QCOMPARE(listed_names(*app), QStringList({"good.jpg", "bad.jpg", "odd.jpg"}));
+        for (const char* view : {"recommend", "selected", "weak", "empty", "waste"}) {
+            app->set_view(view);
+            QVERIFY2(!listed_names(*app).contains("odd.jpg"), view);
+        }
+        QCOMPARE(app->cards->card(0).chip_color, QColor("#d94a4a"));
+    }
+
+    void duplicate_view_has_its_own_wording() {
+        insert_row("a.jpg", "selected", 70, "E0001");
+        insert_row("a copy.jpg", "selected", 60, "E0001");
+        insert_row("single.jpg");
+        auto app = make_app();
+        QCOMPARE(count_text(*app, 6), QString("重复去重\n1"));
+        app->set_view("duplicate");
+        QCOMPARE(app->title_label->text(), QString("重复去重"));
+        QCOMPARE(listed_names(*app), QStringList({"a.jpg"}));
+        QCOMPARE(app->side_status->text(), QString("1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 0 张。"));
+    }
+
+    void search_filters_on_key_release_and_is_kept_across_views() {
+        insert_row("beach.jpg", "selected");
+        insert_row("beach_2.jpg", "weak");
+        insert_row("mountain.jpg", "selected");
+        auto app = make_app();
+
+        app->search_var->setText("zzz");  // no key: nothing is listed again
+        QCOMPARE(app->rows.size(), std::size_t(3));
+        QTest::keyClick(app->search_var, Qt::Key_Shift);  // a key that types nothing still lists
+        QCOMPARE(app->rows.size(), std::size_t(0));
+
+        app->search_var->clear();
+        QTest::keyClicks(app->search_var, "  BEACH ");
+        QCOMPARE(listed_names(*app), QStringList({"beach.jpg", "beach_2.jpg"}));
+        QCOMPARE(app->status_label->text(), QString("2 张图片，已勾选 0 张。"));
+        QCOMPARE(count_text(*app, 0), QString("全部\n3"));  // counts ignore the search
+
+        app->set_view("selected");
+        QCOMPARE(app->search_var->text(), QString("  BEACH "));
+        QCOMPARE(listed_names(*app), QStringList({"beach.jpg"}));
+    }
+
+    void text_from_an_input_method_also_searches() {
+        insert_row("西湖.jpg");
+        insert_row("beach.jpg");
+        auto app = make_app();
+        QInputMethodEvent commit;
+        commit.setCommitString("西湖");
+        QApplication::sendEvent(app->search_var, &commit);
+        QCOMPARE(app->search_var->text(), QString("西湖"));
+        QTRY_COMPARE(listed_names(*app), QStringList({"西湖.jpg"}));
+    }
+
+    void verdict_button_writes_and_refreshes() {
+        const qint64 first = insert_row("one.jpg", "weak", 80);
+        const qint64 second = insert_row("two.jpg", "weak", 70);
+        auto app = show_app(1000);
+        QVERIFY(app);
+        app->set_view("weak");
+        QCOMPARE(app->cards->card(0).id, first);
+
+        click_card(*app, 0, CardPart::status_button, 0);  // "精选"
+        QCOMPARE(status_of(first), std::string("selected"));
+        QCOMPARE(listed_ids(*app), QList<qint64>({second}));
+        QCOMPARE(count_text(*app, 2), QString("精选\n1"));
+        QCOMPARE(count_text(*app, 1), QString("推荐\n1"));
+        QCOMPARE(count_text(*app, 3), QString("较差\n1"));
+
+        // The card's own status still writes and refreshes.
+        const QPushButton* old_count = app->stat_buttons.front();
+        click_card(*app, 0, CardPart::status_button, 1);  // "较差"
+        QCOMPARE(status_of(second), std::string("weak"));
+        QVERIFY(app->stat_buttons.front() != old_count);
+        QCOMPARE(listed_ids(*app), QList<qint64>({second}));
+    }
+
+    void double_click_on_the_picture_asks_to_open_the_original() {
+        insert_row("gone.jpg");  // its source file does not exist
+        auto app = show_app(1000);
+        QVERIFY(app);
+        QSignalSpy open(app->grid_container, &CardGridView::open_requested);
+        const QRect card = app->grid_container->visualRect(app->cards->index(0))
+                               .adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+        const CardGeometry geometry(card.size());
+        QTest::mouseDClick(app->grid_container->viewport(), Qt::LeftButton, {},
+                           card.topLeft() + geometry.status_buttons()[3].center());
+        QCOMPARE(open.count(), 0);
+        QTest::mouseDClick(app->grid_container->viewport(), Qt::LeftButton, {},
+                           card.topLeft() + geometry.picture().center());
+        QCOMPARE(open.count(), 1);
+        QCOMPARE(open.at(0).at(0).toInt(), 0);
+        QCOMPARE(app->rows.size(), std::size_t(1));  // a missing original: nothing happens
+    }
+
+    void a_failing_action_leaves_the_window_as_it_was() {
+        insert_row("one.jpg", "weak");
+        auto app = show_app(1000);
+        QVERIFY(app);
+        {
+            db::Scope scope;
+            scope.conn().exec("DROP TABLE images");
+        }
+        const QString status = app->status_label->text();
+        click_card(*app, 0, CardPart::status_button, 0);  // the write fails
+        QCOMPARE(app->rows.size(), std::size_t(1));
+        QCOMPARE(app->cards->rowCount(), 1);
+        QCOMPARE(app->status_label->text(), status);
+        QCOMPARE(count_text(*app, 3), QString("较差\n1"));
+        QTest::keyClicks(app->search_var, "x");  // so does a refresh
+        QCOMPARE(app->rows.size(), std::size_t(1));
+        QVERIFY(app->isVisible());
+    }
+
+    void verdict_click_keeps_the_place_in_a_long_listing() {
+        for (int i = 0; i < 40; ++i) insert_row("img" + std::to_string(i) + ".jpg", "weak", 90 - i);
+        auto app = show_app(1000);
+        QVERIFY(app);
+        QScrollBar* bar = app->grid_container->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+        bar->setValue(1000);
+        const int row = app->grid_container->indexAt(QPoint(50, 50)).row();
+        QVERIFY(row > 0);
+        const qint64 id = app->cards->card(row).id;
+        click_card(*app, row, CardPart::status_button, 3);  // "废片"
+        QCOMPARE(status_of(id), std::string("waste"));
+        QCOMPARE(bar->value(), 1000);
+    }
+
+    void tick_box_ticks_and_survives_refresh() {
+        const qint64 id = insert_row("one.jpg");
+        auto app = show_app(1000);
+        QVERIFY(app);
+        click_card(*app, 0, CardPart::tick);
+        QVERIFY(app->checked_ids.contains(id));
+        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 1 张。"));
+        app->set_view("weak");
+        QCOMPARE(app->status_label->text(), QString("0 张图片，已勾选 1 张。"));
+        app->set_view("all");
+        QCOMPARE(app->cards->data(app->cards->index(0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        click_card(*app, 0, CardPart::tick);
+        QVERIFY(app->checked_ids.isEmpty());
+    }
+
+    void column_rule_follows_the_main_width_at_each_refresh() {
+        for (int i = 0; i < 7; ++i) insert_row("img" + std::to_string(i) + ".jpg");
+        const std::pair<int, int> cases[] = {{820, 3}, {1000, 4}, {1300, 5}};
+        for (const auto& [width, columns] : cases) {
+            auto app = show_app(width);
+            QVERIFY(app);
+            QCOMPARE(app->main->width(), width);
+            app->load_content();
+            QCOMPARE(app->grid_container->columns(), columns);
+            // The cards really wrap after that many columns.
+            const QRect first = app->grid_container->visualRect(app->cards->index(0));
+            const QRect wrapped = app->grid_container->visualRect(app->cards->index(columns));
+            QCOMPARE(wrapped.left(), first.left());
+            QVERIFY(wrapped.top() > first.top());
+            const QRect last_in_row = app->grid_container->visualRect(app->cards->index(columns - 1));
+            QCOMPARE(last_in_row.top(), first.top());
+        }
+    }
+
+    void resizing_keeps_the_columns_until_the_next_refresh() {
+        for (int i = 0; i < 7; ++i) insert_row("img" + std::to_string(i) + ".jpg");
+        auto app = show_app(1000);
+        QVERIFY(app);
+        app->load_content();
+        QCOMPARE(app->grid_container->columns(), 4);
+        app->resize(1300 + 304, 860);
+        QTRY_COMPARE(app->main->width(), 1300);
+        QCOMPARE(app->grid_container->columns(), 4);
+        const QRect wrapped = app->grid_container->visualRect(app->cards->index(4));
+        QCOMPARE(wrapped.left(), app->grid_container->visualRect(app->cards->index(0)).left());
+        app->load_content();
+        QCOMPARE(app->grid_container->columns(), 5);
+    }
+
+    void sidebar_keeps_its_width_and_window_its_minimum() {
+        auto app = show_app(1000);
+        QVERIFY(app);
+        QCOMPARE(app->sidebar->width(), 304);
+        QCOMPARE(app->minimumSize(), QSize(1080, 720));
+        app->resize(800, 600);
+        QCOMPARE(app->size(), QSize(1080, 720));
+        QTRY_COMPARE(app->main->width(), 1080 - 304);
+        QCOMPARE(app->sidebar->width(), 304);
+    }
+
+    void initial_dir_cases() {
+        const QString home = QString::fromStdString(paths::current_platform().home.string());
+        std::filesystem::create_directories(paths::current_platform().home / "photos");
+        const std::filesystem::path file = paths::current_platform().home / "note.txt";
+        std::ofstream(file) << "x";
+        QCOMPARE(DesktopApp::initial_dir(""), home);
+        QCOMPARE(DesktopApp::initial_dir("/no/such/folder"), home);
+        QCOMPARE(DesktopApp::initial_dir("~"), home);
+        QCOMPARE(DesktopApp::initial_dir("~/photos"), home + "/photos");
+        QCOMPARE(DesktopApp::initial_dir("~/missing"), home);
+        QCOMPARE(DesktopApp::initial_dir(QString::fromStdString(file.string())), QString::fromStdString(file.string()));
+        QCOMPARE(DesktopApp::initial_dir(" /tmp"), home);  // not trimmed
+    }
+
+    void folder_pickers_fill_their_field_or_leave_it() {
+        auto app = make_app();
+        const QString home = QString::fromStdString(paths::current_platform().home.string());
+        app->source_var->setText("/no/such/folder");
+        dialogs_->folder_answer = "";  // cancelled
+        app->pick_source();
+        QCOMPARE(app->source_var->text(), QString("/no/such/folder"));
+        QCOMPARE(dialogs_->shown.last(), "folder:选择原图文件夹:" + home);
+
+        app->output_var->clear();
+        app->pick_output();
+        QCOMPARE(app->output_var->text(), QString());
+        QCOMPARE(dialogs_->shown.last(), "folder:选择输出文件夹:" + home);
+
+        dialogs_->folder_answer = "/tmp";
+        app->pick_output();
+        QCOMPARE(app->output_var->text(), QString("/tmp"));
+        app->pick_source();
+        QCOMPARE(app->source_var->text(), QString("/tmp"));
+    }
+};
+
+int main(int argc, char** argv) { return run_window_test<TestWindow>(argc, argv); }
+
+#include "test_window.moc"

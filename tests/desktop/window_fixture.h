@@ -1,0 +1,79 @@
+// Shared set-up of the window tests: a private data folder and home folder
+// per test process, catalogue rows written directly, and dialogs that
+// answer without a person.
+#pragma once
+
+#include "db.h"
+#include "dialogs.h"
+#include "temp_data_dir.h"
+
+#include "thumbnails.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace velmora::desktop::testing {
+
+// Inserts one catalogue row and returns its id.
+inline qint64 insert_row(const std::string& name, const std::string& status = "selected", double quality = 50.0,
+                         const std::string& exact_group = "") {
+    db::Scope scope;
+    SQLite::Statement insert(scope.conn(),
+                             "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
+                             "blur_score, quality_score, category, review_status, star_rating, exact_group) "
+                             "VALUES (?, ?, '.jpg', 1000, 480, 320, '', '', 0, ?, 'camera', ?, 3, ?)");
+    insert.bind(1, "/photos/" + name);
+    insert.bind(2, name);
+    insert.bind(3, quality);
+    insert.bind(4, status);
+    insert.bind(5, exact_group);
+    insert.exec();
+    return scope.conn().getLastInsertRowid();
+}
+
+inline std::string status_of(qint64 id) {
+    db::Scope scope;
+    SQLite::Statement query(scope.conn(), "SELECT review_status FROM images WHERE id = ?");
+    query.bind(1, static_cast<std::int64_t>(id));
+    return query.executeStep() ? query.getColumn(0).getString() : std::string();
+}
+
+// Records every dialog; the folder chooser answers `folder_answer`.
+class FakeDialogs : public Dialogs {
+public:
+    void information(const QString& title, const QString& message) override {
+        shown << "information:" + title + ":" + message;
+    }
+    void error(const QString& title, const QString& message) override { shown << "error:" + title + ":" + message; }
+    bool ask_yes_no(const QString& title, const QString& question) override {
+        shown << "yes_no:" + title + ":" + question;
+        return yes_answer;
+    }
+    QString choose_folder(const QString& title, const QString& start_dir) override {
+        shown << "folder:" + title + ":" + start_dir;
+        return folder_answer;
+    }
+
+    QStringList shown;
+    bool yes_answer = true;
+    QString folder_answer;
+};
+
+// Runs the test object with a fresh data folder, home folder and libvips.
+template <class Test>
+int run_window_test(int argc, char** argv) {
+    test_support::use_temp_data_dir();
+    setenv("HOME", test_support::make_temp_dir("velmora-test-home-").c_str(), 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!init_imaging(argv[0])) return 1;
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace velmora::desktop::testing
