@@ -74,7 +74,6 @@ build_corpus() {
     touch "$stamp"
 }
 
-now() { date +%s.%N; }
 # calc EXPRESSION: floating-point arithmetic and comparisons (1 or 0).
 calc() { awk "BEGIN { print $1 }"; }
 
@@ -94,29 +93,34 @@ megapixels=$(identify -format '%w %h\n' "$PHOTOS"/*.jpg | awk '{s += $1 * $2} EN
 bytes=$(du -sb "$PHOTOS" | cut -f1)
 echo "corpus: $(ls "$PHOTOS" | wc -l) JPEGs, ${megapixels} MP, $((bytes / 1000000)) MB; workers: $WORKERS"
 
-best_a="" best_b="" peak_kb=""
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
+
+# measure NAME COMMAND...: wall seconds, CPU seconds (user + system, children
+# included) and peak memory in KB of one run, appended to $data/NAME.
+measure() {
+    local name=$1
+    shift
+    /usr/bin/time -f '%e %U %S %M' -o "$data/last" "$@"
+    awk '{ print $1, $2 + $3, $4 }' "$data/last" >>"$data/$name"
+}
+
 for ((run = 0; run < RUNS; run++)); do
-    t0=$(now)
-    find "$PHOTOS" -name '*.jpg' -print0 | xargs -0 -P "$WORKERS" -n 1 djpeg -outfile /dev/null
-    t1=$(now)
-    a=$(calc "$t1 - $t0")
-
-    rm -rf "$data"/*
-    t0=$(now)
-    VELMORA_DATA_DIR=$data /usr/bin/time -v -o "$data/time.txt" "$CLI" scan "$PHOTOS" >"$data/summary.txt"
-    t1=$(now)
-    b=$(calc "$t1 - $t0")
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$data/time.txt")
-
-    if [ -z "$best_a" ] || (( $(calc "$a < $best_a") )); then best_a=$a; fi
-    if [ -z "$best_b" ] || (( $(calc "$b < $best_b") )); then best_b=$b; fi
-    if [ -z "$peak_kb" ] || [ "$kb" -gt "$peak_kb" ]; then peak_kb=$kb; fi
+    measure decode sh -c 'find "$1" -name "*.jpg" -print0 | xargs -0 -P "$2" -n 1 djpeg -outfile /dev/null' \
+        sh "$PHOTOS" "$WORKERS"
+    rm -rf "$data/catalogue"
+    VELMORA_DATA_DIR=$data/catalogue measure scan "$CLI" scan "$PHOTOS" >"$data/summary.txt"
 done
 
+# Best of the runs: on a shared machine the fastest run is the least disturbed.
+best() { sort -n -k"$2" "$data/$1" | head -1 | cut -d' ' -f"$2"; }
+wall_a=$(best decode 1) cpu_a=$(best decode 2)
+wall_b=$(best scan 1) cpu_b=$(best scan 2)
+peak_kb=$(sort -n -k3 "$data/scan" | tail -1 | cut -d' ' -f3)
+
 grep -E '^(total|failed)' "$data/summary.txt" | tr -s ' ' | sed 's/^/scan /'
-printf 'a) djpeg decode only:   %.2f s\n' "$best_a"
-printf 'b) velmora-cli scan:    %.2f s\n' "$best_b"
-printf 'ratio b/a:              %.3f  (target <= 1.35)\n' "$(calc "$best_b / $best_a")"
-printf 'peak memory of b:       %d MB  (target < 1024)\n' "$((peak_kb / 1024))"
+printf '%-26s %7.2f s wall  %7.2f s CPU\n' "a) djpeg decode only:" "$wall_a" "$cpu_a"
+printf '%-26s %7.2f s wall  %7.2f s CPU\n' "b) velmora-cli scan:" "$wall_b" "$cpu_b"
+printf '%-26s %7.3f wall    %7.3f CPU   (target <= 1.35)\n' "ratio b/a:" "$(calc "$wall_b / $wall_a")" \
+    "$(calc "$cpu_b / $cpu_a")"
+printf '%-26s %7d MB  (target < 1024)\n' "peak memory of b:" "$((peak_kb / 1024))"
