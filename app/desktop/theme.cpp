@@ -87,6 +87,9 @@ QPushButton[role="nav"] {
 QPushButton[role="nav"]:hover { background: #263244; }
 QPushButton[role="nav"][current="true"] { background: #263244; color: #ffffff; }
 
+#scan_progress { background: #0f172a; border: none; border-radius: 4px; }
+#scan_progress::chunk { background: #11a77a; border-radius: 4px; }
+
 QPushButton[role="export"] { background: #f8fafc; color: #111827; border-radius: 8px; }
 QPushButton[role="export"]:hover { background: #e2e8f0; }
 
