@@ -78,7 +78,7 @@ QPushButton[role="dark"] { background: #334155; color: #f8fafc; border-radius: 8
 QPushButton[role="dark"]:hover { background: #475569; }
 #scan_button { background: #11a77a; color: white; border-radius: 8px; }
 #scan_button:hover { background: #0d8060; }
-QPushButton:disabled { background: #3b4658; color: #94a3b8; }
+QPushButton:disabled, #scan_button:disabled { background: #3b4658; color: #94a3b8; }
 
 QPushButton[role="nav"] {
     background: transparent; color: #cbd5e1; border-radius: 8px;
