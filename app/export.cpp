@@ -165,8 +165,11 @@ std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_id
 
 std::vector<db::CatalogueRow> rows_with_status(const std::string& status) {
     db::Scope scope;
-    SQLite::Statement query(scope.conn(),
-                            std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER);
+    return rows_with_status(scope.conn(), status);
+}
+
+std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status) {
+    SQLite::Statement query(conn, std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER);
     query.bind(1, status);
     return db::fetch_rows(query);
 }

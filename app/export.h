@@ -21,7 +21,9 @@ int copy_rows(const std::vector<db::CatalogueRow>& rows, const std::filesystem::
 // Rows of the given ids, highest quality first (any number of ids).
 std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids);
 
-// Every row of one status, highest quality first.
+// Every row of one status, highest quality first; on a connection of its
+// own, or on `conn` for a caller that reads several statuses in one go.
 std::vector<db::CatalogueRow> rows_with_status(const std::string& status);
+std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status);
 
 }  // namespace velmora::exporting

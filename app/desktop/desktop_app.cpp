@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -42,9 +44,14 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
     _build_layout();
     load_stats();
     load_content();
+
+    poll_timer_ = new QTimer(this);
+    poll_timer_->setSingleShot(true);
+    connect(poll_timer_, &QTimer::timeout, this, &DesktopApp::_poll_events);
+    _poll_events();  // nothing to take yet; schedules the next poll
 }
 
-DesktopApp::~DesktopApp() = default;
+DesktopApp::~DesktopApp() { leave_scan(); }
 
 QFont DesktopApp::ui_font(int size, const QString& weight) { return desktop::ui_font(size, weight); }
 
@@ -70,19 +77,6 @@ void DesktopApp::pick_source() {
 void DesktopApp::pick_output() {
     const QString chosen = dialogs_->choose_folder(QStringLiteral("选择输出文件夹"), initial_dir(output_var->text()));
     if (!chosen.isEmpty()) show_path(output_var, chosen);
-}
-
-void DesktopApp::toggle_checked(qint64 image_id) {
-    if (checked_ids.contains(image_id))
-        checked_ids.remove(image_id);
-    else
-        checked_ids.insert(image_id);
-    cards->tick_changed(image_id);
-    set_status(images_ticked_text());
-}
-
-QString DesktopApp::images_ticked_text() const {
-    return QStringLiteral("%1 张图片，已勾选 %2 张。").arg(rows.size()).arg(checked_ids.size());
 }
 
 bool DesktopApp::eventFilter(QObject* watched, QEvent* event) {
@@ -111,15 +105,22 @@ void DesktopApp::act(const std::function<void()>& action) {
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     if (!init_imaging(argv[0])) return 1;
+    int code = 1;
     try {
         paths::locations();  // fix every location before the window exists
         DesktopApp window;
         window.show();
-        return qapp.exec();
+        code = qapp.exec();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Velmora could not start: %s\n", e.what());
-        return 1;
     }
+    // A scan left behind by closing during its analysis still runs and
+    // writes nothing; end without tearing down what its threads use.
+    if (scan_threads_running()) {
+        std::fflush(nullptr);
+        std::quick_exit(code);
+    }
+    return code;
 }
 
 }  // namespace velmora::desktop

@@ -7,27 +7,36 @@
 #include "card_model.h"
 #include "db.h"
 #include "dialogs.h"
+#include "event_queue.h"
+#include "scan_job.h"
 #include "thumbnails.h"
 #include "toggle_switch.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 class QGridLayout;
+class QTimer;
 
 namespace velmora::desktop {
 
 inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
 inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
+inline constexpr const char* SCAN_BUTTON_TEXT = "开始筛选";
+inline constexpr const char* DEMO_BUTTON_TEXT = "载入 Tamsel 演示数据";
 
 // Columns of the result grid for a main-area width (at least 820 counts).
 int grid_columns(int main_width);
@@ -61,7 +70,28 @@ public:
     void update_status(qint64 image_id, const QString& status);
     void open_original(const db::CatalogueRow& row);
 
+    // Scans on a background thread, their results taken up by the poll.
+    void scan_async();
+    void load_demo_async();
+    // Asks the running scan to stop; it ends without writing anything.
+    void stop_scan();
+    void _poll_events();
+    static void _scan_worker(ScanJob& job, const std::string& folder, int threshold, bool recursive);
+    static void _demo_worker(ScanJob& job);
+
     void toggle_checked(qint64 image_id);
+    void check_all_current();
+    void check_deduped_result();
+    void clear_checked();
+
+    // The output folder made absolute and created, or nothing (the user
+    // has been told) when the entry is empty.
+    std::optional<std::filesystem::path> output_root();
+    void export_checked();
+    void export_current_view();
+    void export_deduped_all();
+    void export_all_categories();
+    void open_output();
 
     // Bound values: the widgets hold them, both ways.
     QLineEdit* source_var = nullptr;
@@ -74,6 +104,8 @@ public:
     std::vector<db::CatalogueRow> rows;
     QSet<qint64> checked_ids;
     ThumbnailStore* image_refs = nullptr;
+    std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
+    ScanFunction scan_function = scanner::scan_folder;
 
     QFrame* sidebar = nullptr;
     QFrame* main = nullptr;
@@ -86,6 +118,9 @@ public:
     CardModel* cards = nullptr;
     QPushButton* scan_button = nullptr;
     QPushButton* demo_button = nullptr;
+    QFrame* progress_row = nullptr;  // shown while a scan runs
+    QProgressBar* scan_progress = nullptr;
+    QPushButton* stop_button = nullptr;
     std::vector<QPushButton*> nav_buttons;     // in VIEW_LABELS order
     std::vector<QPushButton*> stat_buttons;    // in VIEW_LABELS order
     std::vector<QPushButton*> export_buttons;  // in block order
@@ -98,15 +133,28 @@ private:
     QFrame* build_sidebar();
     QFrame* build_settings_block();
     QFrame* build_export_block();
+    QFrame* build_progress_row();
+    // Runs `command` when `button` is clicked, as a user action.
+    void bind(QPushButton* button, void (DesktopApp::*command)());
     QFrame* build_main();
     void _path_picker(QFrame* parent, const QString& label, QLineEdit* variable, int row,
                       void (DesktopApp::*command)(), const QString& placeholder);
     void connect_grid();
     QString images_ticked_text() const;
+    void start_scan(std::function<void(ScanJob&)> work);
+    void handle_event(const ScanEvent& event);
+    void show_progress(ScanCount count);
+    void show_idle();
+    // On closing: a scan that writes is waited for, any other is left to
+    // stop on its own.
+    void leave_scan();
     // Runs a user action; a failure is reported and the window stays usable.
     void act(const std::function<void()>& action);
 
     std::unique_ptr<Dialogs> dialogs_;
+    QTimer* poll_timer_ = nullptr;
+    std::shared_ptr<ScanJob> scan_job_;
+    std::thread scan_thread_;
 };
 
 // Builds the window and runs the event loop until it is closed.

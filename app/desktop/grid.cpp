@@ -36,8 +36,7 @@ void DesktopApp::update_status(qint64 image_id, const QString& status) {
 }
 
 void DesktopApp::open_original(const db::CatalogueRow& row) {
-    const std::string text = row.text("path");
-    const std::filesystem::path path(std::u8string(text.begin(), text.end()));
+    const std::filesystem::path path = utf8_path(row.text("path"));
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) platform_utils::open_path(path);
 }

@@ -46,8 +46,18 @@ QLabel* label(const QString& text, const QFont& font, const char* name, const ch
     return l;
 }
 
-const char* const EXPORT_TEXTS[] = {"全选当前",   "清空勾选", "勾选去重", "导出勾选",
-                                    "去重后全部", "导出当前", "分类导出", "打开输出"};
+struct Command {
+    const char* text;
+    void (DesktopApp::*run)();
+};
+
+// Two to a row.
+const Command EXPORT_COMMANDS[] = {
+    {"全选当前", &DesktopApp::check_all_current},   {"清空勾选", &DesktopApp::clear_checked},
+    {"勾选去重", &DesktopApp::check_deduped_result}, {"导出勾选", &DesktopApp::export_checked},
+    {"去重后全部", &DesktopApp::export_deduped_all}, {"导出当前", &DesktopApp::export_current_view},
+    {"分类导出", &DesktopApp::export_all_categories}, {"打开输出", &DesktopApp::open_output},
+};
 
 }  // namespace
 
@@ -141,13 +151,39 @@ QFrame* DesktopApp::build_settings_block() {
     recursive_var->setFont(ui_font(12));
     place(grid, recursive_var, 6, 0, {12, 10, 12, 10}, Qt::AlignLeft);
 
-    scan_button = make_button(QStringLiteral("开始筛选"), ui_font(13, "bold"), 40, nullptr);
+    scan_button = make_button(SCAN_BUTTON_TEXT, ui_font(13, "bold"), 40, nullptr);
     scan_button->setObjectName("scan_button");
     place(grid, scan_button, 7, 0, {12, 0, 12, 12});
-    demo_button = make_button(QStringLiteral("载入 Tamsel 演示数据"), ui_font(12), 36, "dark");
+    demo_button = make_button(DEMO_BUTTON_TEXT, ui_font(12), 36, "dark");
     demo_button->setObjectName("demo_button");
     place(grid, demo_button, 8, 0, {12, 0, 12, 12});
+    bind(scan_button, &DesktopApp::scan_async);
+    bind(demo_button, &DesktopApp::load_demo_async);
+    place(grid, build_progress_row(), 9, 0, {12, 0, 12, 12});
     return block;
+}
+
+QFrame* DesktopApp::build_progress_row() {
+    progress_row = frame("progress_row");
+    auto* row = new QHBoxLayout(progress_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    scan_progress = new QProgressBar;
+    scan_progress->setObjectName("scan_progress");
+    scan_progress->setTextVisible(false);
+    scan_progress->setFixedHeight(8);
+    row->addWidget(scan_progress, 1, Qt::AlignVCenter);
+    stop_button = make_button(QStringLiteral("停止筛选"), ui_font(12), 30, "dark");
+    stop_button->setObjectName("stop_button");
+    stop_button->setFixedWidth(84);
+    bind(stop_button, &DesktopApp::stop_scan);
+    row->addWidget(stop_button);
+    progress_row->hide();
+    return progress_row;
+}
+
+void DesktopApp::bind(QPushButton* button, void (DesktopApp::*command)()) {
+    connect(button, &QPushButton::clicked, this, [this, command] { act([&] { (this->*command)(); }); });
 }
 
 void DesktopApp::_path_picker(QFrame* parent, const QString& label_text, QLineEdit* variable, int row,
@@ -166,7 +202,7 @@ void DesktopApp::_path_picker(QFrame* parent, const QString& label_text, QLineEd
     QPushButton* choose = make_button(QStringLiteral("选择"), ui_font(12), 34, "dark");
     choose->setFixedWidth(64);
     line_grid->addWidget(choose, 0, 1);
-    connect(choose, &QPushButton::clicked, this, [this, command] { act([&] { (this->*command)(); }); });
+    bind(choose, command);
     place(grid, line, row + 1, 0, {12, 0, 12, 0});
 }
 
@@ -180,10 +216,13 @@ QFrame* DesktopApp::build_export_block() {
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    for (int i = 0; i < 8; ++i) {
-        QPushButton* b = make_button(EXPORT_TEXTS[i], ui_font(12), 34, "export");
+    int i = 0;
+    for (const Command& command : EXPORT_COMMANDS) {
+        QPushButton* b = make_button(command.text, ui_font(12), 34, "export");
+        bind(b, command.run);
         grid->addWidget(b, i / 2, i % 2);
         export_buttons.push_back(b);
+        ++i;
     }
     return block;
 }

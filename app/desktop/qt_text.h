@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,15 @@ inline QString qs(std::string_view utf8) {
 }
 
 inline std::string utf8(const QString& text) { return text.toStdString(); }
+
+// Paths as UTF-8 text and back, whatever the system's own encoding.
+inline std::filesystem::path utf8_path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string path_utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 }  // namespace velmora::desktop

@@ -78,7 +78,7 @@ QPushButton[role="dark"] { background: #334155; color: #f8fafc; border-radius: 8
 QPushButton[role="dark"]:hover { background: #475569; }
 #scan_button { background: #11a77a; color: white; border-radius: 8px; }
 #scan_button:hover { background: #0d8060; }
-QPushButton:disabled { background: #3b4658; color: #94a3b8; }
+QPushButton:disabled, #scan_button:disabled { background: #3b4658; color: #94a3b8; }
 
 QPushButton[role="nav"] {
     background: transparent; color: #cbd5e1; border-radius: 8px;
@@ -86,6 +86,9 @@ QPushButton[role="nav"] {
 }
 QPushButton[role="nav"]:hover { background: #263244; }
 QPushButton[role="nav"][current="true"] { background: #263244; color: #ffffff; }
+
+#scan_progress { background: #0f172a; border: none; border-radius: 4px; }
+#scan_progress::chunk { background: #11a77a; border-radius: 4px; }
 
 QPushButton[role="export"] { background: #f8fafc; color: #111827; border-radius: 8px; }
 QPushButton[role="export"]:hover { background: #e2e8f0; }

@@ -99,7 +99,8 @@ void sort_by_name(Gathered& g) {
 }  // namespace
 
 ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool recursive,
-                        const ScanProgress& progress, const std::atomic<bool>* stop) {
+                        const ScanProgress& progress, const std::atomic<bool>* stop,
+                        std::atomic<bool>* writing) {
     db::init_db();
     const fs::path root = paths::resolve_path(folder, paths::current_platform().home, fs::current_path());
     std::error_code ec;
@@ -110,7 +111,10 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     Gathered g = analyse(files, staging, progress, stop);
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);
-    // Last chance to stop: from here on the catalogue is being replaced.
+    // Last chance to stop: from here on the catalogue is being replaced. The
+    // flag goes up before the check, so a stop that misses the check is
+    // always seen to have come too late.
+    if (writing) writing->store(true);
     if (stop_requested(stop)) throw ScanStopped();
     replace_catalogue(g.records, g.thumbnails, groups);
 

@@ -61,11 +61,7 @@ class TestWindow : public QObject {
 
     FakeDialogs* dialogs_ = nullptr;
 
-    std::unique_ptr<DesktopApp> make_app() {
-        auto fake = std::make_unique<FakeDialogs>();
-        dialogs_ = fake.get();
-        return std::make_unique<DesktopApp>(std::move(fake));
-    }
+    std::unique_ptr<DesktopApp> make_app() { return make_window(dialogs_); }
 
     std::unique_ptr<DesktopApp> show_app(int main_width) {
         auto app = make_app();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db.h"
+#include "desktop_app.h"
 #include "dialogs.h"
 #include "temp_data_dir.h"
 
@@ -63,6 +64,13 @@ public:
     bool yes_answer = true;
     QString folder_answer;
 };
+
+// A window whose dialogs `dialogs` answers from then on.
+inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs) {
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs = fake.get();
+    return std::make_unique<DesktopApp>(std::move(fake));
+}
 
 // Runs the test object with a fresh data folder, home folder and libvips.
 template <class Test>

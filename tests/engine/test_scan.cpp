@@ -309,6 +309,25 @@ TEST_F(Scan, StopWritesNothing) {
     EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg"));
 }
 
+TEST_F(Scan, WritingFlagRisesOnlyOnceTheAnalysisIsOver) {
+    three_images();
+    std::atomic<bool> stop{false}, writing{false};
+    std::vector<bool> during;
+    const auto halt = [&](int done, int) {
+        during.push_back(writing);
+        if (done == 2) stop = true;
+    };
+    EXPECT_THROW(scan_folder(src_.string(), 5, false, halt, &stop, &writing), scanner::ScanStopped);
+    EXPECT_FALSE(writing);  // stopped during the analysis: nothing was going to be written
+
+    stop = false;
+    during.clear();
+    scan_folder(src_.string(), 5, false, [&](int, int) { during.push_back(writing); }, &stop, &writing);
+    EXPECT_EQ(during, std::vector<bool>(4, false));
+    EXPECT_TRUE(writing);
+    EXPECT_EQ(stored_ids().size(), 3u);
+}
+
 TEST_F(Scan, ProgressCountsEveryOutcome) {
     three_images();
     write_text(src_ / "broken.png", "nope");

@@ -1,0 +1,257 @@
+// Exports from the window: the output folder, names of the copies, the
+// four exports and their messages, opening the output folder, and the
+// buttons of the export block.
+#include "desktop_app.h"
+#include "image_fixtures.h"
+#include "paths.h"
+#include "window_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+using namespace velmora;
+using namespace velmora::desktop;
+using namespace velmora::desktop::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string read_text(const fs::path& file) { return test_support::read_bytes(file); }
+
+// A row whose source is a real file holding its own name.
+qint64 insert_file_row(const fs::path& folder, const std::string& name, const std::string& status = "selected",
+                       double quality = 50, const std::string& exact_group = "") {
+    write_text(folder / name, name);
+    const qint64 id = insert_row(name, status, quality, exact_group);
+    db::Scope scope;
+    SQLite::Statement update(scope.conn(), "UPDATE images SET path = ? WHERE id = ?");
+    update.bind(1, (folder / name).string());
+    update.bind(2, static_cast<std::int64_t>(id));
+    update.exec();
+    return id;
+}
+
+// Uses up identifiers, so the next row gets `next`.
+void skip_ids_to(qint64 next) {
+    for (int n = 0; insert_row("filler" + std::to_string(n) + ".jpg") < next - 1; ++n) {
+    }
+    db::Scope scope;
+    scope.conn().exec("DELETE FROM images");
+}
+
+QStringList files_in(const fs::path& folder) {
+    QStringList names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+    FakeDialogs* dialogs_ = nullptr;
+    std::unique_ptr<test_support::TempDir> sources_, output_;
+
+    std::unique_ptr<DesktopApp> make_app() {
+        auto app = make_window(dialogs_);
+        app->output_var->setText(QString::fromStdString(out().string()));
+        return app;
+    }
+
+    fs::path src() const { return sources_->path(); }
+    fs::path out() const { return output_->path() / "exports"; }
+
+private Q_SLOTS:
+    void init() {
+        test_support::reset_catalogue();
+        db::init_db();
+        sources_ = std::make_unique<test_support::TempDir>("velmora-sources-");
+        output_ = std::make_unique<test_support::TempDir>("velmora-output-");
+    }
+
+    void export_checked_names_overwrites_and_skips_missing_sources() {
+        skip_ids_to(7);
+        const qint64 first = insert_file_row(src(), "IMG_0001.JPG", "selected", 40);
+        QCOMPARE(first, qint64(7));
+        const qint64 best = insert_file_row(src(), "best.jpg", "weak", 90);
+        const qint64 gone = insert_file_row(src(), "gone.jpg", "selected", 70);
+        insert_file_row(src(), "not_ticked.jpg");
+        fs::remove(src() / "gone.jpg");
+        const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        fs::last_write_time(src() / "IMG_0001.JPG", old_time);
+
+        auto app = make_app();
+        app->set_view("weak");  // the view and search do not matter
+        for (qint64 id : {first, best, gone}) app->toggle_checked(id);
+        app->export_checked();
+        const fs::path target = out() / "手动勾选";
+        QCOMPARE(files_in(target), QStringList({"0007_IMG_0001.JPG", "0008_best.jpg"}));
+        QCOMPARE(app->status_label->text(), QString("已导出勾选 2 张，原图未删除。"));
+        QCOMPARE(fs::last_write_time(target / "0007_IMG_0001.JPG"), old_time);
+
+        write_text(target / "0008_best.jpg", "changed by hand");
+        app->export_checked();
+        QCOMPARE(app->status_label->text(), QString("已导出勾选 2 张，原图未删除。"));
+        QCOMPARE(files_in(target), QStringList({"0007_IMG_0001.JPG", "0008_best.jpg"}));
+        QCOMPARE(read_text(target / "0008_best.jpg"), std::string("best.jpg"));
+        QCOMPARE(read_text(src() / "best.jpg"), std::string("best.jpg"));  // sources only read
+        QVERIFY(dialogs_->shown.isEmpty());
+    }
+
+    void nothing_to_export_asks_and_creates_nothing() {
+        auto app = make_app();
+        const QString status = app->status_label->text();
+        app->export_checked();
+        app->export_current_view();
+        app->export_deduped_all();
+        QCOMPARE(dialogs_->shown, QStringList({"information:没有勾选:先勾选要导出的图片。",
+                                               "information:没有图片:当前分类没有可导出的图片。",
+                                               "information:没有图片:当前没有可导出的图片。"}));
+        QCOMPARE(app->status_label->text(), status);
+        QVERIFY(!fs::exists(out()));
+    }
+
+    void empty_output_entry_asks_for_a_folder() {
+        const qint64 id = insert_file_row(src(), "a.jpg");
+        auto app = make_app();
+        app->toggle_checked(id);
+        using Export = void (DesktopApp::*)();
+        for (Export action : {&DesktopApp::export_checked, &DesktopApp::export_current_view,
+                              &DesktopApp::export_deduped_all, &DesktopApp::export_all_categories,
+                              &DesktopApp::open_output}) {
+            dialogs_->shown.clear();
+            app->set_status("");
+            app->output_var->setText(" \t ");
+            (app.get()->*action)();
+            QCOMPARE(dialogs_->shown,
+                     QStringList({"information:请选择输出文件夹:请先点击“选择”，授权导出图片的输出文件夹。"}));
+            QCOMPARE(app->status_label->text(), QString("请先选择输出文件夹。"));
+            QCOMPARE(app->output_var->text(), QString(" \t "));
+        }
+    }
+
+    void export_current_view_copies_the_listing_into_the_view_label() {
+        insert_file_row(src(), "beach.jpg", "selected", 80);
+        insert_file_row(src(), "beach_weak.jpg", "weak", 60);
+        insert_file_row(src(), "hill.jpg", "selected", 70);
+        insert_file_row(src(), "a.jpg", "selected", 50, "E0001");
+        insert_file_row(src(), "a copy.jpg", "selected", 40, "E0001");
+        auto app = make_app();
+        const std::tuple<QString, QString, QStringList> cases[] = {
+            {"recommend", "推荐", {"0001_beach.jpg"}},
+            {"selected", "精选", {"0001_beach.jpg"}},
+            {"all", "全部", {"0001_beach.jpg", "0002_beach_weak.jpg"}},
+            {"duplicate", "重复去重", {}},
+        };
+        QTest::keyClicks(app->search_var, "beach");
+        for (const auto& [view, label, names] : cases) {
+            app->set_view(view);
+            if (names.isEmpty()) {
+                app->export_current_view();  // the duplicate keeper is not "beach"
+                QCOMPARE(dialogs_->shown.last(), QString("information:没有图片:当前分类没有可导出的图片。"));
+                continue;
+            }
+            app->export_current_view();
+            QCOMPARE(files_in(out() / label.toStdString()), names);
+            QCOMPARE(app->status_label->text(), QString("已导出 %1 %2 张，原图未删除。").arg(label).arg(names.size()));
+        }
+        app->search_var->clear();
+        app->set_view("duplicate");
+        app->export_current_view();
+        QCOMPARE(files_in(out() / "重复去重"), QStringList({"0004_a.jpg"}));
+        QCOMPARE(app->status_label->text(), QString("已导出 重复去重 1 张，原图未删除。"));
+
+        app->view = "archive";  // a view outside the table
+        app->export_current_view();
+        QCOMPARE(files_in(out() / "当前分类"), QStringList({"0004_a.jpg"}));
+        QCOMPARE(app->status_label->text(), QString("已导出 当前分类 1 张，原图未删除。"));
+    }
+
+    void export_deduped_all_takes_one_per_group_whatever_the_view() {
+        insert_file_row(src(), "a.jpg", "selected", 70, "E0001");
+        insert_file_row(src(), "a copy.jpg", "selected", 60, "E0001");
+        insert_file_row(src(), "single.jpg", "waste", 90);
+        auto app = make_app();
+        app->set_view("weak");
+        QTest::keyClicks(app->search_var, "zzz");
+        app->export_deduped_all();
+        QCOMPARE(files_in(out() / "去重后全部"), QStringList({"0001_a.jpg", "0003_single.jpg"}));
+        QCOMPARE(app->status_label->text(), QString("已导出去重后全部 2 张，原图未删除。"));
+    }
+
+    void export_all_categories_sorts_by_status() {
+        auto app = make_app();
+        app->export_all_categories();  // empty catalogue: four empty folders
+        for (const char* label : {"精选", "较差", "空镜", "废片"}) {
+            QVERIFY(fs::is_directory(out() / "按分类整理" / label));
+            QVERIFY(files_in(out() / "按分类整理" / label).isEmpty());
+        }
+        QCOMPARE(files_in(out() / "按分类整理").size(), 4);
+        QCOMPARE(app->status_label->text(), QString("已按分类导出 0 张，原图未删除。"));
+
+        insert_file_row(src(), "good.jpg", "selected");
+        insert_file_row(src(), "dim.jpg", "weak");
+        insert_file_row(src(), "wall.jpg", "empty");
+        insert_file_row(src(), "odd.jpg", "archived");  // in no category
+        app->export_all_categories();
+        QCOMPARE(files_in(out() / "按分类整理" / "精选"), QStringList({"0001_good.jpg"}));
+        QCOMPARE(files_in(out() / "按分类整理" / "较差"), QStringList({"0002_dim.jpg"}));
+        QCOMPARE(files_in(out() / "按分类整理" / "空镜"), QStringList({"0003_wall.jpg"}));
+        QCOMPARE(app->status_label->text(), QString("已按分类导出 3 张，原图未删除。"));
+    }
+
+    void tilde_in_the_output_entry_means_home() {
+        const qint64 id = insert_file_row(src(), "a.jpg");
+        auto app = make_app();
+        app->toggle_checked(id);
+        app->output_var->setText("  ~/导出/velmora ");
+        app->export_checked();
+        const fs::path home = paths::current_platform().home;
+        QCOMPARE(files_in(home / "导出" / "velmora" / "手动勾选"), QStringList({"0001_a.jpg"}));
+        QCOMPARE(app->output_var->text(), QString("  ~/导出/velmora "));
+    }
+
+    void open_output_creates_and_opens_the_folder() {
+        // A stand-in for the system's opener that notes what it was asked to open.
+        test_support::TempDir bin("velmora-bin-");
+        const fs::path noted = bin / "opened.txt";
+        write_text(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + noted.string() + ".part'\nmv '" +
+                                         noted.string() + ".part' '" + noted.string() + "'\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray(bin.path().c_str()) + ":" + path);
+
+        auto app = make_app();
+        app->open_output();
+        qputenv("PATH", path);
+        QVERIFY(fs::is_directory(out()));
+        QTRY_VERIFY(fs::exists(noted));
+        QCOMPARE(read_text(noted), out().string());
+    }
+
+    void export_block_buttons_run_their_actions() {
+        const qint64 id = insert_file_row(src(), "a.jpg");
+        auto app = make_app();
+        const QString texts[] = {"已勾选当前 1 张。", "已清空勾选。", "已勾选去重结果 1 张。",
+                                 "已导出勾选 1 张，原图未删除。", "已导出去重后全部 1 张，原图未删除。",
+                                 "已导出 全部 1 张，原图未删除。", "已按分类导出 1 张，原图未删除。"};
+        QCOMPARE(app->export_buttons.size(), std::size_t(8));
+        for (int i = 0; i < 7; ++i) {
+            app->export_buttons[static_cast<std::size_t>(i)]->click();
+            QCOMPARE(app->status_label->text(), texts[i]);
+        }
+        QVERIFY(app->checked_ids.contains(id));
+        QCOMPARE(app->export_buttons[7]->text(), QString("打开输出"));
+        QVERIFY(dialogs_->shown.isEmpty());
+    }
+};
+
+int main(int argc, char** argv) { return run_window_test<TestExport>(argc, argv); }
+
+#include "test_export.moc"

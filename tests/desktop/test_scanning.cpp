@@ -1,0 +1,364 @@
+// Scans from the window: the start checks, the three button states, the
+// poll and its events, progress, stopping, and closing during a scan.
+#include "desktop_app.h"
+#include "image_fixtures.h"
+#include "paths.h"
+#include "window_fixture.h"
+
+#include <QDir>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace velmora;
+using namespace velmora::desktop;
+using namespace velmora::desktop::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ScanCall {
+    std::string folder;
+    int threshold = -1;
+    bool recursive = false;
+};
+
+// Stands in for the engine: records its arguments and returns `summary`.
+ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary summary = {}) {
+    return [call, summary](const std::string& folder, int threshold, bool recursive, const scanner::ScanProgress&,
+                           const std::atomic<bool>*, std::atomic<bool>*) {
+        *call = {folder, threshold, recursive};
+        return summary;
+    };
+}
+
+void wait_for(const std::atomic<bool>& flag) {
+    while (!flag) std::this_thread::sleep_for(2ms);
+}
+
+bool idle(const DesktopApp& app) {
+    return app.scan_button->isEnabled() && app.demo_button->isEnabled() && app.progress_row->isHidden();
+}
+
+std::vector<std::int64_t> stored_ids() {
+    db::Scope scope;
+    SQLite::Statement query(scope.conn(), "SELECT id FROM images ORDER BY id");
+    std::vector<std::int64_t> ids;
+    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
+    return ids;
+}
+
+QString native(const std::filesystem::path& path) { return QDir::toNativeSeparators(QString::fromStdString(path.string())); }
+
+}  // namespace
+
+class TestScanning : public QObject {
+    Q_OBJECT
+
+    FakeDialogs* dialogs_ = nullptr;
+
+    std::unique_ptr<DesktopApp> make_app() { return make_window(dialogs_); }
+
+    // Three photos, two of them the same file under other names.
+    static void write_photos(const std::filesystem::path& folder) {
+        using namespace test_support;
+        write_image(folder / "keep_one.jpg", pattern_image(200, 150), Format::jpeg);
+        std::filesystem::copy_file(folder / "keep_one.jpg", folder / "keep_two.jpg");
+        auto other = pattern_image(200, 150);
+        fill_rect(other, 0, 0, 120, 150, {20, 90, 200});
+        write_image(folder / "other.jpg", other, Format::jpeg);
+    }
+
+private Q_SLOTS:
+    void init() {
+        test_support::reset_catalogue();
+        db::init_db();
+    }
+
+    void empty_source_asks_for_a_folder_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces") << QString("   ");
+        QTest::newRow("ideographic space") << QString::fromUtf8("\u3000 ");
+    }
+    void empty_source_asks_for_a_folder() {
+        QFETCH(QString, source);
+        auto app = make_app();
+        auto call = std::make_shared<ScanCall>();
+        app->scan_function = recording_scan(call);
+        app->source_var->setText(source);
+        app->scan_async();
+        QCOMPARE(dialogs_->shown, QStringList({"information:请选择原图文件夹:请先点击“选择”，授权要筛选的原图文件夹。"}));
+        QCOMPARE(app->status_label->text(), QString("请先选择原图文件夹。"));
+        QCOMPARE(app->side_status->text(), QString("请先选择原图文件夹。"));
+        QCOMPARE(app->source_var->text(), source);
+        QVERIFY(idle(*app));
+        QCOMPARE(app->scan_button->text(), QString("开始筛选"));
+        QTest::qWait(200);
+        QCOMPARE(call->threshold, -1);  // no scan started
+    }
+
+    void missing_folder_fails_and_keeps_the_listing() {
+        const qint64 kept = insert_row("kept.jpg", "weak");
+        insert_row("other.jpg", "selected");
+        auto app = make_app();
+        app->set_view("weak");
+        app->toggle_checked(kept);
+        app->source_var->setText("/no/such/folder");
+
+        app->scan_async();
+        QVERIFY(!app->scan_button->isEnabled());
+        QCOMPARE(app->scan_button->text(), QString("筛选中..."));
+        QVERIFY(!app->demo_button->isEnabled());
+        QCOMPARE(app->demo_button->text(), QString("载入 Tamsel 演示数据"));
+        QCOMPARE(app->status_label->text(), QString("正在筛选图片，原图不会被删除或移动..."));
+        QVERIFY(!app->progress_row->isHidden());
+
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
+        QCOMPARE(dialogs_->shown, QStringList({"error:筛图失败:folder not found: /no/such/folder"}));
+        QCOMPARE(app->status_label->text(), QString("folder not found: /no/such/folder"));
+        QCOMPARE(app->side_status->text(), app->status_label->text());
+        QCOMPARE(app->scan_button->text(), QString("开始筛选"));
+        QCOMPARE(app->view, QString("weak"));
+        QCOMPARE(app->rows.size(), std::size_t(1));
+        QCOMPARE(app->rows[0].integer("id"), kept);
+        QVERIFY(app->checked_ids.contains(kept));
+    }
+
+    void finished_scan_shows_recommended_without_ticks() {
+        test_support::TempDir photos("velmora-scan-");
+        write_photos(photos.path());
+        const qint64 old = insert_row("old.jpg");
+        auto app = make_app();
+        app->toggle_checked(old);
+        app->search_var->setText("keep");
+        app->threshold_var->setValue(9);
+        app->recursive_var->setChecked(true);
+        const QString entry = "  " + native(photos.path()) + " ";
+        app->source_var->setText(entry);
+
+        // The real engine, watched.
+        auto call = std::make_shared<ScanCall>();
+        auto summary = std::make_shared<scanner::ScanSummary>();
+        app->scan_function = [call, summary](const std::string& folder, int threshold, bool recursive,
+                                             const scanner::ScanProgress& progress, const std::atomic<bool>* stop,
+                                             std::atomic<bool>* writing) {
+            *call = {folder, threshold, recursive};
+            return *summary = scanner::scan_folder(folder, threshold, recursive, progress, stop, writing);
+        };
+        app->scan_async();
+        app->threshold_var->setValue(2);  // too late for this scan
+        app->recursive_var->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 60000);
+
+        QVERIFY2(dialogs_->shown.isEmpty(), qPrintable(dialogs_->shown.join("; ")));
+        QCOMPARE(call->folder, photos.path().string());
+        QCOMPARE(call->threshold, 9);
+        QCOMPARE(call->recursive, true);
+        QCOMPARE(summary->total, 3);
+        QCOMPARE(summary->exact_groups, 1);
+        QCOMPARE(app->status_label->text(), QString("筛选完成：3 张，重复 1 组，相似 %1 组。").arg(summary->similar_groups));
+        QCOMPARE(app->side_status->text(), app->status_label->text());
+        QCOMPARE(app->view, QString("recommend"));
+        QCOMPARE(app->title_label->text(), QString("推荐"));
+        QVERIFY(app->checked_ids.isEmpty());
+        QCOMPARE(app->source_var->text(), entry);
+        // The search stays and filters the new listing.
+        QCOMPARE(app->search_var->text(), QString("keep"));
+        QVERIFY(!app->rows.empty());
+        for (const auto& row : app->rows) QVERIFY(QString::fromStdString(row.text("name")).startsWith("keep"));
+    }
+
+    void demo_load_confirms_and_uses_fixed_settings() {
+        auto app = make_app();
+        auto call = std::make_shared<ScanCall>();
+        scanner::ScanSummary summary;
+        summary.total = 7;
+        summary.exact_groups = 2;
+        summary.name_groups = 4;
+        summary.similar_groups = 3;
+        app->scan_function = recording_scan(call, summary);
+        app->threshold_var->setValue(12);
+        app->recursive_var->setChecked(false);
+        app->set_view("weak");
+        const QString source = app->source_var->text();
+        const QString status = app->status_label->text();
+        const QString question = "yes_no:载入演示数据:确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。";
+
+        dialogs_->yes_answer = false;
+        app->load_demo_async();
+        QCOMPARE(dialogs_->shown, QStringList({question}));
+        QCOMPARE(app->source_var->text(), source);
+        QCOMPARE(app->status_label->text(), status);
+        QVERIFY(idle(*app));
+        QTest::qWait(200);
+        QCOMPARE(call->threshold, -1);
+
+        dialogs_->yes_answer = true;
+        app->load_demo_async();
+        const std::filesystem::path demo = paths::locations().TAMSEL_DEMO_DIR;
+        QCOMPARE(app->source_var->text(), native(demo));
+        QVERIFY(!app->scan_button->isEnabled());
+        QCOMPARE(app->scan_button->text(), QString("开始筛选"));
+        QVERIFY(!app->demo_button->isEnabled());
+        QCOMPARE(app->demo_button->text(), QString("载入中..."));
+        QCOMPARE(app->status_label->text(), QString("正在载入 Tamsel 演示数据..."));
+
+        QTRY_VERIFY(idle(*app));
+        QCOMPARE(call->folder, demo.string());
+        QCOMPARE(call->threshold, 5);
+        QCOMPARE(call->recursive, true);
+        QCOMPARE(app->view, QString("all"));
+        QCOMPARE(app->demo_button->text(), QString("载入 Tamsel 演示数据"));
+        QCOMPARE(app->status_label->text(), QString("已载入 Tamsel 演示数据：7 张，重复 2 组，相似 3 组。"));
+        QCOMPARE(dialogs_->shown.size(), 2);
+    }
+
+    void one_poll_takes_every_queued_event_in_order() {
+        auto app = make_app();
+        scanner::ScanSummary summary;
+        summary.total = 2;
+        summary.exact_groups = 1;
+        summary.similar_groups = 1;
+        app->scan_button->setEnabled(false);
+        app->demo_button->setEnabled(false);
+        app->demo_button->setText("载入中...");
+
+        app->events->put({"error", std::string("first")});
+        app->events->put({"progress", ScanCount{1, 4}});
+        app->events->put({"scan_done", summary});
+        app->_poll_events();
+        QCOMPARE(dialogs_->shown, QStringList({"error:筛图失败:first"}));
+        QCOMPARE(app->status_label->text(), QString("筛选完成：2 张，重复 1 组，相似 1 组。"));
+        QCOMPARE(app->view, QString("recommend"));
+        QVERIFY(idle(*app));
+        QCOMPARE(app->demo_button->text(), QString("载入 Tamsel 演示数据"));
+
+        // An error without a message; an unknown kind only restores the buttons.
+        app->set_view("weak");
+        app->events->put({"demo_done", summary});
+        app->events->put({"error", std::string()});
+        app->events->put({"whatever", {}});
+        app->_poll_events();
+        QCOMPARE(dialogs_->shown.last(), QString("error:筛图失败:"));
+        QCOMPARE(app->status_label->text(), QString("准备就绪"));
+        QCOMPARE(app->side_status->text(), QString("准备就绪"));
+        QCOMPARE(app->view, QString("all"));
+        QVERIFY(!app->events->take());
+    }
+
+    void a_failing_event_does_not_stop_the_poll() {
+        auto app = make_app();
+        {
+            db::Scope scope;
+            scope.conn().exec("DROP TABLE images");
+        }
+        app->events->put({"scan_done", scanner::ScanSummary{}});  // its refresh fails
+        app->events->put({"error", std::string("after the failure")});
+        // Taken by the window's own timer, not by a call here.
+        QTRY_COMPARE(dialogs_->shown, QStringList({"error:筛图失败:after the failure"}));
+        QCOMPARE(app->status_label->text(), QString("after the failure"));
+        app->events->put({"error", std::string("later")});
+        QTRY_COMPARE(dialogs_->shown.size(), 2);
+        QVERIFY(idle(*app));
+    }
+
+    void progress_shows_and_stop_leaves_the_catalogue() {
+        test_support::TempDir photos("velmora-scan-");
+        write_photos(photos.path());
+        insert_row("before_a.jpg");
+        insert_row("before_b.jpg", "weak");
+        const std::vector<std::int64_t> before = stored_ids();
+        auto app = make_app();
+        app->toggle_checked(before[0]);
+        app->source_var->setText(native(photos.path()));
+        // The real engine, held after its first file until the stop button is pressed.
+        app->scan_function = [](const std::string& folder, int threshold, bool recursive,
+                                const scanner::ScanProgress& progress, const std::atomic<bool>* stop,
+                                std::atomic<bool>* writing) {
+            const auto held = [&](int done, int total) {
+                progress(done, total);
+                if (done == 1) wait_for(*stop);
+            };
+            return scanner::scan_folder(folder, threshold, recursive, held, stop, writing);
+        };
+
+        app->scan_async();
+        QVERIFY(!app->progress_row->isHidden());
+        QCOMPARE(app->stop_button->text(), QString("停止筛选"));
+        QTRY_COMPARE_WITH_TIMEOUT(app->status_label->text(), QString("正在筛选图片 1/3…"), 20000);
+        QCOMPARE(app->side_status->text(), app->status_label->text());
+        QCOMPARE(app->scan_progress->maximum(), 3);
+        QCOMPARE(app->scan_progress->value(), 1);
+
+        app->stop_button->click();
+        QVERIFY(!app->stop_button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
+        QCOMPARE(app->status_label->text(), QString("已停止筛选，结果未改变。"));
+        QVERIFY(dialogs_->shown.isEmpty());
+        QCOMPARE(stored_ids(), before);
+        QCOMPARE(app->rows.size(), std::size_t(2));
+        QCOMPARE(app->view, QString("all"));
+        QCOMPARE(app->checked_ids.size(), 1);
+
+        // The next scan starts afresh and runs to the end.
+        app->scan_function = scanner::scan_folder;
+        app->scan_async();
+        QVERIFY(app->stop_button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 60000);
+        QVERIFY(app->status_label->text().startsWith("筛选完成：3 张"));
+    }
+
+    void closing_waits_for_a_write_only() {
+        struct Shared {
+            std::atomic<bool> started{false}, saw_stop{false}, release{false}, wrote{false};
+        };
+        // In its write phase: the window waits until the write is over.
+        {
+            auto shared = std::make_shared<Shared>();
+            auto app = make_app();
+            app->source_var->setText("/anywhere");
+            app->scan_function = [shared](const std::string&, int, bool, const scanner::ScanProgress&,
+                                          const std::atomic<bool>*, std::atomic<bool>* writing) {
+                writing->store(true);
+                shared->started = true;
+                std::this_thread::sleep_for(300ms);
+                shared->wrote = true;
+                return scanner::ScanSummary{};
+            };
+            app->scan_async();
+            wait_for(shared->started);
+            app.reset();
+            QVERIFY(shared->wrote);
+            QTRY_VERIFY(!scan_threads_running());
+        }
+        // Analysing: the window asks it to stop and does not wait.
+        {
+            auto shared = std::make_shared<Shared>();
+            auto app = make_app();
+            app->source_var->setText("/anywhere");
+            app->scan_function = [shared](const std::string&, int, bool, const scanner::ScanProgress& progress,
+                                          const std::atomic<bool>* stop, std::atomic<bool>*) -> scanner::ScanSummary {
+                shared->started = true;
+                wait_for(*stop);
+                shared->saw_stop = true;
+                progress(1, 2);  // the queue outlives the window
+                wait_for(shared->release);
+                throw scanner::ScanStopped();
+            };
+            app->scan_async();
+            wait_for(shared->started);
+            app.reset();
+            QTRY_VERIFY(shared->saw_stop);
+            QVERIFY(scan_threads_running());
+            shared->release = true;
+            QTRY_VERIFY(!scan_threads_running());
+        }
+    }
+};
+
+int main(int argc, char** argv) { return run_window_test<TestScanning>(argc, argv); }
+
+#include "test_scanning.moc"
