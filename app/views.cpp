@@ -1,9 +1,9 @@
 #include "views.h"
 
+#include <algorithm>
+
 #include "picks.h"
 #include "text.h"
-
-#include <algorithm>
 
 namespace velmora::views {
 
@@ -88,23 +88,21 @@ ViewCounts load_counts() {
         db::Scope scope;
         auto& conn = scope.conn();
         total = conn.execAndGet("SELECT COUNT(*) FROM images").getInt64();
-        SQLite::Statement by_status(
-            conn, "SELECT review_status, COUNT(*) AS n FROM images GROUP BY review_status");
+        SQLite::Statement by_status(conn,
+                                    "SELECT review_status, COUNT(*) AS n FROM images GROUP BY review_status");
         while (by_status.executeStep()) {
             const std::string status = by_status.getColumn("review_status").getString();
             for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
-                if (STATUS_LABELS[i].first == status)
-                    per_status[i] = by_status.getColumn("n").getInt64();
+                if (STATUS_LABELS[i].first == status) per_status[i] = by_status.getColumn("n").getInt64();
         }
         group_members = conn.execAndGet(
                                 "SELECT COUNT(*) FROM images WHERE exact_group != '' "
                                 "OR name_group != '' OR similar_group != ''")
                             .getInt64();
     }
-    // The keepers read and group the whole catalogue: skip them when no row
-    // is in any group.
-    const auto duplicates =
-        group_members ? static_cast<std::int64_t>(picks::duplicate_component_count()) : 0;
+    // Linking the duplicate components reads every grouped row: skip it when
+    // no row is in any group.
+    const auto duplicates = group_members ? static_cast<std::int64_t>(picks::duplicate_component_count()) : 0;
 
     ViewCounts counts;
     // VIEW_LABELS order: all, recommend, then the four statuses, duplicate.

@@ -1,15 +1,14 @@
 // `velmora-cli list`: the rows of one view, as the window lists them.
-#include "commands.h"
-
-#include "db.h"
-#include "row_output.h"
-#include "views.h"
-
 #include <iostream>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "commands.h"
+#include "db.h"
+#include "row_output.h"
+#include "views.h"
 
 namespace velmora::cli {
 
@@ -28,8 +27,9 @@ std::vector<std::string> view_keys() {
 }
 
 // Columns worth a glance in a terminal; --json gives every column.
-constexpr const char* TEXT_COLUMNS[] = {"id",          "review_status", "star_rating", "quality_score",
-                                        "exact_group", "name_group",    "similar_group", "tags", "path"};
+constexpr const char* TEXT_COLUMNS[] = {"id",          "review_status", "star_rating",   "quality_score",
+                                        "exact_group", "name_group",    "similar_group", "tags",
+                                        "path"};
 
 void print_rows(const std::vector<db::CatalogueRow>& rows) {
     for (std::size_t i = 0; i < std::size(TEXT_COLUMNS); ++i) std::cout << (i ? "\t" : "") << TEXT_COLUMNS[i];
@@ -38,7 +38,8 @@ void print_rows(const std::vector<db::CatalogueRow>& rows) {
         for (std::size_t i = 0; i < std::size(TEXT_COLUMNS); ++i) {
             std::cout << (i ? "\t" : "");
             // Reals as the shortest text (80.5, not 80.500000).
-            if (const auto* value = row.find(TEXT_COLUMNS[i]); value && std::holds_alternative<double>(*value))
+            if (const auto* value = row.find(TEXT_COLUMNS[i]);
+                value && std::holds_alternative<double>(*value))
                 std::cout << std::get<double>(*value);
             else
                 std::cout << row.text(TEXT_COLUMNS[i]);
@@ -52,7 +53,9 @@ void print_rows(const std::vector<db::CatalogueRow>& rows) {
 void register_list(CLI::App& app, int& status) {
     auto opts = std::make_shared<ListOptions>();
     auto* cmd = app.add_subcommand("list", "List the catalogue rows of one view");
-    cmd->add_option("--view", opts->view, "View key")->check(CLI::IsMember(view_keys()))->capture_default_str();
+    cmd->add_option("--view", opts->view, "View key")
+        ->check(CLI::IsMember(view_keys()))
+        ->capture_default_str();
     cmd->add_option("--search", opts->search, "File-name search text");
     cmd->add_flag("--json", opts->json, "Print the rows as a JSON array, one object per row");
     cmd->callback([opts, &status] {

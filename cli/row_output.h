@@ -1,11 +1,10 @@
 // Catalogue rows as JSON objects (one key per column, in column order).
 #pragma once
 
-#include "db.h"
-
 #include <nlohmann/json.hpp>
-
 #include <string>
+
+#include "db.h"
 
 namespace velmora::cli {
 

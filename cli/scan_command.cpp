@@ -1,9 +1,4 @@
 // `velmora-cli scan FOLDER`: analyse a folder into the catalogue.
-#include "commands.h"
-
-#include "row_output.h"
-#include "scanner/scan.h"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +6,10 @@
 #include <iostream>
 #include <memory>
 #include <string>
+
+#include "commands.h"
+#include "row_output.h"
+#include "scanner/scan.h"
 
 namespace velmora::cli {
 
@@ -79,7 +78,8 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
 
 void register_scan(CLI::App& app, int& status) {
     auto opts = std::make_shared<ScanOptions>();
-    auto* cmd = app.add_subcommand("scan", "Analyse a folder of photos and replace the catalogue with the result");
+    auto* cmd =
+        app.add_subcommand("scan", "Analyse a folder of photos and replace the catalogue with the result");
     cmd->add_option("folder", opts->folder, "Folder to scan (~ and relative paths allowed)")->required();
     cmd->add_option("--threshold", opts->threshold, "Similar-image threshold (Hamming distance)")
         ->check(CLI::Range(0, 64))

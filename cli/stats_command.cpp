@@ -1,12 +1,11 @@
 // `velmora-cli stats`: the seven view counts of the counts strip.
-#include "commands.h"
+#include <iostream>
+#include <memory>
 
+#include "commands.h"
 #include "db.h"
 #include "row_output.h"
 #include "views.h"
-
-#include <iostream>
-#include <memory>
 
 namespace velmora::cli {
 

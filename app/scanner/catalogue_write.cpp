@@ -1,9 +1,5 @@
 #include "catalogue_write.h"
 
-#include "db.h"
-#include "paths.h"
-#include "review.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +7,10 @@
 #include <string>
 #include <system_error>
 #include <unordered_set>
+
+#include "db.h"
+#include "paths.h"
+#include "review.h"
 
 namespace velmora::scanner {
 
@@ -59,7 +59,8 @@ void remove_old_thumbnails(const std::unordered_set<std::string>& keep) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code type_ec;
-        if (is_jpg_name(name) && !keep.contains(name) && !it->is_directory(type_ec)) old.push_back(it->path());
+        if (is_jpg_name(name) && !keep.contains(name) && !it->is_directory(type_ec))
+            old.push_back(it->path());
     }
     for (const auto& file : old) fs::remove(file, ec);
 }
@@ -81,7 +82,8 @@ fs::path ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write thumbnail " + file.string() + ": " + std::strerror(errno));
+    if (!out)
+        throw std::runtime_error("cannot write thumbnail " + file.string() + ": " + std::strerror(errno));
     return file;
 }
 

@@ -3,12 +3,12 @@
 // that either completes or leaves the previous catalogue whole.
 #pragma once
 
-#include "grouping.h"
-#include "image_record.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <vector>
+
+#include "grouping.h"
+#include "image_record.h"
 
 namespace velmora::scanner {
 

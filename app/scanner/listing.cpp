@@ -1,12 +1,12 @@
 #include "listing.h"
 
-#include "extensions.h"
-#include "text.h"
-
 #include <algorithm>
 #include <numeric>
 #include <string>
 #include <system_error>
+
+#include "extensions.h"
+#include "text.h"
 
 namespace velmora::scanner {
 

@@ -1,5 +1,10 @@
 #include "scan.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <thread>
+
 #include "catalogue_write.h"
 #include "completion_pool.h"
 #include "db.h"
@@ -8,11 +13,6 @@
 #include "listing.h"
 #include "paths.h"
 #include "record.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <set>
-#include <thread>
 
 namespace velmora::scanner {
 

@@ -1,16 +1,16 @@
 // velmora-cli scan / list / stats, run as a separate process on this test's
 // data folder (VELMORA_DATA_DIR is inherited).
-#include "temp_data_dir.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <vips/vips.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "temp_data_dir.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -25,7 +25,8 @@ struct CliRun {
 // Runs velmora-cli with `args` (already shell-quoted), stdout captured and
 // stderr merged into it when `merge_stderr`.
 CliRun cli(const std::string& args, bool merge_stderr = false) {
-    const std::string command = std::string(VELMORA_CLI_PATH) + " " + args + (merge_stderr ? " 2>&1" : " 2>/dev/null");
+    const std::string command =
+        std::string(VELMORA_CLI_PATH) + " " + args + (merge_stderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -75,7 +76,8 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     // A failed scan reports the error and leaves the catalogue alone.
     const CliRun missing = cli("scan '" + (src / "nowhere").string() + "'", true);
     EXPECT_NE(missing.status, 0);
-    EXPECT_NE(missing.out.find("folder not found: " + (fs::canonical(src) / "nowhere").string()), std::string::npos);
+    EXPECT_NE(missing.out.find("folder not found: " + (fs::canonical(src) / "nowhere").string()),
+              std::string::npos);
     EXPECT_EQ(nlohmann::json::parse(cli("stats --json").out)["all"], 2);
     EXPECT_NE(cli("list --view nonsense").status, 0);
     fs::remove_all(src);

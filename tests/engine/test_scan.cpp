@@ -1,9 +1,3 @@
-#include "db.h"
-#include "paths.h"
-#include "scanner/completion_pool.h"
-#include "scanner/scan.h"
-#include "temp_data_dir.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +9,12 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "db.h"
+#include "paths.h"
+#include "scanner/completion_pool.h"
+#include "scanner/scan.h"
+#include "temp_data_dir.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -56,7 +56,8 @@ std::vector<Stored> stored_rows() {
     db::Scope scope;
     SQLite::Statement q(scope.conn(), "SELECT id, name, path FROM images ORDER BY id");
     std::vector<Stored> out;
-    while (q.executeStep()) out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()});
+    while (q.executeStep())
+        out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()});
     return out;
 }
 
@@ -203,8 +204,8 @@ TEST_F(Scan, WhichFilesAreTaken) {
               (std::vector<std::string>{".hidden.jpg", "IMG_1.JPG", "link-to-file.jpg", "Zeta.png"}));
     const auto recursive = scan_folder(src_.string(), 5, true);
     EXPECT_EQ(recursive.total, 6);
-    EXPECT_EQ(stored_names(), (std::vector<std::string>{".hidden.jpg", "alpha.jpeg", "IMG_1.JPG",
-                                                        "inner.jpg", "link-to-file.jpg", "Zeta.png"}));
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{".hidden.jpg", "alpha.jpeg", "IMG_1.JPG", "inner.jpg",
+                                                        "link-to-file.jpg", "Zeta.png"}));
     fs::remove_all(outside);
 }
 
@@ -230,9 +231,10 @@ TEST_F(Scan, GroupsAndReviewReachTheRows) {
     EXPECT_GE(summary.similar_groups, 1);
 
     db::Scope scope;
-    SQLite::Statement q(scope.conn(),
-                        "SELECT name, exact_group, name_group, similar_group, review_status, star_rating, tags "
-                        "FROM images ORDER BY id");
+    SQLite::Statement q(
+        scope.conn(),
+        "SELECT name, exact_group, name_group, similar_group, review_status, star_rating, tags "
+        "FROM images ORDER BY id");
     std::vector<std::vector<std::string>> rows;
     while (q.executeStep()) {
         std::vector<std::string> row;

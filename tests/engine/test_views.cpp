@@ -1,11 +1,11 @@
-#include "db.h"
-#include "temp_data_dir.h"
-#include "views.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "db.h"
+#include "temp_data_dir.h"
+#include "views.h"
 
 using namespace velmora;
 
