@@ -231,27 +231,45 @@ __attribute__((target("avx2"))) void to_planes(const std::uint8_t* src, int widt
             planes[c * plane_len + i] = src[static_cast<std::size_t>(i) * channels + c];
 }
 
-// The same sums as horizontal_row_plain, from channel planes.
-__attribute__((target("avx2"))) void horizontal_row_avx2(const std::int16_t* planes, std::size_t plane_len,
-                                                         const SplitTaps& st, int channels, std::uint8_t* out) {
+// The same sums as horizontal_row_plain, from CH channel planes
+// `plane_len` apart; output samples are `step` bytes apart. The channels
+// share each load of the weights.
+template <int CH>
+__attribute__((target("avx2"))) void horizontal_planes(const std::int16_t* planes, std::size_t plane_len,
+                                                       const SplitTaps& st, int step, std::uint8_t* out) {
     for (std::size_t x = 0; x < st.first.size(); ++x) {
         const std::int16_t* k = &st.k[x * st.stride];
-        for (int c = 0; c < channels; ++c) {
-            const std::int16_t* p = planes + c * plane_len + st.first[x];
-            __m256i low = _mm256_setzero_si256(), high = low;
-            for (int v = 0; v < st.vectors[x]; ++v) {
-                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + v * SPLIT_TAPS));
-                const auto* kv = reinterpret_cast<const __m256i*>(k + v * 2 * SPLIT_TAPS);
-                low = _mm256_add_epi32(low, _mm256_madd_epi16(px, _mm256_loadu_si256(kv)));
-                high = _mm256_add_epi32(high, _mm256_madd_epi16(px, _mm256_loadu_si256(kv + 1)));
+        const std::int16_t* p = planes + st.first[x];
+        __m256i low[CH], high[CH];
+        // Unrolled, so that the accumulators live in registers.
+#pragma GCC unroll 4
+        for (int c = 0; c < CH; ++c) low[c] = high[c] = _mm256_setzero_si256();
+        for (int v = 0; v < st.vectors[x]; ++v, p += SPLIT_TAPS, k += 2 * SPLIT_TAPS) {
+            const __m256i kl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+            const __m256i kh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + SPLIT_TAPS));
+#pragma GCC unroll 4
+            for (int c = 0; c < CH; ++c) {
+                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + c * plane_len));
+                low[c] = _mm256_add_epi32(low[c], _mm256_madd_epi16(px, kl));
+                high[c] = _mm256_add_epi32(high[c], _mm256_madd_epi16(px, kh));
             }
-            const __m256i sum8 = _mm256_add_epi32(_mm256_slli_epi32(high, SPLIT_BITS), low);
+        }
+#pragma GCC unroll 4
+        for (int c = 0; c < CH; ++c) {
+            const __m256i sum8 = _mm256_add_epi32(_mm256_slli_epi32(high[c], SPLIT_BITS), low[c]);
             __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(sum8), _mm256_extracti128_si256(sum8, 1));
             sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
             sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-            out[x * channels + c] = clip8(ROUNDING + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)));
+            out[x * step + c] = clip8(ROUNDING + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)));
         }
     }
+}
+
+// RGB in one go; other channel counts one plane at a time.
+__attribute__((target("avx2"))) void horizontal_row_avx2(const std::int16_t* planes, std::size_t plane_len,
+                                                         const SplitTaps& st, int channels, std::uint8_t* out) {
+    if (channels == 3) return horizontal_planes<3>(planes, plane_len, st, channels, out);
+    for (int c = 0; c < channels; ++c) horizontal_planes<1>(planes + c * plane_len, plane_len, st, channels, out + c);
 }
 #endif
 
