@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -145,43 +146,132 @@ void horizontal_row_plain(const std::uint8_t* src, const LaneTaps& lt, int chann
 }
 
 #if VELMORA_X86_DISPATCH
-// Eight pixel samples times their eight weights.
-__attribute__((target("avx2"))) inline __m256i weighted8(const std::uint8_t* s, const std::uint32_t* k) {
-    const __m256i px = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
-    return _mm256_mullo_epi32(px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k)));
+// The vector path multiplies 16-bit halves with pmaddwd, which is much
+// cheaper than 32-bit multiplies: k = kh * 2^SPLIT_BITS + kl with kl in
+// [0, 2^SPLIT_BITS). Both partial sums wrap like the plain accumulators, and
+// recombined they give the same 32-bit sum.
+constexpr int SPLIT_BITS = 11;
+// Taps per vector.
+constexpr int SPLIT_TAPS = 16;
+
+// The horizontal taps as vectors of SPLIT_TAPS low halves followed by
+// SPLIT_TAPS high halves, padded with zeros: output x multiplies
+// `vectors[x] * SPLIT_TAPS` samples of each channel plane from first[x] on.
+struct SplitTaps {
+    std::vector<std::size_t> first;
+    std::vector<int> vectors;
+    std::size_t stride = 0;
+    std::vector<std::int16_t> k;
+    std::size_t reach = 0;  // samples past a plane's start that some output reads
+};
+
+// Empty when a high half does not fit 16 bits (weights far beyond those of
+// any real reduction or enlargement).
+std::optional<SplitTaps> split_taps(const Taps& taps) {
+    const std::size_t outputs = taps.first.size();
+    SplitTaps st;
+    const int most = (taps.stride + SPLIT_TAPS - 1) / SPLIT_TAPS;
+    st.stride = static_cast<std::size_t>(most) * 2 * SPLIT_TAPS;
+    st.first.resize(outputs);
+    st.vectors.resize(outputs);
+    st.k.assign(outputs * st.stride, 0);
+    for (std::size_t x = 0; x < outputs; ++x) {
+        const int n = taps.count[x];
+        st.first[x] = static_cast<std::size_t>(taps.first[x]);
+        st.vectors[x] = (n + SPLIT_TAPS - 1) / SPLIT_TAPS;
+        for (int j = 0; j < n; ++j) {
+            const std::int32_t k = taps.k[x * taps.stride + j];
+            const std::int32_t high = k >> SPLIT_BITS;
+            if (high < INT16_MIN || high > INT16_MAX) return std::nullopt;
+            std::int16_t* v = &st.k[x * st.stride + static_cast<std::size_t>(j / SPLIT_TAPS) * 2 * SPLIT_TAPS];
+            v[j % SPLIT_TAPS] = static_cast<std::int16_t>(k & ((1 << SPLIT_BITS) - 1));
+            v[SPLIT_TAPS + j % SPLIT_TAPS] = static_cast<std::int16_t>(high);
+        }
+        st.reach = std::max(st.reach, st.first[x] + static_cast<std::size_t>(st.vectors[x]) * SPLIT_TAPS);
+    }
+    return st;
 }
 
-// The same sums as horizontal_row_plain, eight lanes per instruction.
-__attribute__((target("avx2"))) void horizontal_row_avx2(const std::uint8_t* src, const LaneTaps& lt,
-                                                         int channels, std::uint8_t* out) {
-    static_assert(LANES == 24);
-    for (std::size_t x = 0; x < lt.start.size(); ++x) {
-        const std::uint8_t* s = src + lt.start[x];
-        const std::uint32_t* k = &lt.k[x * lt.stride];
-        __m256i sum0 = _mm256_setzero_si256(), sum1 = sum0, sum2 = sum0;
-        for (int b = 0; b < lt.blocks[x]; ++b, s += LANES, k += LANES) {
-            sum0 = _mm256_add_epi32(sum0, weighted8(s, k));
-            sum1 = _mm256_add_epi32(sum1, weighted8(s + 8, k + 8));
-            sum2 = _mm256_add_epi32(sum2, weighted8(s + 16, k + 16));
+// pshufb masks that gather channel c of 16 RGB pixels from the third
+// `part` of their 48 bytes.
+struct RgbMasks {
+    alignas(16) std::uint8_t m[3][3][16];
+    RgbMasks() {
+        for (int c = 0; c < 3; ++c)
+            for (int part = 0; part < 3; ++part)
+                for (int o = 0; o < 16; ++o) {
+                    const int s = 3 * o + c;
+                    m[c][part][o] = s / 16 == part ? static_cast<std::uint8_t>(s % 16) : 0x80;
+                }
+    }
+};
+
+// Splits an interleaved row into 16-bit channel planes `plane_len` apart.
+__attribute__((target("avx2"))) void to_planes(const std::uint8_t* src, int width, int channels,
+                                               std::int16_t* planes, std::size_t plane_len) {
+    int i = 0;
+    if (channels == 3) {
+        static const RgbMasks masks;
+        const auto* m = reinterpret_cast<const __m128i*>(masks.m);
+        for (; i + 16 <= width; i += 16) {
+            const auto* s = reinterpret_cast<const __m128i*>(src + static_cast<std::size_t>(i) * 3);
+            const __m128i b0 = _mm_loadu_si128(s), b1 = _mm_loadu_si128(s + 1), b2 = _mm_loadu_si128(s + 2);
+            for (int c = 0; c < 3; ++c) {
+                const __m128i bytes = _mm_or_si128(
+                    _mm_or_si128(_mm_shuffle_epi8(b0, _mm_load_si128(m + 3 * c)),
+                                 _mm_shuffle_epi8(b1, _mm_load_si128(m + 3 * c + 1))),
+                    _mm_shuffle_epi8(b2, _mm_load_si128(m + 3 * c + 2)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + c * plane_len + i),
+                                    _mm256_cvtepu8_epi16(bytes));
+            }
         }
-        alignas(32) std::uint32_t acc[LANES];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(acc), sum0);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(acc + 8), sum1);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(acc + 16), sum2);
-        store_lanes(acc, channels, out + x * channels);
+    }
+    for (; i < width; ++i)
+        for (int c = 0; c < channels; ++c)
+            planes[c * plane_len + i] = src[static_cast<std::size_t>(i) * channels + c];
+}
+
+// The same sums as horizontal_row_plain, from CH channel planes
+// `plane_len` apart; output samples are `step` bytes apart. The channels
+// share each load of the weights.
+template <int CH>
+__attribute__((target("avx2"))) void horizontal_planes(const std::int16_t* planes, std::size_t plane_len,
+                                                       const SplitTaps& st, int step, std::uint8_t* out) {
+    for (std::size_t x = 0; x < st.first.size(); ++x) {
+        const std::int16_t* k = &st.k[x * st.stride];
+        const std::int16_t* p = planes + st.first[x];
+        __m256i low[CH], high[CH];
+        // Unrolled, so that the accumulators live in registers.
+#pragma GCC unroll 4
+        for (int c = 0; c < CH; ++c) low[c] = high[c] = _mm256_setzero_si256();
+        for (int v = 0; v < st.vectors[x]; ++v, p += SPLIT_TAPS, k += 2 * SPLIT_TAPS) {
+            const __m256i kl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
+            const __m256i kh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + SPLIT_TAPS));
+#pragma GCC unroll 4
+            for (int c = 0; c < CH; ++c) {
+                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + c * plane_len));
+                low[c] = _mm256_add_epi32(low[c], _mm256_madd_epi16(px, kl));
+                high[c] = _mm256_add_epi32(high[c], _mm256_madd_epi16(px, kh));
+            }
+        }
+#pragma GCC unroll 4
+        for (int c = 0; c < CH; ++c) {
+            const __m256i sum8 = _mm256_add_epi32(_mm256_slli_epi32(high[c], SPLIT_BITS), low[c]);
+            __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(sum8), _mm256_extracti128_si256(sum8, 1));
+            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+            out[x * step + c] = clip8(ROUNDING + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)));
+        }
     }
 }
-#endif
 
-using HorizontalRow = void (*)(const std::uint8_t*, const LaneTaps&, int, std::uint8_t*);
-
-// Chosen once per process by what the processor offers.
-HorizontalRow pick_horizontal_row() {
-#if VELMORA_X86_DISPATCH
-    if (__builtin_cpu_supports("avx2")) return horizontal_row_avx2;
-#endif
-    return horizontal_row_plain;
+// RGB in one go; other channel counts one plane at a time.
+__attribute__((target("avx2"))) void horizontal_row_avx2(const std::int16_t* planes, std::size_t plane_len,
+                                                         const SplitTaps& st, int channels, std::uint8_t* out) {
+    if (channels == 3) return horizontal_planes<3>(planes, plane_len, st, channels, out);
+    for (int c = 0; c < channels; ++c) horizontal_planes<1>(planes + c * plane_len, plane_len, st, channels, out + c);
 }
+#endif
 
 // `len` samples of one output row from `count` source rows `stride` apart.
 __attribute__((always_inline)) inline void vertical_span(const std::uint8_t* src, std::size_t stride,
@@ -236,6 +326,12 @@ struct RowResizer::Plan {
     bool horizontal = false, vertical = false;
     Taps vertical_taps;
     LaneTaps horizontal_taps;
+#if VELMORA_X86_DISPATCH
+    // The vector path's taps, and the row being worked on as channel planes.
+    std::optional<SplitTaps> split;
+    std::vector<std::int16_t> planes;
+    std::size_t plane_len = 0;
+#endif
     // The horizontal pass covers only the source rows that the vertical pass reads.
     int first_row = 0, last_row = 0;
     Image narrowed;  // those rows at the output width
@@ -260,8 +356,21 @@ RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width,
         p.last_row = p.vertical_taps.first.back() + p.vertical_taps.count.back();
     }
     if (p.horizontal) {
-        p.horizontal_taps = spread_taps(compute_taps(in_width, out_width), channels);
-        p.padded.assign(std::max(p.horizontal_taps.reach, static_cast<std::size_t>(in_width) * channels), 0);
+        const Taps taps = compute_taps(in_width, out_width);
+#if VELMORA_X86_DISPATCH
+        // Chosen by what the processor offers.
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) p.split = split_taps(taps);
+        if (p.split) {
+            // Samples past the row's end stay zero and meet zero weights.
+            p.plane_len = std::max(p.split->reach, static_cast<std::size_t>(in_width));
+            p.planes.assign(p.plane_len * channels, 0);
+        } else
+#endif
+        {
+            p.horizontal_taps = spread_taps(taps, channels);
+            p.padded.assign(std::max(p.horizontal_taps.reach, static_cast<std::size_t>(in_width) * channels), 0);
+        }
     }
     p.narrowed = Image(out_width, p.last_row - p.first_row, channels);
 }
@@ -269,7 +378,6 @@ RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width,
 RowResizer::~RowResizer() = default;
 
 void RowResizer::add_row(int y, const std::uint8_t* row, std::size_t readable) {
-    static const HorizontalRow horizontal_row = pick_horizontal_row();
     Plan& p = *plan_;
     if (y < p.first_row || y >= p.last_row) return;
     std::uint8_t* out = p.narrowed.row(y - p.first_row);
@@ -278,13 +386,20 @@ void RowResizer::add_row(int y, const std::uint8_t* row, std::size_t readable) {
         std::memcpy(out, row, row_bytes);
         return;
     }
+#if VELMORA_X86_DISPATCH
+    if (p.split) {
+        to_planes(row, p.in_width, p.channels, p.planes.data(), p.plane_len);
+        horizontal_row_avx2(p.planes.data(), p.plane_len, *p.split, p.channels, out);
+        return;
+    }
+#endif
     // Padded reads run past the row's end, where they meet zero weights; a
     // row too close to the end of its buffer is copied first.
     if (readable < p.horizontal_taps.reach) {
         std::memcpy(p.padded.data(), row, row_bytes);
         row = p.padded.data();
     }
-    horizontal_row(row, p.horizontal_taps, p.channels, out);
+    horizontal_row_plain(row, p.horizontal_taps, p.channels, out);
 }
 
 Image RowResizer::finish() {
