@@ -217,6 +217,60 @@ std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt) {
     return rows;
 }
 
+std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& sql,
+                                     const std::vector<Value>& params) {
+    sqlite3* handle = conn.getHandle();
+    sqlite3_stmt* raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+        rc != SQLITE_OK)
+        throw SQLite::Exception(handle, rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+
+    for (int i = 0; i < static_cast<int>(params.size()); ++i) {
+        const Value& p = params[static_cast<std::size_t>(i)];
+        int rc = SQLITE_OK;
+        if (auto n = std::get_if<std::int64_t>(&p))
+            rc = sqlite3_bind_int64(raw, i + 1, *n);
+        else if (auto d = std::get_if<double>(&p))
+            rc = sqlite3_bind_double(raw, i + 1, *d);
+        else if (auto s = std::get_if<std::string>(&p))
+            rc = sqlite3_bind_text(raw, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+        else
+            rc = sqlite3_bind_null(raw, i + 1);
+        if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
+    }
+
+    const int count = sqlite3_column_count(raw);
+    auto names = std::make_shared<CatalogueRow::Columns>();
+    for (int i = 0; i < count; ++i) names->emplace_back(sqlite3_column_name(raw, i));
+    const std::shared_ptr<const CatalogueRow::Columns> shared_names = std::move(names);
+
+    std::vector<CatalogueRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        std::vector<Value> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            switch (sqlite3_column_type(raw, i)) {
+                case SQLITE_INTEGER: values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(raw, i))); break;
+                case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(raw, i)); break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB: {
+                    // The pointer before the length, as SQLite asks.
+                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+                    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, i));
+                    values.emplace_back(bytes ? std::string(bytes, size) : std::string());
+                    break;
+                }
+                default: values.emplace_back(); break;
+            }
+        }
+        rows.emplace_back(shared_names, std::move(values));
+    }
+    if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
+    return rows;
+}
+
 Scope::Scope() : conn_(connect()), uncaught_at_start_(std::uncaught_exceptions()) {}
 
 void Scope::begin() { conn_.exec("BEGIN"); }

@@ -73,6 +73,11 @@ CatalogueRow row_to_dict(const SQLite::Statement& stmt);
 // Runs a SELECT with bound text/integer parameters and returns every row.
 std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt);
 
+// The same for `sql` with `params` bound in order (NULL, integer, real or
+// text); reads the values straight from SQLite, for the large reads.
+std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& sql,
+                                     const std::vector<Value>& params = {});
+
 // The connection scope of one catalogue operation: opens its own connection,
 // commits an open transaction when the scope ends normally, rolls it back
 // when the scope is left by an exception, and always closes the connection.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 
 namespace velmora::picks {
 
@@ -57,13 +58,30 @@ Forest link_components(const std::vector<db::CatalogueRow>& rows) {
     return forest;
 }
 
+// The read order; id last so that rows equal under both keys keep their
+// insertion order in every read.
+constexpr const char* READ_ORDER = " ORDER BY quality_score DESC, name COLLATE NOCASE ASC, id";
+
+// The full rows of `ids`, in that order, each id being a row of the table.
+std::vector<db::CatalogueRow> rows_by_id(SQLite::Database& conn, const std::vector<std::int64_t>& ids) {
+    std::string list = "[";
+    for (std::int64_t id : ids) list += std::to_string(id) + ',';
+    list.back() = ']';
+    std::vector<db::CatalogueRow> found =
+        db::fetch_rows(conn, "SELECT * FROM images WHERE id IN (SELECT value FROM json_each(?))", {list});
+
+    std::unordered_map<std::int64_t, std::size_t> slot_of_id;
+    for (std::size_t i = 0; i < ids.size(); ++i) slot_of_id.emplace(ids[i], i);
+    std::vector<db::CatalogueRow> out(ids.size());
+    for (auto& row : found) out[slot_of_id.at(row.integer("id"))] = std::move(row);
+    return out;
+}
+
 }  // namespace
 
 std::vector<db::CatalogueRow> all_rows() {
     db::Scope scope;
-    SQLite::Statement stmt(scope.conn(),
-                           "SELECT * FROM images ORDER BY quality_score DESC, name COLLATE NOCASE ASC");
-    return db::fetch_rows(stmt);
+    return db::fetch_rows(scope.conn(), std::string("SELECT * FROM images") + READ_ORDER);
 }
 
 KeeperScore keeper_score(const db::CatalogueRow& row) {
@@ -72,7 +90,14 @@ KeeperScore keeper_score(const db::CatalogueRow& row) {
 }
 
 std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
-    std::vector<db::CatalogueRow> rows = all_rows();
+    // Group and rank on the few columns that decide, then read whole rows
+    // only for the keepers, all in one snapshot.
+    db::Scope scope;
+    scope.begin();
+    const std::vector<db::CatalogueRow> rows = db::fetch_rows(
+        scope.conn(), std::string("SELECT id, exact_group, name_group, similar_group, quality_score, "
+                                  "star_rating, size_bytes FROM images") +
+                          READ_ORDER);
     const std::size_t n = rows.size();
 
     Forest forest = link_components(rows);
@@ -102,10 +127,11 @@ std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
     std::stable_sort(keepers.begin(), keepers.end(),
                      [&](std::size_t a, std::size_t b) { return scores[b] < scores[a]; });
 
-    std::vector<db::CatalogueRow> out;
-    out.reserve(keepers.size());
-    for (std::size_t i : keepers) out.push_back(std::move(rows[i]));
-    return out;
+    if (keepers.empty()) return {};
+    std::vector<std::int64_t> ids;
+    ids.reserve(keepers.size());
+    for (std::size_t i : keepers) ids.push_back(rows[i].integer("id"));
+    return rows_by_id(scope.conn(), ids);
 }
 
 std::vector<db::CatalogueRow> duplicate_keeper_rows() { return deduped_rows(false); }
@@ -116,10 +142,9 @@ std::size_t duplicate_component_count() {
     std::vector<db::CatalogueRow> rows;
     {
         db::Scope scope;
-        SQLite::Statement stmt(scope.conn(),
-                               "SELECT exact_group, name_group, similar_group FROM images "
-                               "WHERE exact_group != '' OR name_group != '' OR similar_group != ''");
-        rows = db::fetch_rows(stmt);
+        rows = db::fetch_rows(scope.conn(),
+                              "SELECT exact_group, name_group, similar_group FROM images "
+                              "WHERE exact_group != '' OR name_group != '' OR similar_group != ''");
     }
     Forest forest = link_components(rows);
     std::vector<std::size_t> members(rows.size(), 0);

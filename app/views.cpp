@@ -121,12 +121,11 @@ std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::str
     if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
     sql += LISTING_ORDER;
 
+    std::vector<db::Value> params;
+    if (!status.empty()) params.emplace_back(status);
+    if (!needle.empty()) params.emplace_back(needle);
     db::Scope scope;
-    SQLite::Statement stmt(scope.conn(), sql);
-    int index = 0;
-    if (!status.empty()) stmt.bind(++index, status);
-    if (!needle.empty()) stmt.bind(++index, needle);
-    return db::fetch_rows(stmt);
+    return db::fetch_rows(scope.conn(), sql, params);
 }
 
 void update_status(std::int64_t image_id, const std::string& status) {

@@ -126,6 +126,28 @@ TEST_F(Catalogue, RowsAreTypedCopiesInColumnOrder) {
     EXPECT_EQ(scope.conn().execAndGet("SELECT review_status FROM images").getString(), "selected");
 }
 
+TEST_F(Catalogue, BothRowReadersAgree) {
+    db::init_db();
+    db::Scope scope;
+    // Every storage class, an empty text and a blob with a zero byte.
+    const std::string sql = "SELECT 7 AS i, 2.5 AS r, 'b\xc3\xa4' AS t, '' AS e, NULL AS n, "
+                            "x'610062' AS b, ? AS p1, ? AS p2, ? AS p3, ? AS p4";
+    const std::vector<db::Value> params = {std::int64_t{-3}, 0.25, std::string("文本"), db::Value{}};
+    SQLite::Statement q(scope.conn(), sql);
+    q.bind(1, std::int64_t{-3});
+    q.bind(2, 0.25);
+    q.bind(3, std::string("文本"));
+    q.bind(4);
+    const auto expected = db::fetch_rows(q);
+    const auto rows = db::fetch_rows(scope.conn(), sql, params);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].items(), expected.at(0).items());
+    EXPECT_EQ(std::get<std::string>(*rows[0].find("b")), std::string("a\0b", 3));
+
+    EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT * FROM no_such_table"), SQLite::Exception);
+    EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT ?", {std::int64_t{1}, std::int64_t{2}}), SQLite::Exception);
+}
+
 TEST_F(Catalogue, IdsKeepGrowingAfterDeletingEveryRow) {
     db::init_db();
     {

@@ -89,6 +89,25 @@ TEST_F(Picks, KeeperTiesGoToStarsThenSizeThenNocaseOrder) {
               (Names{"more-stars.jpg", "large.jpg", "A-tie.jpg", "a-tie.jpg"}));
 }
 
+TEST_F(Picks, RowsEqualInQualityAndNocaseNameKeepInsertionOrder) {
+    insert({
+        {"Same.jpg", 60, 3, 1000, "", "", "S0001"},
+        {"same.jpg", 60, 3, 1000, "", "", "S0001"},
+        // Under binary order the upper-case twin would come first.
+        {"twin.jpg", 60, 3, 1000, "", "", "S0002"},
+        {"TWIN.jpg", 60, 3, 1000, "", "", "S0002"},
+    });
+    EXPECT_EQ(names(picks::all_rows()), (Names{"Same.jpg", "same.jpg", "twin.jpg", "TWIN.jpg"}));
+    EXPECT_EQ(names(picks::duplicate_keeper_rows()), (Names{"Same.jpg", "twin.jpg"}));
+}
+
+TEST_F(Picks, KeepersAreWholeRows) {
+    insert({{"a.jpg", 70, 3, 1000, "E0001"}, {"b.jpg", 90, 4, 2000, "E0001"}});
+    const auto keepers = picks::deduped_rows(true);
+    ASSERT_EQ(keepers.size(), 1u);
+    EXPECT_EQ(keepers[0].items(), picks::all_rows().at(0).items());
+}
+
 TEST_F(Picks, ComponentsJoinAcrossKinds) {
     insert({
         {"a.jpg", 90, 3, 1000, "E0001"},
