@@ -184,37 +184,51 @@ void init_db() {
 
 namespace {
 
-std::shared_ptr<const CatalogueRow::Columns> column_names(const SQLite::Statement& stmt) {
-    auto names = std::make_shared<CatalogueRow::Columns>();
-    for (int i = 0; i < stmt.getColumnCount(); ++i) names->emplace_back(stmt.getColumnName(i));
-    return names;
-}
+// Column access of the current result row, through SQLiteCpp or straight
+// from a prepared statement; both feed the one conversion below.
+struct WrappedColumns {
+    const SQLite::Statement& stmt;
+    int type(int i) const { return stmt.getColumn(i).getType(); }
+    std::int64_t int64(int i) const { return stmt.getColumn(i).getInt64(); }
+    double real(int i) const { return stmt.getColumn(i).getDouble(); }
+    std::string bytes(int i) const { return stmt.getColumn(i).getString(); }
+};
 
-CatalogueRow current_row(const SQLite::Statement& stmt, std::shared_ptr<const CatalogueRow::Columns> names) {
+struct RawColumns {
+    sqlite3_stmt* stmt;
+    int type(int i) const { return sqlite3_column_type(stmt, i); }
+    std::int64_t int64(int i) const { return sqlite3_column_int64(stmt, i); }
+    double real(int i) const { return sqlite3_column_double(stmt, i); }
+    std::string bytes(int i) const {
+        // The pointer before the length, as SQLite asks.
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+        return data ? std::string(data, size) : std::string();
+    }
+};
+
+template <typename Columns>
+std::vector<Value> row_values(int count, const Columns& col) {
     std::vector<Value> values;
-    values.reserve(names->size());
-    for (int i = 0; i < static_cast<int>(names->size()); ++i) {
-        const SQLite::Column col = stmt.getColumn(i);
-        switch (col.getType()) {
-            case SQLITE_INTEGER: values.emplace_back(static_cast<std::int64_t>(col.getInt64())); break;
-            case SQLITE_FLOAT: values.emplace_back(col.getDouble()); break;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        switch (col.type(i)) {
+            case SQLITE_INTEGER: values.emplace_back(col.int64(i)); break;
+            case SQLITE_FLOAT: values.emplace_back(col.real(i)); break;
             case SQLITE_TEXT:
-            case SQLITE_BLOB: values.emplace_back(col.getString()); break;
+            case SQLITE_BLOB: values.emplace_back(col.bytes(i)); break;
             default: values.emplace_back(); break;
         }
     }
-    return CatalogueRow(std::move(names), std::move(values));
+    return values;
 }
 
 }  // namespace
 
-CatalogueRow row_to_dict(const SQLite::Statement& stmt) { return current_row(stmt, column_names(stmt)); }
-
-std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt) {
-    std::vector<CatalogueRow> rows;
-    const auto names = column_names(stmt);
-    while (stmt.executeStep()) rows.push_back(current_row(stmt, names));
-    return rows;
+CatalogueRow row_to_dict(const SQLite::Statement& stmt) {
+    auto names = std::make_shared<CatalogueRow::Columns>();
+    for (int i = 0; i < stmt.getColumnCount(); ++i) names->emplace_back(stmt.getColumnName(i));
+    return CatalogueRow(std::move(names), row_values(stmt.getColumnCount(), WrappedColumns{stmt}));
 }
 
 std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& sql,
@@ -240,6 +254,7 @@ std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& 
         if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
     }
 
+    // The rows of one query share one list of column names.
     const int count = sqlite3_column_count(raw);
     auto names = std::make_shared<CatalogueRow::Columns>();
     for (int i = 0; i < count; ++i) names->emplace_back(sqlite3_column_name(raw, i));
@@ -247,26 +262,7 @@ std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& 
 
     std::vector<CatalogueRow> rows;
     int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        std::vector<Value> values;
-        values.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            switch (sqlite3_column_type(raw, i)) {
-                case SQLITE_INTEGER: values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(raw, i))); break;
-                case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(raw, i)); break;
-                case SQLITE_TEXT:
-                case SQLITE_BLOB: {
-                    // The pointer before the length, as SQLite asks.
-                    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
-                    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(raw, i));
-                    values.emplace_back(bytes ? std::string(bytes, size) : std::string());
-                    break;
-                }
-                default: values.emplace_back(); break;
-            }
-        }
-        rows.emplace_back(shared_names, std::move(values));
-    }
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) rows.emplace_back(shared_names, row_values(count, RawColumns{raw}));
     if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
     return rows;
 }

@@ -70,11 +70,8 @@ void ensure_column(SQLite::Database& conn, const std::string& table,
 // Copies the current row of `stmt` into a CatalogueRow.
 CatalogueRow row_to_dict(const SQLite::Statement& stmt);
 
-// Runs a SELECT with bound text/integer parameters and returns every row.
-std::vector<CatalogueRow> fetch_rows(SQLite::Statement& stmt);
-
-// The same for `sql` with `params` bound in order (NULL, integer, real or
-// text); reads the values straight from SQLite, for the large reads.
+// Runs `sql` with `params` bound in order (NULL, integer, real or text) and
+// returns every row; reads the values straight from SQLite.
 std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& sql,
                                      const std::vector<Value>& params = {});
 

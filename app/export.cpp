@@ -146,16 +146,15 @@ std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_id
     db::Scope scope;
     auto& conn = scope.conn();
     const std::size_t batch = static_cast<std::size_t>(std::max(1, parameter_limit(conn)));
-    std::vector<std::int64_t> ids(image_ids.begin(), image_ids.end());
+    const std::vector<std::int64_t> ids(image_ids.begin(), image_ids.end());
     for (std::size_t start = 0; start < ids.size(); start += batch) {
         const std::size_t count = std::min(batch, ids.size() - start);
         std::string placeholders(2 * count - 1, ',');
         for (std::size_t i = 0; i < count; ++i) placeholders[2 * i] = '?';
-        SQLite::Statement query(conn,
-                                "SELECT * FROM images WHERE id IN (" + placeholders + ")" + QUALITY_ORDER);
-        for (std::size_t i = 0; i < count; ++i)
-            query.bind(static_cast<int>(i + 1), static_cast<std::int64_t>(ids[start + i]));
-        std::vector<db::CatalogueRow> part = db::fetch_rows(query);
+        const std::vector<db::Value> params(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                            ids.begin() + static_cast<std::ptrdiff_t>(start + count));
+        std::vector<db::CatalogueRow> part = db::fetch_rows(
+            conn, "SELECT * FROM images WHERE id IN (" + placeholders + ")" + QUALITY_ORDER, params);
         const auto middle = static_cast<std::ptrdiff_t>(rows.size());
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
         std::inplace_merge(rows.begin(), rows.begin() + middle, rows.end(), before_in_quality_order);
@@ -169,9 +168,8 @@ std::vector<db::CatalogueRow> rows_with_status(const std::string& status) {
 }
 
 std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status) {
-    SQLite::Statement query(conn, std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER);
-    query.bind(1, status);
-    return db::fetch_rows(query);
+    return db::fetch_rows(conn, std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER,
+                          {status});
 }
 
 }  // namespace velmora::exporting

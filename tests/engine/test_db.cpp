@@ -138,10 +138,11 @@ TEST_F(Catalogue, BothRowReadersAgree) {
     q.bind(2, 0.25);
     q.bind(3, std::string("文本"));
     q.bind(4);
-    const auto expected = db::fetch_rows(q);
+    ASSERT_TRUE(q.executeStep());
+    const auto expected = db::row_to_dict(q);
     const auto rows = db::fetch_rows(scope.conn(), sql, params);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].items(), expected.at(0).items());
+    EXPECT_EQ(rows[0].items(), expected.items());
     EXPECT_EQ(std::get<std::string>(*rows[0].find("b")), std::string("a\0b", 3));
 
     EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT * FROM no_such_table"), SQLite::Exception);
