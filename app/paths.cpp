@@ -87,8 +87,8 @@ const Platform& current_platform() {
         p.cwd = fs::current_path(ec);
         p.executable_dir = executable_folder();
         p.packaged_resources = packaged_resource_folder(p.os, p.executable_dir);
-        // This file lives in <top>/app, so its folder's parent is the top.
-        p.source_root = fs::path(__FILE__).parent_path().parent_path();
+        // The build passes the top of the source tree this program was built from.
+        p.source_root = fs::path(VELMORA_SOURCE_ROOT);
         p.env = getenv_text;
         return p;
     }();
