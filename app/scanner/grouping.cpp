@@ -1,10 +1,5 @@
 #include "grouping.h"
 
-#include "extensions.h"
-#include "ordered_buckets.h"
-#include "text.h"
-#include "unicode_regex.h"
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -12,6 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <tuple>
+
+#include "extensions.h"
+#include "ordered_buckets.h"
+#include "text.h"
+#include "unicode_regex.h"
 
 namespace velmora::scanner {
 
@@ -25,7 +26,9 @@ const std::array<std::u16string_view, 5> COPY_PATTERNS = {
     VELMORA_WS u"*\\(\\p{Nd}+\\)",
     VELMORA_WS u"*拷贝" VELMORA_WS u"*\\p{Nd}*",
     VELMORA_WS u"*副本" VELMORA_WS u"*\\p{Nd}*",
-    u"_\\p{Nd}+\\z",
+    // A copy number is short and never starts with a zero; longer or
+    // zero-led numbers are a camera's or phone's frame numbering.
+    u"_" VELMORA_COPY_NUMBER u"\\z",
     // ASCII letters only: a case-insensitive flag would also fold other scripts.
     VELMORA_WS u"+[cC][oO][pP][yY]" VELMORA_WS u"*\\p{Nd}*\\z",
 };
@@ -69,12 +72,21 @@ double aspect_ratio(const ImageRecord& r) {
 
 }  // namespace
 
-std::string normalize_name(const std::string& name) {
+std::string strip_copy_markers(const std::string& stem) {
     static const std::vector<UnicodeRegex> markers(COPY_PATTERNS.begin(), COPY_PATTERNS.end());
-    static const UnicodeRegex separators(SEPARATOR_RUNS);
-    std::string s = file_stem(name);
+    std::string s = stem;
     for (const UnicodeRegex& marker : markers) s = marker.remove_all(s);
-    return text::unicode_lower(separators.remove_all(s));
+    return s;
+}
+
+std::string normalize_name(const std::string& name) {
+    static const UnicodeRegex separators(SEPARATOR_RUNS);
+    return text::unicode_lower(separators.remove_all(strip_copy_markers(file_stem(name))));
+}
+
+bool is_copy_marked(const std::string& name) {
+    const std::string stem = file_stem(name);
+    return strip_copy_markers(stem) != stem;
 }
 
 std::string group_identifier(char kind, std::size_t number) {
@@ -143,13 +155,19 @@ void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Gr
     const bool lifts_waste = group_type != "exact";
     for (const Group& group : groups) {
         if (group.size() < 2) continue;
-        std::size_t keeper = group.front();
-        for (std::size_t pos : group) {
+        // Greatest (quality, size, plain name); the earliest wins a full tie.
+        const auto rank = [&](std::size_t pos) {
             const ImageRecord& r = rows.at(pos);
-            const ImageRecord& best = rows.at(keeper);
-            if (r.quality_score > best.quality_score ||
-                (r.quality_score == best.quality_score && r.size_bytes > best.size_bytes))
+            return std::make_tuple(r.quality_score, r.size_bytes, !is_copy_marked(r.name));
+        };
+        std::size_t keeper = group.front();
+        auto best = rank(keeper);
+        for (std::size_t pos : group) {
+            auto candidate = rank(pos);
+            if (candidate > best) {
                 keeper = pos;
+                best = std::move(candidate);
+            }
         }
         for (std::size_t pos : group) {
             ImageRecord& r = rows[pos];

@@ -1,14 +1,14 @@
 // Exact, name and similar duplicate groups and the in-group review.
 #pragma once
 
-#include "image_record.h"
-
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "image_record.h"
 
 namespace velmora::scanner {
 
@@ -20,9 +20,15 @@ using GroupMap = std::vector<std::pair<std::size_t, std::string>>;
 // Positions of one group, ascending.
 using Group = std::vector<std::size_t>;
 
+// `stem` with every copy marker removed, separators kept.
+std::string strip_copy_markers(const std::string& stem);
+
 // The grouping key of name groups: stem without copy markers, separators
 // removed, lower-cased.
 std::string normalize_name(const std::string& name);
+
+// True when the name's stem carries a copy marker ("拷贝", "(2)", "copy"…).
+bool is_copy_marked(const std::string& name);
 
 // "E", "N" or "S" plus the number, zero-padded to at least four digits.
 std::string group_identifier(char kind, std::size_t number);
@@ -44,7 +50,8 @@ GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshol
 std::vector<std::pair<std::string, Group>> invert_groups(const GroupMap& mapping);
 
 // group_type: "exact", "name" or "similar". The keeper (best quality, then
-// size, then earliest) gets "组内最佳"; the others "重复", "waste", ≤ 2 stars.
+// size, then a name without copy markers, then earliest) gets "组内最佳"; the others "重复", "waste", ≤ 2
+// stars.
 void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Group>& groups,
                             const std::string& group_type);
 

@@ -1,10 +1,10 @@
 #include "review.h"
 
+#include <algorithm>
+
 #include "extensions.h"
 #include "text.h"
 #include "unicode_regex.h"
-
-#include <algorithm>
 
 namespace velmora::scanner {
 
@@ -22,10 +22,10 @@ bool contains(std::string_view haystack, std::string_view needle) {
 
 bool has(const std::set<std::string>& tags, const char* tag) { return tags.count(tag) != 0; }
 
-// "(12)" anywhere, or "_12." (camera numbering before the extension).
+// "(12)" anywhere, or "_12." (a copy number before the extension).
 // ASCII parentheses only; digits are any Unicode decimal digit.
 bool has_copy_number(const std::string& name) {
-    static const UnicodeRegex pattern(u"\\(\\p{Nd}+\\)|_\\p{Nd}+\\.");
+    static const UnicodeRegex pattern(u"\\(\\p{Nd}+\\)|_" VELMORA_COPY_NUMBER u"\\.");
     return pattern.search(name);
 }
 

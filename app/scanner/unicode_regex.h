@@ -11,6 +11,11 @@ U_NAMESPACE_BEGIN
 class RegexPattern;
 U_NAMESPACE_END
 
+// One to three decimal digits of any script, the first not a zero: the number
+// a saved copy gets ("photo_2"), never a camera's or phone's frame numbering
+// ("IMG_0001", "DSC_1234", "IMG_20231005_120001").
+#define VELMORA_COPY_NUMBER u"[\\p{Nd}--\\p{Nv=0}]\\p{Nd}{0,2}"
+
 namespace velmora::scanner {
 
 class UnicodeRegex {

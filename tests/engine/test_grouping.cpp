@@ -40,8 +40,18 @@ TEST(NormalizeName, StripsCopyMarkersThenSeparatorsThenCase) {
         const char* normalised;
     };
     const Case cases[] = {
-        {"IMG_0001.jpg", "img"},
-        {"IMG_1234 (2).jpg", "img"},
+        // Camera and phone numbering (zero-led or four digits and more) stays;
+        // a short copy number goes.
+        {"IMG_0001.jpg", "img0001"},
+        {"IMG_1234 (2).jpg", "img1234"},
+        {"IMG_20231005_123456.jpg", "img20231005123456"},
+        {"photo_10.jpg", "photo"},
+        {"photo_999.jpg", "photo"},
+        {"photo_1000.jpg", "photo1000"},
+        {"scan_01.jpg", "scan01"},
+        {"_1.jpg", ""},
+        {"a_\uFF12.jpg", "a"},               // full-width 2
+        {"a_\u0660\u0661.jpg", "a\u0660\u0661"},  // Arabic-Indic zero leads
         {"photo (1).jpg", "photo"},
         {"photo(2).jpg", "photo"},
         {"photo 拷贝 2.jpg", "photo"},
@@ -99,8 +109,9 @@ TEST(Grouping, IdentifiersArePaddedToFourDigits) {
 
 TEST(Grouping, ExactAndNameGroupsInOrderOfFirstMember) {
     std::vector<ImageRecord> rows = {
-        record("IMG_0002.jpg", 90, "0"), record("solo.jpg", 90, "0"), record("(1).jpg", 90, "0"),
-        record("IMG_0001.png", 90, "0"), record("_1.jpg", 90, "0"),   record("IMG_0003.jpg", 90, "0"),
+        record("photo_2.jpg", 90, "0"), record("IMG_0001.jpg", 90, "0"), record("(1).jpg", 90, "0"),
+        record("photo.png", 90, "0"),   record("_1.jpg", 90, "0"),       record("Photo (3).jpg", 90, "0"),
+        record("IMG_0002.jpg", 90, "0"),  // camera frames stay apart
     };
     rows[4].sha256 = rows[1].sha256;
     const KeyedGroups exact = build_exact_groups(rows);
@@ -181,6 +192,35 @@ TEST(DuplicateReview, KeeperByQualityThenSizeThenPosition) {
     apply_duplicate_review(rows, {{3}}, "similar");
     EXPECT_EQ(sorted_tags(rows[3].tags), "组内最佳,推荐");
     EXPECT_THROW(apply_duplicate_review(rows, {{0, 1}}, "Exact"), std::invalid_argument);
+}
+
+TEST(DuplicateReview, PlainNameBreaksATieOfQualityAndSize) {
+    struct Case {
+        const char* first;
+        double first_score;
+        std::int64_t first_size;
+        const char* second;
+        std::size_t keeper;
+    };
+    // Second member: score 90, size 500.
+    const Case cases[] = {
+        {"DSC01005 拷贝.jpg", 90, 500, "DSC01005.jpg", 1},
+        {"IMG_0005 (1).JPG", 90, 500, "IMG_0005.JPG", 1},
+        {"photo copy.jpg", 90, 500, "photo.jpg", 1},
+        {"photo_2.jpg", 90, 500, "photo.jpg", 1},
+        {"IMG_0001.jpg", 90, 500, "IMG_0001 副本.jpg", 0},  // frame numbers are no marker
+        {"a (1).jpg", 91, 500, "a.jpg", 0},                // quality comes first
+        {"a (1).jpg", 90, 501, "a.jpg", 0},                // then size
+        {"a (1).jpg", 90, 500, "a (2).jpg", 0},            // both marked: the earlier
+        {"a.jpg", 90, 500, "b.jpg", 0},                    // neither marked: the earlier
+    };
+    for (const Case& c : cases) {
+        std::vector<ImageRecord> rows = {record(c.first, c.first_score, "0", c.first_size),
+                                         record(c.second, 90, "0", 500)};
+        apply_duplicate_review(rows, {{0, 1}}, "exact");
+        EXPECT_TRUE(rows[c.keeper].tags.count("组内最佳")) << c.first << " / " << c.second;
+        EXPECT_EQ(rows[1 - c.keeper].review_status, "waste") << c.first << " / " << c.second;
+    }
 }
 
 TEST(DuplicateReview, OnlyNameAndSimilarKeepersAreLiftedFromWaste) {

@@ -111,7 +111,15 @@ TEST(ClassifyName, FirstRuleThatHolds) {
         {"产品(2).jpg", ".jpg", "copy_named"},
         {"海报 拷贝.png", ".png", "copy_named"},
         {"海报副本.tif", ".tif", "copy_named"},
-        {"IMG_0001.NEF", ".NEF", "copy_named"},
+        {"IMG_0001.NEF", ".NEF", "raw_photo"},  // camera numbering is no copy number
+        {"DSC_0042.NEF", ".NEF", "raw_photo"},
+        {"IMG_0001.JPG", ".JPG", "photo"},
+        {"IMG_1234.JPG", ".JPG", "photo"},
+        {"photo_2.jpg", ".jpg", "copy_named"},
+        {"p_12.png", ".png", "copy_named"},
+        {"p_999.png", ".png", "copy_named"},
+        {"p_012.png", ".png", "png_asset"},
+        {"a_\u0660\u0661.jpg", ".jpg", "photo"},  // Arabic-Indic zero leads
         {"a_\uFF11\uFF12.jpg", ".jpg", "copy_named"},  // full-width digits
         {"a(\u0661).jpg", ".jpg", "copy_named"},       // Arabic-Indic digit
         {"a\uFF081\uFF09.jpg", ".jpg", "photo"},       // full-width parentheses

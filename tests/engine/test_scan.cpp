@@ -222,8 +222,10 @@ TEST_F(Scan, CorruptFileIsOneFailureAndTheRestIsStored) {
 }
 
 TEST_F(Scan, GroupsAndReviewReachTheRows) {
-    write_image(src_ / "a.jpg", 90);
-    fs::copy_file(src_ / "a.jpg", src_ / "a (1).jpg");
+    write_image(src_ / "IMG_0005.JPG", 90);
+    fs::copy_file(src_ / "IMG_0005.JPG", src_ / "IMG_0005 (1).JPG");
+    // Distinct frames of a camera's numbering stay apart.
+    write_image(src_ / "IMG_0006.JPG", 30, 300, 400);
     write_image(src_ / "zebra.png", 200, 48, 64);
     const auto summary = scan_folder(src_.string());
     EXPECT_EQ(summary.exact_groups, 1);
@@ -241,21 +243,37 @@ TEST_F(Scan, GroupsAndReviewReachTheRows) {
         for (int i = 0; i < q.getColumnCount(); ++i) row.push_back(q.getColumn(i).getString());
         rows.push_back(row);
     }
-    ASSERT_EQ(rows.size(), 3u);
-    // Rows go in by lower-cased name: "a (1).jpg" sorts before "a.jpg" and keeps.
-    EXPECT_EQ(rows[0][0], "a (1).jpg");
-    EXPECT_EQ(rows[1][0], "a.jpg");
+    ASSERT_EQ(rows.size(), 4u);
+    // Rows go in by lower-cased name: the copy sorts first, yet the original keeps.
+    EXPECT_EQ(rows[0][0], "IMG_0005 (1).JPG");
+    EXPECT_EQ(rows[1][0], "IMG_0005.JPG");
     for (int r : {0, 1}) {
         EXPECT_EQ(rows[r][1], "E0001");
         EXPECT_EQ(rows[r][2], "N0001");
         EXPECT_EQ(rows[r][3].substr(0, 1), "S");
     }
-    EXPECT_THAT(rows[0][6], HasSubstr("组内最佳"));
-    EXPECT_EQ(rows[1][4], "waste");
-    EXPECT_LE(std::stoi(rows[1][5]), 2);
-    EXPECT_THAT(rows[1][6], HasSubstr("重复"));
-    EXPECT_EQ(rows[2][0], "zebra.png");
+    EXPECT_THAT(rows[1][6], HasSubstr("组内最佳"));
+    EXPECT_NE(rows[1][4], "waste");
+    EXPECT_EQ(rows[0][4], "waste");
+    EXPECT_LE(std::stoi(rows[0][5]), 2);
+    EXPECT_THAT(rows[0][6], HasSubstr("重复"));
+    EXPECT_EQ(rows[2][0], "IMG_0006.JPG");
     EXPECT_EQ(rows[2][1] + rows[2][2], "");
+    EXPECT_EQ(rows[3][0], "zebra.png");
+    EXPECT_EQ(rows[3][1] + rows[3][2], "");
+}
+
+TEST_F(Scan, CameraNumberedFramesFormNoNameGroup) {
+    const char* names[] = {"IMG_0001.JPG",      "IMG_0002.JPG",       "IMG_2986.JPG",
+                           "DSC_0101.JPG",      "DSC_0102.JPG",       "IMG_20231005_120001.jpg",
+                           "PXL_20240611_143015123.jpg", "20240611_143015.jpg", "20240611_143016.jpg"};
+    int shade = 20;
+    for (const char* name : names) write_image(src_ / name, shade += 20);
+    const auto summary = scan_folder(src_.string());
+    EXPECT_EQ(summary.total, 9);
+    EXPECT_EQ(summary.name_groups, 0);
+    db::Scope scope;
+    EXPECT_EQ(scope.conn().execAndGet("SELECT COUNT(*) FROM images WHERE name_group != ''").getInt(), 0);
 }
 
 TEST_F(Scan, FailedWriteLeavesPreviousCatalogueWhole) {
