@@ -1,20 +1,33 @@
 // `velmora-cli info`: where the data lives and how many rows it holds.
-#include "commands.h"
+#include <iostream>
+#include <memory>
 
+#include "commands.h"
 #include "db.h"
 #include "paths.h"
-
-#include <iostream>
+#include "row_output.h"
 
 namespace velmora::cli {
 
 void register_info(CLI::App& app, int& status) {
-    auto* cmd = app.add_subcommand("info", "Create the data folders and catalogue if missing, and show where they are");
-    cmd->callback([&status] {
+    auto* cmd = app.add_subcommand(
+        "info", "Create the data folders and catalogue if missing, and show where they are");
+    auto json = std::make_shared<bool>(false);
+    cmd->add_flag("--json", *json, "Print the locations and the row count as a JSON object");
+    cmd->callback([json, &status] {
         db::init_db();
         db::Scope scope;
         const auto count = scope.conn().execAndGet("SELECT COUNT(*) FROM images").getInt64();
         const auto& loc = paths::locations();
+        if (*json) {
+            const nlohmann::ordered_json out = {{"data_folder", loc.DATA_DIR.string()},
+                                                {"catalogue", loc.DB_PATH.string()},
+                                                {"thumbnail_folder", loc.THUMBS_DIR.string()},
+                                                {"rows", count}};
+            std::cout << dump_json(out) << "\n";
+            status = 0;
+            return;
+        }
         std::cout << "data folder:      " << loc.DATA_DIR.string() << "\n"
                   << "catalogue:        " << loc.DB_PATH.string() << "\n"
                   << "thumbnail folder: " << loc.THUMBS_DIR.string() << "\n"

@@ -1,20 +1,45 @@
 // velmora-cli: the engine without a window.
-#include "commands.h"
+#include <SQLiteCpp/Exception.h>
 
 #include <CLI/CLI.hpp>
-
 #include <exception>
 #include <iostream>
+#include <string>
+
+#include "commands.h"
+#include "paths.h"
+
+namespace {
+
+// CLI11 takes a mistyped subcommand for a stray argument; name it as what it is.
+bool unknown_subcommand(const CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') return false;
+    try {
+        app.get_subcommand(argv[1]);
+        return false;
+    } catch (const CLI::OptionNotFound&) {
+        std::cerr << "error: unknown subcommand \"" << argv[1] << "\"; run velmora-cli --help for the list\n";
+        return true;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Velmora command line: analyse, scan and list photos without the window"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
     int status = 0;
     velmora::cli::register_commands(app, status);
+    if (unknown_subcommand(app, argc, argv)) return 2;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const SQLite::Exception& e) {
+        std::cerr << "error: catalogue " << velmora::paths::locations().DB_PATH.string() << ": " << e.what()
+                  << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 1;

@@ -91,10 +91,15 @@ void register_scan(CLI::App& app, int& status) {
         scanner::ScanProgress progress;
         if (isatty(STDERR_FILENO)) progress = draw_progress;
         try {
-            print_summary(scanner::scan_folder(opts->folder, opts->threshold, opts->recursive, progress,
-                                               &stop_requested),
-                          opts->json);
+            const scanner::ScanSummary summary = scanner::scan_folder(
+                opts->folder, opts->threshold, opts->recursive, progress, &stop_requested);
+            print_summary(summary, opts->json);
             status = 0;
+            if (summary.total == 0 && !summary.failed.empty()) {
+                std::cerr << "none of the image files could be analysed (" << summary.failed.size()
+                          << " failed); the catalogue is now empty\n";
+                status = 1;
+            }
         } catch (const scanner::ScanStopped&) {
             std::cerr << "\nscan stopped: the catalogue was left as it was\n";
             status = 130;

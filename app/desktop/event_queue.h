@@ -2,23 +2,25 @@
 // first in first out, and never makes the taker wait.
 #pragma once
 
-#include "scanner/scan.h"
-
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "scanner/scan.h"
+
 namespace velmora::desktop {
 
-// Kinds of event. "progress" and "stopped" come besides the three a scan
-// ends with, "scan_done", "demo_done" and "error".
+// Kinds of event. "progress", "stopped" and "busy" (another scan holds the
+// data folder; the payload is the detail) come besides the three a scan ends
+// with, "scan_done", "demo_done" and "error".
 inline constexpr const char* SCAN_DONE = "scan_done";
 inline constexpr const char* DEMO_DONE = "demo_done";
 inline constexpr const char* SCAN_ERROR = "error";
 inline constexpr const char* SCAN_PROGRESS = "progress";
 inline constexpr const char* SCAN_STOPPED = "stopped";
+inline constexpr const char* SCAN_BUSY = "busy";
 
 struct ScanCount {
     int done = 0;

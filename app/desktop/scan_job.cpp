@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "scan_lock.h"
+
 namespace velmora::desktop {
 
 namespace {
@@ -20,6 +22,8 @@ void run_scan(ScanJob& job, const char* done_kind, const std::string& folder, in
         job.events->put({done_kind, std::move(summary)});
     } catch (const scanner::ScanStopped&) {
         job.events->put({SCAN_STOPPED, {}});
+    } catch (const ScanBusy& e) {
+        job.events->put({SCAN_BUSY, std::string(e.what())});
     } catch (const std::exception& e) {
         job.events->put({SCAN_ERROR, std::string(e.what())});
     } catch (...) {

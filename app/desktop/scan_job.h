@@ -3,14 +3,14 @@
 // outlive the window that started it.
 #pragma once
 
-#include "event_queue.h"
-#include "scanner/scan.h"
-
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "event_queue.h"
+#include "scanner/scan.h"
 
 namespace velmora::desktop {
 
@@ -30,8 +30,8 @@ struct ScanJob {
 };
 
 // Runs the scan and puts its one closing event: `done_kind` with the
-// summary, "stopped", or "error" with the failure's text. Progress events
-// come before it.
+// summary, "stopped", "busy" with the refusal's detail, or "error" with the
+// failure's text. Progress events come before it.
 void run_scan(ScanJob& job, const char* done_kind, const std::string& folder, int similar_threshold,
               bool recursive);
 

@@ -114,6 +114,11 @@ void DesktopApp::handle_event(const ScanEvent& event) {
         const QString message = qs(std::get<std::string>(event.payload));
         dialogs_->error(QStringLiteral("筛图失败"), message);
         set_status(message);
+    } else if (event.kind == SCAN_BUSY) {
+        const QString busy = QStringLiteral("另一个筛选正在进行，请稍后再试。");
+        dialogs_->error(QStringLiteral("筛图失败"),
+                        busy + QStringLiteral("\n\n") + qs(std::get<std::string>(event.payload)));
+        set_status(busy);
     } else if (event.kind == SCAN_STOPPED) {
         set_status(QStringLiteral("已停止筛选，结果未改变。"));
     }

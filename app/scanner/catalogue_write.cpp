@@ -1,12 +1,17 @@
 #include "catalogue_write.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unordered_set>
 
 #include "db.h"
 #include "paths.h"
@@ -19,14 +24,26 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* INSERT_ROW = R"sql(
-INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash,
+INSERT INTO images (id, path, name, ext, size_bytes, width, height, sha256, dhash,
     blur_score, brightness, contrast, saturation, quality_score, category,
     review_status, tags, star_rating, exact_group, name_group, similar_group)
-VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql";
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql";
 
-fs::path staging_folder() {
-    const fs::path& thumbs = paths::locations().THUMBS_DIR;
-    return thumbs.parent_path() / (thumbs.filename().string() + ".staging");
+// Thumbnails being copied in from another filesystem carry this name until
+// they are whole.
+constexpr const char* PLACING_PREFIX = ".velmora-placing-";
+
+std::string staging_prefix() { return paths::locations().THUMBS_DIR.filename().string() + ".staging"; }
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Removes every entry of `folder` whose name starts with `prefix`.
+void remove_named(const fs::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix)) found.push_back(it->path());
+    for (const auto& path : found) fs::remove_all(path, ec);
 }
 
 // Group identifier of every position, or "" where the map has none.
@@ -36,40 +53,85 @@ std::vector<std::string> identifiers(const GroupMap& map, std::size_t count) {
     return ids;
 }
 
-// Moves a staged file to its place, replacing a file of that name. The
-// thumbnail folder may be a link to another disk, where only a copy works.
-void place_file(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec == std::errc::cross_device_link)
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    else if (ec)
-        throw fs::filesystem_error("cannot write thumbnail", from, to, ec);
+std::string thumbnail_name(std::int64_t id) { return std::to_string(id) + ".jpg"; }
+
+// Renames `from` to `to` unless `to` exists: false then, and nothing moved.
+// Throws the system's error otherwise (EXDEV included).
+bool rename_unless_taken(const fs::path& from, const fs::path& to) {
+    int result = -1;
+#ifdef RENAME_NOREPLACE
+    result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && errno != EINVAL && errno != ENOSYS) {
+        if (errno == EEXIST) return false;
+        throw fs::filesystem_error("cannot place thumbnail", from, to, last_error());
+    }
+#endif
+    // Where the flag is unknown, a hard link is the move that never replaces.
+    if (result != 0) {
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            throw fs::filesystem_error("cannot place thumbnail", from, to, last_error());
+        }
+        ::unlink(from.c_str());
+    }
+    return true;
 }
 
-bool is_jpg_name(const std::string& name) { return name.ends_with(".jpg"); }
-
-// After the commit: every ".jpg" that does not belong to a new row goes.
-// The catalogue is already replaced, so a file that cannot be removed (or has
-// vanished) is left for the next scan rather than reported as a failed scan.
-void remove_old_thumbnails(const std::unordered_set<std::string>& keep) {
-    std::error_code ec;
-    fs::directory_iterator it(paths::locations().THUMBS_DIR, ec);
-    std::vector<fs::path> old;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code type_ec;
-        if (is_jpg_name(name) && !keep.contains(name) && !it->is_directory(type_ec))
-            old.push_back(it->path());
+// Moves a staged thumbnail to `to` unless that name is taken (false). The
+// thumbnail folder may be a link to another disk, where only a copy works;
+// the copy is made under a temporary name beside its place and renamed once
+// whole, and removed whatever fails, so no partial file is ever left.
+bool place_file(const fs::path& from, const fs::path& to) {
+    try {
+        return rename_unless_taken(from, to);
+    } catch (const fs::filesystem_error& e) {
+        if (e.code() != std::errc::cross_device_link) throw;
     }
-    for (const auto& file : old) fs::remove(file, ec);
+    std::string temp = (to.parent_path() / (std::string(PLACING_PREFIX) + "XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw fs::filesystem_error("cannot write thumbnail", to, last_error());
+    ::close(fd);
+    try {
+        fs::copy_file(from, temp, fs::copy_options::overwrite_existing);
+        if (rename_unless_taken(temp, to)) return true;
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw;
+    }
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return false;
+}
+
+// Every id the table has ever given: the largest row id, or the AUTOINCREMENT
+// counter when that is higher (the rows may all have been deleted since).
+std::int64_t last_id_given(SQLite::Database& conn) {
+    std::int64_t last = conn.execAndGet("SELECT COALESCE(MAX(id), 0) FROM images").getInt64();
+    if (conn.tableExists("sqlite_sequence")) {
+        SQLite::Statement seq(conn, "SELECT seq FROM sqlite_sequence WHERE name = 'images'");
+        if (seq.executeStep()) last = std::max(last, seq.getColumn(0).getInt64());
+    }
+    return last;
+}
+
+std::vector<std::int64_t> row_ids(SQLite::Database& conn) {
+    std::vector<std::int64_t> ids;
+    SQLite::Statement query(conn, "SELECT id FROM images");
+    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
+    return ids;
 }
 
 }  // namespace
 
-ThumbnailStaging::ThumbnailStaging() : folder_(staging_folder()) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+ThumbnailStaging::ThumbnailStaging(const ScanLock&) {
+    const fs::path& thumbs = paths::locations().THUMBS_DIR;
+    remove_named(thumbs.parent_path(), staging_prefix());
+    remove_named(thumbs, PLACING_PREFIX);
+    std::string folder = (thumbs.parent_path() / (staging_prefix() + "-XXXXXX")).string();
+    if (!::mkdtemp(folder.data()))
+        throw fs::filesystem_error("cannot create the staging folder", folder, last_error());
+    folder_ = folder;
 }
 
 ThumbnailStaging::~ThumbnailStaging() {
@@ -95,16 +157,25 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
     const auto similar = identifiers(groups.similar, n);
     const fs::path& thumbs = paths::locations().THUMBS_DIR;
 
-    std::unordered_set<std::string> placed;
+    std::vector<std::int64_t> replaced;
+    std::vector<fs::path> placed;
     try {
         db::Scope scope;
         scope.begin();
         auto& conn = scope.conn();
+        replaced = row_ids(conn);
+        std::int64_t id = last_id_given(conn);
         conn.exec("DELETE FROM images");
         SQLite::Statement insert(conn, INSERT_ROW);
         for (std::size_t i = 0; i < n; ++i) {
             const ImageRecord& r = records[i];
+            // Ids above all earlier ones never name a replaced row's file;
+            // one taken by any other file is passed over.
+            do ++id;
+            while (!place_file(thumbnails.at(i), thumbs / thumbnail_name(id)));
+            placed.push_back(thumbs / thumbnail_name(id));
             int c = 0;
+            insert.bind(++c, id);
             insert.bind(++c, r.path);
             insert.bind(++c, r.name);
             insert.bind(++c, r.ext);
@@ -127,18 +198,17 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             insert.bind(++c, similar[i]);
             insert.exec();
             insert.reset();
-
-            const std::string file = std::to_string(conn.getLastInsertRowid()) + ".jpg";
-            place_file(thumbnails.at(i), thumbs / file);
-            placed.insert(file);
         }
     } catch (...) {
         // Rolled back (or the commit failed): take the new files out again.
         std::error_code ec;
-        for (const auto& file : placed) fs::remove(thumbs / file, ec);
+        for (const auto& file : placed) fs::remove(file, ec);
         throw;
     }
-    remove_old_thumbnails(placed);
+    // The catalogue is replaced: a thumbnail that cannot be removed (or has
+    // vanished) is left behind rather than reported as a failed scan.
+    std::error_code ec;
+    for (std::int64_t old : replaced) fs::remove(thumbs / thumbnail_name(old), ec);
 }
 
 }  // namespace velmora::scanner

@@ -9,16 +9,19 @@
 
 #include "grouping.h"
 #include "image_record.h"
+#include "scan_lock.h"
 
 namespace velmora::scanner {
 
-// A folder beside the thumbnail folder that holds the new thumbnails until
-// the catalogue is written, so that the scan keeps only small records in
-// memory. Created empty (clearing what a crashed scan left), removed with
-// whatever is still in it when the object goes.
+// A folder of this scan's own beside the thumbnail folder that holds the new
+// thumbnails until the catalogue is written, so that the scan keeps only
+// small records in memory. Removed with whatever is still in it when the
+// object goes. Made under the scan lock, which proves that the staging
+// folders and half-placed thumbnails of earlier scans belong to scans that
+// died: they are cleared first.
 class ThumbnailStaging {
 public:
-    ThumbnailStaging();
+    explicit ThumbnailStaging(const ScanLock& held);
     ThumbnailStaging(const ThumbnailStaging&) = delete;
     ThumbnailStaging& operator=(const ThumbnailStaging&) = delete;
     ~ThumbnailStaging();
@@ -32,10 +35,12 @@ private:
 };
 
 // In one transaction deletes every row and inserts one per record (in list
-// order); thumbnails[i] is the staged thumbnail of records[i]. New thumbnail
-// files go in as "<id>.jpg" before the commit (new ids never name a previous
-// row's file) and are taken out again if anything fails; the previous ".jpg"
-// files are removed only once the commit has succeeded.
+// order); thumbnails[i] is the staged thumbnail of records[i]. Each new row
+// takes the first id above every id ever given whose "<id>.jpg" is free, and
+// its thumbnail goes in under that name before the commit without ever
+// replacing a file; the new files are taken out again if anything fails. Once
+// the commit has succeeded, the thumbnails of the replaced rows are removed
+// and no other file.
 void replace_catalogue(const std::vector<ImageRecord>& records,
                        const std::vector<std::filesystem::path>& thumbnails, const Grouping& groups);
 

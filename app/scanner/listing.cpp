@@ -14,22 +14,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void list_flat(const fs::path& folder, std::vector<fs::path>& out) {
-    for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path());
+// The entries of one folder, and in `subfolders` (when given) those to
+// descend into: folders that are not links. Fails with the system's error
+// when the folder cannot be listed.
+void list_one(const fs::path& folder, std::vector<fs::path>& out, std::vector<fs::path>* subfolders) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        out.push_back(entry.path());
+        std::error_code ec;
+        if (subfolders && entry.is_directory(ec) && !entry.is_symlink(ec))
+            subfolders->push_back(entry.path());
+    }
 }
 
-// Depth first with our own recursion, so that a folder that cannot be listed
-// (or fails half-way) drops out alone and the rest of the tree goes on.
-void list_tree(const fs::path& folder, std::vector<fs::path>& out) {
+bool same_folder(const fs::path& a, const fs::path& b) {
     std::error_code ec;
-    fs::directory_iterator it(folder, ec);
+    return !b.empty() && fs::equivalent(a, b, ec);
+}
+
+// Depth first with our own recursion, so that a sub-folder that cannot be
+// listed (or fails half-way) drops out alone and the rest of the tree goes on.
+void list_tree(const fs::path& folder, const fs::path& skipped, std::vector<fs::path>& out) {
     std::vector<fs::path> subfolders;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        out.push_back(it->path());
-        std::error_code type_ec;
-        if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) subfolders.push_back(it->path());
+    list_one(folder, out, &subfolders);
+    for (const auto& sub : subfolders) {
+        if (same_folder(sub, skipped)) continue;
+        try {
+            list_tree(sub, skipped, out);
+        } catch (const fs::filesystem_error&) {
+        }
     }
-    for (const auto& sub : subfolders) list_tree(sub, out);
 }
 
 bool is_image_file(const fs::path& path) {
@@ -52,12 +65,12 @@ std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names)
     return order;
 }
 
-std::vector<fs::path> list_image_files(const fs::path& folder, bool recursive) {
+std::vector<fs::path> list_image_files(const fs::path& folder, bool recursive, const fs::path& skipped) {
     std::vector<fs::path> entries;
     if (recursive)
-        list_tree(folder, entries);
+        list_tree(folder, skipped, entries);
     else
-        list_flat(folder, entries);
+        list_one(folder, entries, nullptr);
     std::erase_if(entries, [](const fs::path& p) { return !is_image_file(p); });
 
     std::vector<std::string> names;

@@ -1,6 +1,7 @@
 #include "resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -30,6 +31,8 @@
 namespace velmora::scanner {
 
 namespace {
+
+std::atomic<bool> vector_allowed{true};
 
 constexpr int PRECISION_BITS = 22;
 constexpr std::uint32_t ROUNDING = 1u << (PRECISION_BITS - 1);
@@ -360,7 +363,7 @@ RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width,
 #if VELMORA_X86_DISPATCH
         // Chosen by what the processor offers.
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) p.split = split_taps(taps);
+        if (avx2 && vector_allowed) p.split = split_taps(taps);
         if (p.split) {
             // Samples past the row's end stay zero and meet zero weights.
             p.plane_len = std::max(p.split->reach, static_cast<std::size_t>(in_width));
@@ -414,6 +417,8 @@ Image resize(const Image& image, int width, int height) {
         resizer.add_row(y, image.row(y), image.data.size() - static_cast<std::size_t>(y) * image.stride());
     return resizer.finish();
 }
+
+void allow_vector_resampling(bool allowed) { vector_allowed = allowed; }
 
 Image fit_inside(const Image& image, int box_width, int box_height) {
     const Size size = fit_size(image.width, image.height, box_width, box_height);

@@ -45,6 +45,12 @@ private:
     std::unique_ptr<Plan> plan_;
 };
 
+// Whether the resampler may use the processor's vector instructions where it
+// has them (the default). Both paths give the same bits; turning this off
+// lets the plain path be checked on every machine. Read when a RowResizer is
+// made.
+void allow_vector_resampling(bool allowed);
+
 // Scales the image so that it fits the box with its limiting side touching
 // it; small images are enlarged.
 Image fit_inside(const Image& image, int box_width, int box_height);

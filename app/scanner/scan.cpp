@@ -13,6 +13,7 @@
 #include "listing.h"
 #include "paths.h"
 #include "record.h"
+#include "scan_lock.h"
 
 namespace velmora::scanner {
 
@@ -101,13 +102,22 @@ void sort_by_name(Gathered& g) {
 ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool recursive,
                         const ScanProgress& progress, const std::atomic<bool>* stop,
                         std::atomic<bool>* writing) {
+    db::ensure_dirs();
+    // Held to the end of the scan: a second scan is refused before it reads anything.
+    const ScanLock lock(paths::locations().DATA_DIR);
     db::init_db();
     const fs::path root = paths::resolve_path(folder, paths::current_platform().home, fs::current_path());
     std::error_code ec;
     if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + root.string());
+    // The data folder holds the program's own files, never photos: a scan of
+    // it would catalogue thumbnails and then delete them as replaced.
+    const fs::path data = fs::canonical(paths::locations().DATA_DIR);
+    const fs::path inside = root.lexically_relative(data);
+    if (!inside.empty() && *inside.begin() != "..")
+        throw std::runtime_error("folder lies in the program's data folder: " + root.string());
 
-    const std::vector<fs::path> files = list_image_files(root, recursive);
-    ThumbnailStaging staging;
+    const std::vector<fs::path> files = list_image_files(root, recursive, data);
+    ThumbnailStaging staging(lock);
     Gathered g = analyse(files, staging, progress, stop);
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);

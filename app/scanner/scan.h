@@ -26,12 +26,14 @@ public:
 // Called on the scanning thread as outcomes arrive: (files done, files total).
 using ScanProgress = std::function<void(int done, int total)>;
 
+// Only one scan at a time uses a data folder: while another holds it, this
+// one throws ScanBusy (scan_lock.h) before it lists or analyses anything.
 // `writing`, when given, is raised just before the stop flag's last check,
 // after which the catalogue is replaced. A caller that raises the stop flag
 // and then finds `writing` down knows that nothing will be written; one that
 // finds it up must let the scan end to keep rows and thumbnails together.
-ScanSummary scan_folder(const std::string& folder, int similar_threshold = 5,
-                        bool recursive = false, const ScanProgress& progress = {},
-                        const std::atomic<bool>* stop = nullptr, std::atomic<bool>* writing = nullptr);
+ScanSummary scan_folder(const std::string& folder, int similar_threshold = 5, bool recursive = false,
+                        const ScanProgress& progress = {}, const std::atomic<bool>* stop = nullptr,
+                        std::atomic<bool>* writing = nullptr);
 
 }  // namespace velmora::scanner

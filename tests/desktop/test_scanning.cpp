@@ -3,6 +3,7 @@
 #include "desktop_app.h"
 #include "image_fixtures.h"
 #include "paths.h"
+#include "scan_lock.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -94,10 +95,24 @@ private Q_SLOTS:
         QCOMPARE(app->status_label->text(), QString("请先选择原图文件夹。"));
         QCOMPARE(app->side_status->text(), QString("请先选择原图文件夹。"));
         QCOMPARE(app->source_var->text(), source);
+        // Starting a scan shows the progress row before returning: none started.
         QVERIFY(idle(*app));
         QCOMPARE(app->scan_button->text(), QString("开始筛选"));
-        QTest::qWait(200);
-        QCOMPARE(call->threshold, -1);  // no scan started
+    }
+
+    void a_scan_is_refused_while_another_uses_the_data_folder() {
+        insert_row("kept.jpg");
+        auto app = make_app();
+        const ScanLock other(paths::locations().DATA_DIR);
+        app->source_var->setText(native(paths::locations().DATA_DIR.parent_path()));
+        app->scan_async();
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
+        const QString busy = "另一个筛选正在进行，请稍后再试。";
+        QCOMPARE(dialogs_->shown.size(), 1);
+        QVERIFY(dialogs_->shown[0].startsWith("error:筛图失败:" + busy + "\n\n"));
+        QVERIFY(dialogs_->shown[0].contains(native(paths::locations().DATA_DIR)));
+        QCOMPARE(app->status_label->text(), busy);
+        QCOMPARE(stored_ids().size(), std::size_t(1));
     }
 
     void missing_folder_fails_and_keeps_the_listing() {
@@ -192,9 +207,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->shown, QStringList({question}));
         QCOMPARE(app->source_var->text(), source);
         QCOMPARE(app->status_label->text(), status);
-        QVERIFY(idle(*app));
-        QTest::qWait(200);
-        QCOMPARE(call->threshold, -1);
+        QVERIFY(idle(*app));  // no scan started
 
         dialogs_->yes_answer = true;
         app->load_demo_async();

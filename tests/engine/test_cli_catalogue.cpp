@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "paths.h"
+#include "scan_lock.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;
@@ -80,5 +82,49 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
               std::string::npos);
     EXPECT_EQ(nlohmann::json::parse(cli("stats --json").out)["all"], 2);
     EXPECT_NE(cli("list --view nonsense").status, 0);
+    fs::remove_all(src);
+}
+
+TEST(CliCatalogue, OwnTextsAndRefusals) {
+    test_support::reset_catalogue();
+    const auto& loc = paths::locations();
+    const fs::path src = test_support::make_temp_dir("velmora-cli-texts-");
+    std::ofstream(src / "bad.jpg") << "not a picture";
+    struct Case {
+        std::string args;
+        bool fails;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"--version", false, "velmora-cli 0."},
+        {"frobnicate", true, "unknown subcommand \"frobnicate\""},
+        {"info --json", false, "\"catalogue\": \"" + loc.DB_PATH.string() + "\""},
+        {"scan '" + src.string() + "'", true, "none of the image files could be analysed (1 failed)"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.args, true);
+        EXPECT_EQ(run.status != 0, c.fails) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.shown), std::string::npos) << c.args << "\n" << run.out;
+    }
+    EXPECT_EQ(nlohmann::json::parse(cli("info --json").out)["rows"], 0);
+
+    // Another scan holds the data folder: refused at once, naming it.
+    {
+        const ScanLock other(loc.DATA_DIR);
+        const CliRun busy = cli("scan '" + src.string() + "'", true);
+        EXPECT_NE(busy.status, 0);
+        EXPECT_NE(
+            busy.out.find("another scan is already running with the data folder " + loc.DATA_DIR.string()),
+            std::string::npos)
+            << busy.out;
+    }
+
+    // A catalogue that cannot be opened is named.
+    fs::remove(loc.DB_PATH);
+    fs::create_directory(loc.DB_PATH);
+    const CliRun broken = cli("stats", true);
+    EXPECT_NE(broken.status, 0);
+    EXPECT_NE(broken.out.find("catalogue " + loc.DB_PATH.string() + ": "), std::string::npos) << broken.out;
+    test_support::reset_catalogue();
     fs::remove_all(src);
 }

@@ -72,7 +72,18 @@ Image reference_resize(const Image& in, int w, int h) {
     return out;
 }
 
+// Runs a test on the vector path (where the processor has one) and on the
+// plain path, which must give the same bits.
+class ResamplePath : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { scanner::allow_vector_resampling(GetParam()); }
+    void TearDown() override { scanner::allow_vector_resampling(true); }
+};
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryMachine, ResamplePath, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "vector" : "plain"; });
 
 TEST(FitInside, Sizes) {
     struct Case {
@@ -97,7 +108,7 @@ TEST(FitInside, TooElongatedIsAPerFileFailure) {
     EXPECT_THROW(scanner::fit_inside(Image(2000, 1, 3), 512, 512), scanner::UnidentifiedImageError);
 }
 
-TEST(Resample, HandComputedCases) {
+TEST_P(ResamplePath, HandComputedCases) {
     // 2 → 1: both taps weigh exactly one half, so the output is the average
     // rounded half up: (1 + a + b) >> 1.
     Image two(2, 1, 3);
@@ -129,7 +140,7 @@ TEST(Resample, UnchangedSizeIsACopy) {
     EXPECT_EQ(scanner::fit_inside(in, 48, 48).data, in.data);
 }
 
-TEST(Resample, MatchesThePlainArithmeticBitForBit) {
+TEST_P(ResamplePath, MatchesThePlainArithmeticBitForBit) {
     struct Case {
         int in_w, in_h, channels, out_w, out_h;
     };
@@ -147,10 +158,10 @@ TEST(Resample, MatchesThePlainArithmeticBitForBit) {
         {6000, 24, 3, 512, 9},
         {5640, 20, 3, 512, 7},
         {4000, 18, 3, 512, 9},
-        {5473, 13, 3, 511, 5},      // odd sizes
-        {1001, 7, 3, 3, 7},         // very strong reduction: hundreds of taps
-        {45, 9, 3, 1999, 9},        // strong enlargement: weights near 1
-        {333, 9, 4, 100, 9},        // four channels
+        {5473, 13, 3, 511, 5},  // odd sizes
+        {1001, 7, 3, 3, 7},     // very strong reduction: hundreds of taps
+        {45, 9, 3, 1999, 9},    // strong enlargement: weights near 1
+        {333, 9, 4, 100, 9},    // four channels
     };
     for (const auto& c : cases) {
         const Image in = test_support::pattern_image(c.in_w, c.in_h, c.channels);

@@ -1,17 +1,28 @@
+#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db.h"
 #include "paths.h"
+#include "scan_lock.h"
+#include "scanner/catalogue_write.h"
 #include "scanner/completion_pool.h"
 #include "scanner/scan.h"
 #include "temp_data_dir.h"
@@ -82,10 +93,60 @@ std::vector<std::string> thumbnail_files() {
     return out;
 }
 
-fs::path staging_dir() {
-    const auto& thumbs = paths::locations().THUMBS_DIR;
-    return thumbs.parent_path() / (thumbs.filename().string() + ".staging");
+std::string read_file(const fs::path& path) {
+    std::ostringstream out;
+    out << std::ifstream(path, std::ios::binary).rdbuf();
+    return out.str();
 }
+
+// The mean sample of a stored thumbnail: which picture it shows.
+double thumbnail_mean(std::int64_t id) {
+    const fs::path file = paths::locations().THUMBS_DIR / (std::to_string(id) + ".jpg");
+    VipsImage* image = vips_image_new_from_file(file.c_str(), nullptr);
+    if (!image) throw std::runtime_error("cannot read thumbnail " + file.string());
+    double mean = -1;
+    vips_avg(image, &mean, nullptr);
+    g_object_unref(image);
+    return mean;
+}
+
+// Whether a staging folder of any scan is left beside the thumbnail folder.
+bool staging_left() {
+    for (const auto& e : fs::directory_iterator(paths::locations().DATA_DIR))
+        if (e.path().filename().string().starts_with("thumbs.staging")) return true;
+    return false;
+}
+
+void refuse_inserting(const std::string& name) {
+    db::Scope scope;
+    scope.conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON images WHEN NEW.name = '" + name +
+                      "' BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+}
+
+bool can_list(const fs::path& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir) closedir(dir);
+    return dir != nullptr;
+}
+
+// Takes from the calling thread the power to read any folder that root has
+// (Linux capabilities are per thread), for the life of the object; for
+// anyone else it changes nothing.
+class WithoutReadingAnyFolder {
+public:
+    WithoutReadingAnyFolder() {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        syscall(SYS_capset, &header_, reduced);
+    }
+    ~WithoutReadingAnyFolder() { syscall(SYS_capset, &header_, saved_); }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
 
 class Scan : public ::testing::Test {
 protected:
@@ -112,23 +173,26 @@ protected:
 
 TEST_F(Scan, TwoScansGiveNewIdsAndOnlyTheNewThumbnails) {
     three_images();
+    // Files of the user's in the thumbnail folder are never touched.
     write_text(paths::locations().THUMBS_DIR / "notes.txt", "kept");
+    write_text(paths::locations().THUMBS_DIR / "holiday.jpg", "kept");
     const auto first = scan_folder(src_.string());
     EXPECT_EQ(first.total, 3);
     EXPECT_TRUE(first.failed.empty());
     EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "notes.txt"));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "holiday.jpg", "notes.txt"));
 
     scan_folder(src_.string());
     EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{4, 5, 6}));
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
-    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "notes.txt"));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "holiday.jpg", "notes.txt"));
+    EXPECT_EQ(read_file(paths::locations().THUMBS_DIR / "holiday.jpg"), "kept");
     EXPECT_EQ(stored_rows()[0].path, (fs::canonical(src_) / "a.jpg").string());
     // Thumbnails are the JPEG bytes themselves; staging is gone.
     std::ifstream thumb(paths::locations().THUMBS_DIR / "4.jpg", std::ios::binary);
     EXPECT_EQ(thumb.get(), 0xFF);
     EXPECT_EQ(thumb.get(), 0xD8);
-    EXPECT_FALSE(fs::exists(staging_dir()));
+    EXPECT_FALSE(staging_left());
 }
 
 TEST_F(Scan, EmptyFolderEmptiesCatalogueAndThumbnails) {
@@ -283,20 +347,8 @@ TEST_F(Scan, FailedWriteLeavesPreviousCatalogueWhole) {
     const auto thumbs_before = thumbnail_files();
     write_image(src_ / "d.jpg", 250);
 
-    // A thumbnail that cannot be written: something else holds its name.
-    fs::create_directory(paths::locations().THUMBS_DIR / "5.jpg");
-    EXPECT_THROW(scan_folder(src_.string()), std::exception);
-    EXPECT_EQ(stored_ids(), rows_before);
-    fs::remove(paths::locations().THUMBS_DIR / "5.jpg");
-    EXPECT_EQ(thumbnail_files(), thumbs_before);
-
     // An insert that the database refuses half-way.
-    {
-        db::Scope scope;
-        scope.conn().exec(
-            "CREATE TRIGGER refuse BEFORE INSERT ON images WHEN NEW.name = 'c.jpg' "
-            "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-    }
+    refuse_inserting("c.jpg");
     try {
         scan_folder(src_.string());
         ADD_FAILURE() << "scan did not fail";
@@ -305,7 +357,7 @@ TEST_F(Scan, FailedWriteLeavesPreviousCatalogueWhole) {
     }
     EXPECT_EQ(stored_ids(), rows_before);
     EXPECT_EQ(thumbnail_files(), thumbs_before);
-    EXPECT_FALSE(fs::exists(staging_dir()));
+    EXPECT_FALSE(staging_left());
 }
 
 TEST_F(Scan, StopWritesNothing) {
@@ -342,7 +394,8 @@ TEST_F(Scan, WritingFlagRisesOnlyOnceTheAnalysisIsOver) {
 
     stop = false;
     during.clear();
-    scan_folder(src_.string(), 5, false, [&](int, int) { during.push_back(writing); }, &stop, &writing);
+    scan_folder(
+        src_.string(), 5, false, [&](int, int) { during.push_back(writing); }, &stop, &writing);
     EXPECT_EQ(during, std::vector<bool>(4, false));
     EXPECT_TRUE(writing);
     EXPECT_EQ(stored_ids().size(), 3u);
@@ -359,12 +412,180 @@ TEST_F(Scan, ProgressCountsEveryOutcome) {
     EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST_F(Scan, LeftoverStagingIsCleared) {
-    write_text(staging_dir() / "0.jpg", "from a crashed scan");
+TEST_F(Scan, LeftoversOfDeadScansAreCleared) {
+    const fs::path& thumbs = paths::locations().THUMBS_DIR;
+    write_text(thumbs.parent_path() / "thumbs.staging" / "0.jpg", "from an older crashed scan");
+    write_text(thumbs.parent_path() / "thumbs.staging-Ab12Cd" / "0.jpg", "from a crashed scan");
+    write_text(thumbs / ".velmora-placing-Xy34Zw", "half a copy");
     three_images();
     scan_folder(src_.string());
-    EXPECT_FALSE(fs::exists(staging_dir()));
+    EXPECT_FALSE(staging_left());
     EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg"));
+}
+
+TEST_F(Scan, ASecondScanIsRefusedAndTheFirstKeepsItsOwnThumbnails) {
+    three_images();
+    const fs::path other = test_support::make_temp_dir("velmora-scan-other-");
+    write_image(other / "a.jpg", 250);
+    write_image(other / "b.jpg", 10);
+
+    // The first scan waits after its first outcome, holding the data folder.
+    std::latch analysing(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::exception_ptr first_failure;
+    std::thread first([&] {
+        try {
+            scan_folder(src_.string(), 5, false, [&](int done, int) {
+                if (done != 1) return;
+                analysing.count_down();
+                released.wait();
+            });
+        } catch (...) {
+            first_failure = std::current_exception();
+        }
+    });
+    analysing.wait();
+    try {
+        scan_folder(other.string());
+        ADD_FAILURE() << "the second scan was not refused";
+    } catch (const ScanBusy& e) {
+        EXPECT_THAT(e.what(), HasSubstr(paths::locations().DATA_DIR.string()));
+    }
+    release.set_value();
+    first.join();
+    ASSERT_FALSE(first_failure);
+
+    // Every row shows its own picture.
+    const auto rows = stored_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    const double shades[] = {40, 120, 200};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(thumbnail_mean(rows[i].id), shades[i], 4) << rows[i].name;
+    // The lock went with the first scan.
+    EXPECT_EQ(scan_folder(other.string()).total, 2);
+    fs::remove_all(other);
+}
+
+TEST_F(Scan, AnUnlistableRootFailsInBothModesAndWritesNothing) {
+    three_images();
+    scan_folder(src_.string());
+    const auto thumbs_before = thumbnail_files();
+    const fs::path locked = src_ / "locked";
+    write_image(locked / "x.jpg", 90);
+    fs::permissions(locked, fs::perms::none);
+    {
+        WithoutReadingAnyFolder as_a_plain_user;
+        if (can_list(locked)) {
+            fs::permissions(locked, fs::perms::owner_all);
+            GTEST_SKIP() << "this thread can list any folder";
+        }
+        for (bool recursive : {false, true})
+            EXPECT_THROW(scan_folder(locked.string(), 5, recursive), fs::filesystem_error) << recursive;
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(thumbnail_files(), thumbs_before);
+}
+
+TEST_F(Scan, TheDataFolderIsNeverTakenForPhotos) {
+    // The data root lies in the scanned tree.
+    const fs::path root = paths::locations().DATA_DIR.parent_path();
+    write_image(root / "photos" / "a.jpg", 60);
+    write_image(root / "photos" / "b.jpg", 160);
+    for (int round = 0; round < 2; ++round) {
+        scan_folder(root.string(), 5, true);
+        EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg"})) << round;
+        EXPECT_EQ(thumbnail_files().size(), 2u) << round;
+    }
+    // A folder inside it is refused, whatever the mode.
+    for (const fs::path& inside : {paths::locations().DATA_DIR, paths::locations().THUMBS_DIR}) {
+        try {
+            scan_folder(inside.string(), 5, true);
+            ADD_FAILURE() << inside << " was scanned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("data folder"));
+        }
+    }
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    fs::remove_all(root / "photos");
+}
+
+TEST_F(Scan, NewThumbnailsNeverReplaceAFile) {
+    // A table made elsewhere without AUTOINCREMENT, where the database would
+    // hand the replaced rows' ids out again.
+    db::init_db();
+    {
+        db::Scope scope;
+        std::string sql =
+            scope.conn().execAndGet("SELECT sql FROM sqlite_master WHERE name = 'images'").getString();
+        sql.erase(sql.find(" AUTOINCREMENT"), std::string(" AUTOINCREMENT").size());
+        scope.conn().exec("DROP TABLE images");
+        scope.conn().exec(sql);
+    }
+    three_images();
+    scan_folder(src_.string());
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+    const fs::path& thumbs = paths::locations().THUMBS_DIR;
+    write_text(thumbs / "4.jpg", "the user's own");
+    std::vector<std::string> old;
+    for (int id : {1, 2, 3}) old.push_back(read_file(thumbs / (std::to_string(id) + ".jpg")));
+
+    // New pictures under the same names; the write fails half-way.
+    write_image(src_ / "a.jpg", 250);
+    write_image(src_ / "b.jpg", 10);
+    refuse_inserting("c.jpg");
+    EXPECT_THROW(scan_folder(src_.string()), std::exception);
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+    for (int id : {1, 2, 3}) EXPECT_EQ(read_file(thumbs / (std::to_string(id) + ".jpg")), old[id - 1]) << id;
+
+    {
+        db::Scope scope;
+        scope.conn().exec("DROP TRIGGER refuse");
+    }
+    scan_folder(src_.string());
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "7.jpg"));
+    EXPECT_EQ(read_file(thumbs / "4.jpg"), "the user's own");
+    EXPECT_NEAR(thumbnail_mean(5), 250, 4);
+}
+
+TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
+    // The thumbnail folder is a link to another filesystem.
+    struct stat data_fs {
+    }, shm_fs{};
+    if (stat("/dev/shm", &shm_fs) != 0 ||
+        stat(paths::locations().DATA_DIR.parent_path().c_str(), &data_fs) != 0 ||
+        data_fs.st_dev == shm_fs.st_dev)
+        GTEST_SKIP() << "no second filesystem at /dev/shm";
+    char far_template[] = "/dev/shm/velmora-thumbs-XXXXXX";
+    ASSERT_TRUE(mkdtemp(far_template));
+    const fs::path far = far_template;
+    const fs::path& thumbs = paths::locations().THUMBS_DIR;
+    db::init_db();
+    fs::remove_all(thumbs);
+    fs::create_directory_symlink(far, thumbs);
+
+    three_images();
+    scan_folder(src_.string());
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg"));
+
+    // The second thumbnail cannot be copied: its staged file is a folder.
+    {
+        const ScanLock lock(paths::locations().DATA_DIR);
+        scanner::ThumbnailStaging staging(lock);
+        fs::create_directory(src_ / "not-a-file.jpg");
+        const std::vector<fs::path> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
+                                              src_ / "not-a-file.jpg"};
+        std::vector<scanner::ImageRecord> records(2);
+        records[0].path = "/photos/x.jpg";
+        records[1].path = "/photos/y.jpg";
+        EXPECT_THROW(scanner::replace_catalogue(records, staged, {}), fs::filesystem_error);
+    }
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg"));
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+    fs::remove(thumbs);
+    fs::remove_all(far);
 }
 
 TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
@@ -387,17 +608,22 @@ TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
     EXPECT_EQ(errors, (std::vector<std::size_t>{0, 5, 10, 15}));
     EXPECT_EQ(ok.size(), 16u);
 
-    // After cancel only the calls already running come back.
+    // After cancel only the calls already running come back: both workers
+    // are held inside a call until the pool has been cancelled.
     std::atomic<int> started{0};
+    std::latch both_running(2);
+    std::latch cancelled(1);
     scanner::CompletionPool<int> pool(1000, 2, [&](std::size_t) {
         ++started;
-        usleep(2000);
+        both_running.count_down();
+        cancelled.wait();
         return 0;
     });
-    ASSERT_TRUE(pool.next().has_value());
+    both_running.wait();
     pool.cancel();
-    int rest = 0;
-    while (pool.next()) ++rest;
-    EXPECT_LE(rest, 3);
-    EXPECT_LT(started.load(), 10);
+    cancelled.count_down();
+    int outcomes = 0;
+    while (pool.next()) ++outcomes;
+    EXPECT_EQ(outcomes, 2);
+    EXPECT_EQ(started.load(), 2);
 }
