@@ -155,8 +155,10 @@ void ensure_dirs() {
 
 SQLite::Database connect() {
     ensure_dirs();
+    // A connection lives in one operation on one thread, so SQLite's own
+    // per-call locking of it is pure cost.
     SQLite::Database conn(paths::locations().DB_PATH.string(),
-                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     conn.setBusyTimeout(5000);
     return conn;
 }

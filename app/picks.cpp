@@ -1,7 +1,5 @@
 #include "picks.h"
 
-#include "ordered_buckets.h"
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -40,16 +38,16 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-// Joins the rows that share a value of `column`, values in order of first
-// appearance, the first row of each value with each of the others.
+// Joins each row to the first row with the same value of `column`.
 void unite_by_column(const std::vector<db::CatalogueRow>& rows, const char* column, Forest& forest) {
-    OrderedBuckets<std::string, std::size_t> by_value;
+    std::unordered_map<std::string, std::size_t> first_with;
+    first_with.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string value = rows[i].text(column);
-        if (!value.empty()) by_value.add(value, i);
+        std::string value = rows[i].text(column);
+        if (value.empty()) continue;
+        const auto [it, first] = first_with.try_emplace(std::move(value), i);
+        if (!first) forest.unite(it->second, i);
     }
-    for (const auto& [value, list] : by_value.buckets())
-        for (std::size_t k = 1; k < list.size(); ++k) forest.unite(list.front(), list[k]);
 }
 
 Forest link_components(const std::vector<db::CatalogueRow>& rows) {
@@ -149,7 +147,8 @@ std::size_t duplicate_component_count() {
     Forest forest = link_components(rows);
     std::vector<std::size_t> members(rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) ++members[forest.find(i)];
-    return static_cast<std::size_t>(std::count_if(members.begin(), members.end(), [](std::size_t m) { return m >= 2; }));
+    return static_cast<std::size_t>(
+        std::count_if(members.begin(), members.end(), [](std::size_t m) { return m >= 2; }));
 }
 
 }  // namespace velmora::picks

@@ -1,7 +1,8 @@
 // A verdict click's whole refresh in the window: writing the status, the
 // counts strip, the listing and the grid, laid out and painted. Catalogue:
 // 10,000 rows in 5,000 duplicate pairs, so "all" lists its cap of 1000 rows
-// and "duplicate" lists 5,000 keepers.
+// and "duplicate" lists 5,000 keepers. VELMORA_BENCH_ROWS sets another row
+// count (100000 for the large catalogue), still in pairs.
 #include "db.h"
 #include "picks.h"
 #include "views.h"
@@ -25,7 +26,10 @@ using namespace velmora::desktop;
 
 namespace {
 
-constexpr int ROWS = 10000;
+const int ROWS = [] {
+    const char* rows = std::getenv("VELMORA_BENCH_ROWS");
+    return rows ? std::atoi(rows) : 10000;
+}();
 const char* const STATUSES[] = {"selected", "selected", "weak", "empty", "waste"};
 
 void fill_catalogue() {
@@ -97,6 +101,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     if (!init_imaging(argv[0])) return 1;
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("catalogue rows", std::to_string(ROWS));
 
     fill_catalogue();
     DesktopApp app(std::make_unique<QtDialogs>(nullptr));

@@ -1,7 +1,6 @@
 #include "grouping.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,12 @@
 #include <tuple>
 
 #include "extensions.h"
+#include "ordered_buckets.h"
+#include "text.h"
+#include "unicode_regex.h"
+
+#include "extensions.h"
+#include "hamming_index.h"
 #include "ordered_buckets.h"
 #include "text.h"
 #include "unicode_regex.h"
@@ -104,38 +109,32 @@ KeyedGroups build_name_groups(const std::vector<ImageRecord>& rows) {
 }
 
 GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshold) {
-    struct Candidate {
-        std::size_t pos;
-        std::uint64_t hash;
-        double aspect;
-    };
-    // Positions not yet grouped and not yet tried as a seed, ascending. A seed
-    // only looks forward, so once tried it can never be joined later.
-    std::vector<Candidate> open;
-    open.reserve(rows.size());
-    for (std::size_t pos = 0; pos < rows.size(); ++pos)
-        open.push_back({pos, hash_value(rows[pos].dhash), aspect_ratio(rows[pos])});
+    std::vector<std::uint64_t> hashes;
+    std::vector<double> aspects;
+    hashes.reserve(rows.size());
+    aspects.reserve(rows.size());
+    for (const ImageRecord& r : rows) {
+        hashes.push_back(hash_value(r.dhash));
+        aspects.push_back(aspect_ratio(r));
+    }
+    // Mostly distinct photos leave a seed few partners: the index hands it
+    // only the later records within the threshold instead of all of them.
+    const HammingIndex index(hashes, threshold);
 
     GroupMap map;
     std::size_t counter = 0;
+    std::vector<bool> grouped(rows.size());
     Group group;
-    std::size_t first = 0;
-    while (first < open.size()) {
-        const Candidate seed = open[first];
-        group.assign(1, seed.pos);
-        std::size_t kept = first;  // compact the unmatched rest in place
-        for (std::size_t k = first + 1; k < open.size(); ++k) {
-            const Candidate& c = open[k];
-            const bool joins =
-                std::abs(seed.aspect - c.aspect) <= 0.18 && std::popcount(seed.hash ^ c.hash) <= threshold;
-            if (joins)
-                group.push_back(c.pos);
-            else
-                open[++kept] = c;
-        }
-        open.resize(kept + 1);
-        ++first;
+    for (std::size_t seed = 0; seed < rows.size(); ++seed) {
+        if (grouped[seed]) continue;
+        group.assign(1, seed);
+        index.for_each_within(hashes[seed], seed, [&](std::size_t pos) {
+            if (grouped[pos] || std::abs(aspects[seed] - aspects[pos]) > 0.18) return;
+            grouped[pos] = true;
+            group.push_back(pos);
+        });
         if (group.size() < 2) continue;
+        std::sort(group.begin() + 1, group.end());
         const std::string id = group_identifier('S', ++counter);
         for (std::size_t pos : group) map.emplace_back(pos, id);
     }

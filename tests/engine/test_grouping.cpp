@@ -1,9 +1,13 @@
-#include "scanner/grouping.h"
-#include "scanner/review.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <random>
+#include <string>
+
+#include "scanner/grouping.h"
+#include "scanner/review.h"
 
 using namespace velmora::scanner;
 
@@ -30,6 +34,67 @@ GroupMap map_of(std::initializer_list<std::pair<std::size_t, const char*>> entri
     GroupMap m;
     for (const auto& [pos, id] : entries) m.emplace_back(pos, id);
     return m;
+}
+
+// Similar grouping exactly as the rule reads: every ungrouped seed in list
+// order meets every later ungrouped record.
+GroupMap similar_groups_by_rule(const std::vector<ImageRecord>& rows, int threshold) {
+    std::vector<double> aspect;
+    std::vector<std::uint64_t> hash;
+    for (const ImageRecord& r : rows) {
+        aspect.push_back(static_cast<double>(r.width) / static_cast<double>(std::max(r.height, 1)));
+        hash.push_back(r.dhash.empty() ? 0 : std::stoull(r.dhash, nullptr, 16));
+    }
+    GroupMap map;
+    std::vector<bool> in_map(rows.size());
+    int counter = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (in_map[i]) continue;
+        Group group = {i};
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            if (in_map[j] || std::abs(aspect[i] - aspect[j]) > 0.18) continue;
+            if (std::popcount(hash[i] ^ hash[j]) <= threshold) group.push_back(j);
+        }
+        if (group.size() < 2) continue;
+        ++counter;
+        for (std::size_t pos : group) {
+            in_map[pos] = true;
+            map.emplace_back(pos, group_identifier('S', counter));
+        }
+    }
+    return map;
+}
+
+// `count` records: about half with a fresh random hash, the others a copy of
+// an earlier hash with up to 20 bits flipped, a few with no hash at all, and
+// sizes whose aspect ratios meet at, just inside and just beyond 0.18.
+std::vector<ImageRecord> random_hash_set(std::uint64_t seed, std::size_t count) {
+    static const int SIZES[][2] = {{6000, 4000}, {4000, 3000}, {1, 2}, {8, 25},     {1, 1},
+                                   {41, 50},     {5, 0},       {5, 1}, {1920, 1080}};
+    std::mt19937_64 random(seed);
+    std::vector<std::uint64_t> hashes;
+    std::vector<ImageRecord> rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t h = random();
+        if (!hashes.empty() && random() % 2) {
+            h = hashes[random() % hashes.size()];
+            // Flipped bits at random, or spread evenly over the word: the
+            // hardest case for an index that splits the hash into chunks.
+            const auto flips = random() % 21;
+            const bool spread = random() % 2;
+            const auto offset = random() % 64;
+            for (std::uint64_t k = 0; k < flips; ++k)
+                h ^= std::uint64_t{1} << (spread ? (offset + k * 64 / flips) % 64 : random() % 64);
+        }
+        hashes.push_back(h);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        ImageRecord r = record(std::to_string(i), 90, random() % 50 ? hex : "");
+        const auto& size = SIZES[random() % std::size(SIZES)];
+        r.width = size[0], r.height = size[1];
+        rows.push_back(std::move(r));
+    }
+    return rows;
 }
 
 }  // namespace
@@ -162,6 +227,20 @@ TEST(Grouping, SimilarGroupsNeedCloseAspectRatios) {
         rows[1].width = c.w2, rows[1].height = c.h2;
         EXPECT_EQ(build_similar_groups(rows).size(), c.grouped ? 2u : 0u)
             << c.w1 << "x" << c.h1 << " vs " << c.w2 << "x" << c.h2;
+    }
+}
+
+TEST(Grouping, SimilarGroupsEqualTheRuleOnRandomHashSets) {
+    // Small sets are scanned plainly, large ones through the hash index.
+    const struct {
+        std::uint64_t seed;
+        std::size_t count;
+    } sets[] = {{1, 40}, {2, 300}, {3, 3000}, {4, 3000}};
+    for (const auto& set : sets) {
+        const std::vector<ImageRecord> rows = random_hash_set(set.seed, set.count);
+        for (int threshold = 0; threshold <= 16; ++threshold)
+            ASSERT_EQ(build_similar_groups(rows, threshold), similar_groups_by_rule(rows, threshold))
+                << "seed " << set.seed << ", threshold " << threshold;
     }
 }
 

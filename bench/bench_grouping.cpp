@@ -1,0 +1,71 @@
+// Grouping 100,000 mostly distinct photos: random difference hashes, one in
+// ten a near copy (a few bits flipped) of an earlier one, camera-style names
+// and two aspect ratios. BM_SimilarGroups is the similar grouping alone, its
+// argument the threshold; BM_GroupAndReview the scan's whole grouping step
+// at the default threshold.
+//
+//   build/bin/bench_grouping [--benchmark_filter=Similar]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scanner/grouping.h"
+
+namespace {
+
+using namespace velmora::scanner;
+
+constexpr std::size_t RECORDS = 100000;
+
+std::vector<ImageRecord> photos() {
+    std::mt19937_64 random(14);
+    std::vector<std::uint64_t> hashes;
+    std::vector<ImageRecord> rows(RECORDS);
+    for (std::size_t i = 0; i < RECORDS; ++i) {
+        std::uint64_t h = random();
+        if (i > 0 && random() % 10 == 0) {
+            h = hashes[i - 1 - random() % std::min<std::size_t>(i, 20)];
+            for (auto flips = random() % 8; flips > 0; --flips) h ^= std::uint64_t{1} << (random() % 64);
+        }
+        hashes.push_back(h);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        ImageRecord& r = rows[i];
+        r.name = "IMG_" + std::to_string(100000 + i) + ".JPG";
+        r.sha256 = std::to_string(random());
+        r.dhash = hex;
+        r.width = random() % 4 ? 6000 : 4000;
+        r.height = r.width == 6000 ? 4000 : 6000;
+        r.quality_score = static_cast<double>(random() % 10000) / 100;
+        r.size_bytes = static_cast<std::int64_t>(random() % 10000000);
+        r.review_status = "selected";
+        r.star_rating = 4;
+    }
+    return rows;
+}
+
+void BM_SimilarGroups(benchmark::State& state) {
+    const std::vector<ImageRecord> rows = photos();
+    std::size_t grouped = 0;
+    for (auto _ : state) grouped = build_similar_groups(rows, static_cast<int>(state.range(0))).size();
+    state.counters["grouped"] = static_cast<double>(grouped);
+}
+BENCHMARK(BM_SimilarGroups)->Arg(0)->Arg(5)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_GroupAndReview(benchmark::State& state) {
+    const std::vector<ImageRecord> rows = photos();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ImageRecord> copy = rows;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(group_and_review(copy, 5));
+    }
+}
+BENCHMARK(BM_GroupAndReview)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
