@@ -1,5 +1,6 @@
 #include "db.h"
 
+#include "path_text.h"
 #include "paths.h"
 
 #include <sqlite3.h>
@@ -155,7 +156,8 @@ void ensure_dirs() {
 
 SQLite::Database connect() {
     ensure_dirs();
-    SQLite::Database conn(paths::locations().DB_PATH.string(),
+    // SQLite takes file names as UTF-8.
+    SQLite::Database conn(utf8_of(paths::locations().DB_PATH),
                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     conn.setBusyTimeout(5000);
     return conn;

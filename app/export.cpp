@@ -1,5 +1,7 @@
 #include "export.h"
 
+#include "path_text.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,14 +21,6 @@ namespace velmora::exporting {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Catalogue paths are UTF-8 text on every system.
-fs::path path_from_text(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string text_from_path(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 #ifdef __linux__
 // Extended attributes the target's file system refuses are left behind,
@@ -125,7 +119,7 @@ bool before_in_quality_order(const db::CatalogueRow& a, const db::CatalogueRow& 
 std::string export_name(std::int64_t image_id, const fs::path& source) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%04lld_", static_cast<long long>(image_id));
-    return prefix + text_from_path(source.filename());
+    return prefix + utf8_of(source.filename());
 }
 
 ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress,
@@ -144,10 +138,10 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
                 return report;
             }
             const std::string text = row.text("path");
-            const fs::path source = path_from_text(text);
+            const fs::path source = path_from_utf8(text);
             try {
                 if (fs::exists(source)) {
-                    copy_with_metadata(source, batch.target / path_from_text(export_name(row.integer("id"), source)));
+                    copy_with_metadata(source, batch.target / path_from_utf8(export_name(row.integer("id"), source)));
                     ++report.copied;
                 }
             } catch (const std::exception& e) {

@@ -79,7 +79,7 @@ QString DesktopApp::initial_dir(const QString& value) {
     const std::filesystem::path candidate = value.isEmpty() ? home : paths::expand_user(utf8(value), home);
     std::error_code ec;
     const std::filesystem::path& result = std::filesystem::exists(candidate, ec) ? candidate : home;
-    return qs(result.string());
+    return qs(path_utf8(result));
 }
 
 void DesktopApp::set_status(const QString& text) {

@@ -1,6 +1,8 @@
 // Text crosses between the engine (UTF-8 std::string) and Qt only here.
 #pragma once
 
+#include "path_text.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -16,13 +18,7 @@ inline QString qs(std::string_view utf8) {
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
 // Paths as UTF-8 text and back, whatever the system's own encoding.
-inline std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-inline std::string path_utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+inline std::filesystem::path utf8_path(std::string_view utf8) { return path_from_utf8(utf8); }
+inline std::string path_utf8(const std::filesystem::path& path) { return utf8_of(path); }
 
 }  // namespace velmora::desktop

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "catalogue_write.h"
+#include "path_text.h"
 #include "completion_pool.h"
 #include "db.h"
 #include "errors.h"
@@ -53,7 +54,7 @@ Gathered analyse(const std::vector<fs::path>& files, ThumbnailStaging& staging, 
     if (progress) progress(0, total);
     int done = 0;
     const auto record_failure = [&](std::size_t index, const std::exception& e) {
-        out.failed.push_back(files[index].filename().string() + ": " + e.what());
+        out.failed.push_back(utf8_of(files[index].filename()) + ": " + e.what());
     };
     // Leaving this function by an exception destroys the pool, which lets the
     // analyses in progress finish and starts no other.
@@ -104,7 +105,7 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     db::init_db();
     const fs::path root = paths::resolve_path(folder, paths::current_platform().home, fs::current_path());
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + root.string());
+    if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + utf8_of(root));
 
     const std::vector<fs::path> files = list_image_files(root, recursive);
     ThumbnailStaging staging;
