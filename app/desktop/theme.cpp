@@ -6,6 +6,10 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+// The built-in icon lives in this static library, so its resources are
+// registered by hand (outside any namespace, as Qt requires).
+static void init_icon_resource() { Q_INIT_RESOURCE(icon); }
+
 namespace velmora::desktop {
 
 namespace {
@@ -46,7 +50,10 @@ void apply_light_theme(QApplication& app) {
     app.setPalette(light_palette());
 }
 
-QIcon app_icon() { return QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora.svg"))); }
+QIcon app_icon() {
+    init_icon_resource();
+    return QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora.svg")));
+}
 
 const char* window_style_sheet() {
     return R"qss(
