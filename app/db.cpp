@@ -1,13 +1,13 @@
 #include "db.h"
 
-#include "path_text.h"
-#include "paths.h"
-
 #include <sqlite3.h>
 
 #include <cmath>
 #include <exception>
 #include <filesystem>
+
+#include "path_text.h"
+#include "paths.h"
 
 namespace velmora::db {
 
@@ -157,8 +157,7 @@ void ensure_dirs() {
 SQLite::Database connect() {
     ensure_dirs();
     // SQLite takes file names as UTF-8.
-    SQLite::Database conn(utf8_of(paths::locations().DB_PATH),
-                          SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Database conn(utf8_of(paths::locations().DB_PATH), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     conn.setBusyTimeout(5000);
     return conn;
 }

@@ -1,12 +1,12 @@
 #include "export.h"
 
-#include "path_text.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+
+#include "path_text.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -141,7 +141,8 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
             const fs::path source = path_from_utf8(text);
             try {
                 if (fs::exists(source)) {
-                    copy_with_metadata(source, batch.target / path_from_utf8(export_name(row.integer("id"), source)));
+                    copy_with_metadata(source,
+                                       batch.target / path_from_utf8(export_name(row.integer("id"), source)));
                     ++report.copied;
                 }
             } catch (const std::exception& e) {

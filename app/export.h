@@ -1,8 +1,6 @@
 // Copying catalogue rows' source files into an output folder.
 #pragma once
 
-#include "db.h"
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "db.h"
 
 namespace velmora::exporting {
 

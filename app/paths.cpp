@@ -1,9 +1,9 @@
 #include "paths.h"
 
-#include "path_text.h"
-
 #include <cstdlib>
 #include <system_error>
+
+#include "path_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -165,7 +165,8 @@ Locations compute_locations(const Platform& p) {
     l.DB_PATH = l.DATA_DIR / "tessary.db";
     if (!prefer_user_selected_folders(p)) {
         l.DEFAULT_FOLDER = utf8_of(p.home / "Pictures");
-        l.DEFAULT_OUTPUT_FOLDER = utf8_of(p.home / "Desktop" / path_from_utf8(std::string(APP_NAME) + "输出"));
+        l.DEFAULT_OUTPUT_FOLDER =
+            utf8_of(p.home / "Desktop" / path_from_utf8(std::string(APP_NAME) + "输出"));
     }
     l.TAMSEL_DEMO_DIR = l.BASE_DIR / "sample_data" / "Tamsel-APP-202606";
     return l;

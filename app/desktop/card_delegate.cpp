@@ -1,16 +1,15 @@
 #include "card_delegate.h"
 
-#include "card_model.h"
-#include "fonts.h"
-#include "qt_text.h"
-#include "views.h"
-
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-
 #include <algorithm>
+
+#include "card_model.h"
+#include "fonts.h"
+#include "qt_text.h"
+#include "views.h"
 
 namespace velmora::desktop {
 
@@ -143,11 +142,9 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->fillRect(geometry.picture(), PICTURE_LOADING);
 
     int top = geometry.text_top();
-    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP), name_font_, NAME_COLOR,
-                     top);
+    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP), name_font_, NAME_COLOR, top);
     top = draw_lines(p, {card.rating}, detail_font_, DETAIL_COLOR, top + 2);
-    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP), detail_font_, DETAIL_COLOR,
-               top);
+    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP), detail_font_, DETAIL_COLOR, top);
 
     const auto buttons = geometry.status_buttons();
     p->setFont(button_font_);

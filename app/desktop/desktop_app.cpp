@@ -1,26 +1,25 @@
 #include "desktop_app.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
 #include "fonts.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "theme.h"
 #include "translations.h"
 #include "user_errors.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QTimer>
-
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
 
 namespace velmora::desktop {
 
@@ -99,7 +98,8 @@ void DesktopApp::pick_output() {
 }
 
 void DesktopApp::update_title() {
-    const QString folder = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(source_var->text().trimmed()))).fileName();
+    const QString folder =
+        QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(source_var->text().trimmed()))).fileName();
     setWindowTitle(folder.isEmpty() ? QString::fromLatin1(APP_NAME)
                                     : QString::fromLatin1(APP_NAME) + QStringLiteral(" — ") + folder);
 }

@@ -2,17 +2,6 @@
 // every user action as one of its operations.
 #pragma once
 
-#include "card.h"
-#include "card_grid_view.h"
-#include "card_model.h"
-#include "db.h"
-#include "dialogs.h"
-#include "event_queue.h"
-#include "export_job.h"
-#include "scan_job.h"
-#include "thumbnails.h"
-#include "toggle_switch.h"
-
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -23,7 +12,6 @@
 #include <QSlider>
 #include <QStringList>
 #include <QWidget>
-
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -31,6 +19,17 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "card.h"
+#include "card_grid_view.h"
+#include "card_model.h"
+#include "db.h"
+#include "dialogs.h"
+#include "event_queue.h"
+#include "export_job.h"
+#include "scan_job.h"
+#include "thumbnails.h"
+#include "toggle_switch.h"
 
 class QGridLayout;
 class QTimer;
@@ -162,8 +161,8 @@ private:
     QFrame* build_settings_block();
     QFrame* build_export_block();
     // A "done/total" bar with a stop button, hidden until work starts.
-    QFrame* build_progress_row(const char* name, QProgressBar*& bar, QPushButton*& stop, const QString& stop_text,
-                               void (DesktopApp::*command)());
+    QFrame* build_progress_row(const char* name, QProgressBar*& bar, QPushButton*& stop,
+                               const QString& stop_text, void (DesktopApp::*command)());
     QFrame* build_status_row();
     // Runs `command` when `button` is clicked, as a user action.
     void bind(QPushButton* button, void (DesktopApp::*command)());
@@ -178,7 +177,8 @@ private:
     void show_idle();
     void show_empty_state();
     void update_title();
-    void start_export(std::vector<exporting::ExportBatch> batches, std::function<QString(int copied)> done_text);
+    void start_export(std::vector<exporting::ExportBatch> batches,
+                      std::function<QString(int copied)> done_text);
     void finish_export();
     // On closing: a scan that writes is waited for, any other is left to
     // stop on its own.

@@ -1,5 +1,8 @@
 // The export block: copies of chosen sources in fixed subfolders of the
 // output folder, made in the background. Sources are only read.
+#include <QtConcurrent/QtConcurrentRun>
+#include <set>
+
 #include "desktop_app.h"
 #include "export.h"
 #include "paths.h"
@@ -9,10 +12,6 @@
 #include "text.h"
 #include "user_errors.h"
 #include "views.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <set>
 
 namespace velmora::desktop {
 
@@ -67,8 +66,9 @@ void DesktopApp::export_deduped_all() {
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    start_export({{std::move(keepers), *root / utf8_path("去重后全部")}},
-                 [](int copied) { return QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied); });
+    start_export({{std::move(keepers), *root / utf8_path("去重后全部")}}, [](int copied) {
+        return QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied);
+    });
 }
 
 void DesktopApp::export_all_categories() {
@@ -78,7 +78,8 @@ void DesktopApp::export_all_categories() {
     std::vector<exporting::ExportBatch> batches;
     db::Scope scope;
     for (const auto& [status, label] : views::STATUS_LABELS)
-        batches.push_back({exporting::rows_with_status(scope.conn(), std::string(status)), sorted / utf8_path(label)});
+        batches.push_back(
+            {exporting::rows_with_status(scope.conn(), std::string(status)), sorted / utf8_path(label)});
     start_export(std::move(batches),
                  [](int copied) { return QStringLiteral("已按分类导出 %1 张，原图未删除。").arg(copied); });
 }
@@ -87,7 +88,8 @@ void DesktopApp::open_output() {
     if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
 }
 
-void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches, std::function<QString(int)> done_text) {
+void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
+                              std::function<QString(int)> done_text) {
     export_stop_ = std::make_shared<std::atomic<bool>>(false);
     export_done_text_ = std::move(done_text);
     for (QPushButton* b : export_buttons) b->setEnabled(!b->property("copies").toBool());
@@ -95,22 +97,22 @@ void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches, std::
     export_stop_button->setEnabled(true);
     export_row->show();
     set_status(QStringLiteral("正在导出，原图不会被删除或移动..."));
-    export_watcher_->setFuture(QtConcurrent::run(
-        [copy = export_function, batches = std::move(batches), stop = export_stop_](QPromise<ExportOutcome>& promise) {
-            ExportOutcome outcome;
-            try {
-                outcome.report = copy(
-                    batches,
-                    [&promise](int done, int total) {
-                        promise.setProgressRange(0, total);
-                        promise.setProgressValue(done);
-                    },
-                    stop.get());
-            } catch (const std::exception& e) {
-                outcome.error = e.what();
-            }
-            promise.addResult(std::move(outcome));
-        }));
+    export_watcher_->setFuture(QtConcurrent::run([copy = export_function, batches = std::move(batches),
+                                                  stop = export_stop_](QPromise<ExportOutcome>& promise) {
+        ExportOutcome outcome;
+        try {
+            outcome.report = copy(
+                batches,
+                [&promise](int done, int total) {
+                    promise.setProgressRange(0, total);
+                    promise.setProgressValue(done);
+                },
+                stop.get());
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        }
+        promise.addResult(std::move(outcome));
+    }));
 }
 
 void DesktopApp::stop_export() {
@@ -124,14 +126,16 @@ void DesktopApp::finish_export() {
     export_row->hide();
     for (QPushButton* b : export_buttons) b->setEnabled(true);
     if (!outcome.error.empty()) {
-        const UserError error = explain_error(outcome.error, QStringLiteral("导出没有开始，没有复制任何文件。"));
+        const UserError error =
+            explain_error(outcome.error, QStringLiteral("导出没有开始，没有复制任何文件。"));
         dialogs_->error(QStringLiteral("导出失败"), error.message, error.detail);
         set_status(error.message);
         return;
     }
     const exporting::ExportReport& report = outcome.report;
-    QString text = report.stopped ? QStringLiteral("已停止导出：已复制 %1 张，原图未删除。").arg(report.copied)
-                                  : export_done_text_(report.copied);
+    QString text = report.stopped
+                       ? QStringLiteral("已停止导出：已复制 %1 张，原图未删除。").arg(report.copied)
+                       : export_done_text_(report.copied);
     if (!report.failures.empty()) text += QStringLiteral("%1 个文件复制失败。").arg(report.failures.size());
     set_status(text);
     if (report.failures.empty()) return;

@@ -1,12 +1,12 @@
 // What an export in the background hands back to the window.
 #pragma once
 
-#include "export.h"
-
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "export.h"
 
 namespace velmora::desktop {
 

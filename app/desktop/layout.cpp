@@ -54,10 +54,14 @@ struct Command {
 
 // Two to a row.
 const Command EXPORT_COMMANDS[] = {
-    {"全选当前", &DesktopApp::check_all_current, false},    {"清空勾选", &DesktopApp::clear_checked, false},
-    {"勾选去重", &DesktopApp::check_deduped_result, false}, {"导出勾选", &DesktopApp::export_checked, true},
-    {"去重后全部", &DesktopApp::export_deduped_all, true},  {"导出当前", &DesktopApp::export_current_view, true},
-    {"分类导出", &DesktopApp::export_all_categories, true}, {"打开输出", &DesktopApp::open_output, false},
+    {"全选当前", &DesktopApp::check_all_current, false},
+    {"清空勾选", &DesktopApp::clear_checked, false},
+    {"勾选去重", &DesktopApp::check_deduped_result, false},
+    {"导出勾选", &DesktopApp::export_checked, true},
+    {"去重后全部", &DesktopApp::export_deduped_all, true},
+    {"导出当前", &DesktopApp::export_current_view, true},
+    {"分类导出", &DesktopApp::export_all_categories, true},
+    {"打开输出", &DesktopApp::open_output, false},
 };
 
 }  // namespace
@@ -246,9 +250,12 @@ QFrame* DesktopApp::build_export_block() {
                                     &DesktopApp::stop_export);
     grid->addWidget(export_row, i / 2, 0, 1, 2);  // under the last row of buttons
     export_watcher_ = new QFutureWatcher<ExportOutcome>(this);
-    connect(export_watcher_, &QFutureWatcherBase::progressRangeChanged, export_progress, &QProgressBar::setRange);
-    connect(export_watcher_, &QFutureWatcherBase::progressValueChanged, export_progress, &QProgressBar::setValue);
-    connect(export_watcher_, &QFutureWatcherBase::finished, this, [this] { act([this] { finish_export(); }); });
+    connect(export_watcher_, &QFutureWatcherBase::progressRangeChanged, export_progress,
+            &QProgressBar::setRange);
+    connect(export_watcher_, &QFutureWatcherBase::progressValueChanged, export_progress,
+            &QProgressBar::setValue);
+    connect(export_watcher_, &QFutureWatcherBase::finished, this,
+            [this] { act([this] { finish_export(); }); });
     return block;
 }
 

@@ -96,8 +96,9 @@ void DesktopApp::show_empty_state() {
     if (!rows.empty())
         text.clear();
     else if (catalogue_size_ == 0)
-        text = QStringLiteral("还没有筛选结果。\n在左侧选择原图文件夹后点击“开始筛选”，"
-                              "也可以先载入 Tamsel 演示数据看看。");
+        text = QStringLiteral(
+            "还没有筛选结果。\n在左侧选择原图文件夹后点击“开始筛选”，"
+            "也可以先载入 Tamsel 演示数据看看。");
     else if (!search.isEmpty())
         text = QStringLiteral("没有文件名包含“%1”的图片。").arg(search);
     else

@@ -1,13 +1,12 @@
 // Text crosses between the engine (UTF-8 std::string) and Qt only here.
 #pragma once
 
-#include "path_text.h"
-
 #include <QString>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "path_text.h"
 
 namespace velmora::desktop {
 

@@ -1,15 +1,14 @@
 // Scans from the window: started on a background thread, followed through
 // progress events, taken up by a poll on the window thread.
+#include <QDir>
+#include <QTimer>
+#include <filesystem>
+
 #include "desktop_app.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "text.h"
 #include "user_errors.h"
-
-#include <QDir>
-#include <QTimer>
-
-#include <filesystem>
 
 namespace velmora::desktop {
 
@@ -133,9 +132,10 @@ void DesktopApp::show_progress(ScanCount count) {
 }
 
 void DesktopApp::show_failed_files() {
-    dialogs_->show_list(QStringLiteral("无法读取的文件"),
-                        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files.size()),
-                        failed_files);
+    dialogs_->show_list(
+        QStringLiteral("无法读取的文件"),
+        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files.size()),
+        failed_files);
 }
 
 void DesktopApp::show_idle() {

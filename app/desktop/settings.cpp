@@ -1,11 +1,11 @@
 // Settings remembered between runs: the two folders, the threshold, the
 // subfolder switch, the window's geometry and the last view.
+#include <QSettings>
+
 #include "desktop_app.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "views.h"
-
-#include <QSettings>
 
 namespace velmora::desktop {
 

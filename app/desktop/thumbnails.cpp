@@ -1,16 +1,15 @@
 #include "thumbnails.h"
 
-#include "path_text.h"
-#include "paths.h"
-
 #include <vips/vips.h>
 
 #include <QPainter>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "path_text.h"
+#include "paths.h"
 
 namespace velmora::desktop {
 

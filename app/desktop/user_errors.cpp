@@ -1,9 +1,9 @@
 #include "user_errors.h"
 
-#include "qt_text.h"
-
 #include <array>
 #include <utility>
+
+#include "qt_text.h"
 
 namespace velmora::desktop {
 

@@ -3,12 +3,12 @@
 #include <system_error>
 
 #include "decode.h"
-#include "path_text.h"
 #include "errors.h"
 #include "extensions.h"
 #include "fingerprint.h"
 #include "foreground.h"
 #include "metrics.h"
+#include "path_text.h"
 #include "resample.h"
 #include "review.h"
 #include "thumbnail.h"

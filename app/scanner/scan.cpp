@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "catalogue_write.h"
-#include "path_text.h"
 #include "completion_pool.h"
 #include "db.h"
 #include "errors.h"
 #include "grouping.h"
 #include "listing.h"
+#include "path_text.h"
 #include "paths.h"
 #include "record.h"
 

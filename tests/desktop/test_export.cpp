@@ -1,16 +1,16 @@
 // Exports from the window: the output folder, names of the copies, the
 // four exports and their messages, opening the output folder, and the
 // buttons of the export block.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
 #include "desktop_app.h"
 #include "image_fixtures.h"
 #include "paths.h"
 #include "window_fixture.h"
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <filesystem>
-#include <fstream>
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -337,10 +337,12 @@ private Q_SLOTS:
         app->export_current_view();
         wait_for_export(*app);
         QCOMPARE(app->status_label->text(), QString("已导出 全部 2 张，原图未删除。1 个文件复制失败。"));
-        QCOMPARE(dialogs_->shown,
-                 QStringList({"list:部分图片没有导出:以下 1 个文件没有复制；已经导出的副本完好，原图未改动。"}));
+        QCOMPARE(
+            dialogs_->shown,
+            QStringList({"list:部分图片没有导出:以下 1 个文件没有复制；已经导出的副本完好，原图未改动。"}));
         QCOMPARE(dialogs_->listed.size(), 1);
-        QVERIFY(dialogs_->listed[0].startsWith(QString::fromStdString((src() / "folder.jpg").string()) + "\n"));
+        QVERIFY(
+            dialogs_->listed[0].startsWith(QString::fromStdString((src() / "folder.jpg").string()) + "\n"));
         QCOMPARE(files_in(out() / "全部"), QStringList({"0001_a.jpg", "0002_folder.jpg", "0003_c.jpg"}));
         QCOMPARE(read_text(out() / "全部" / "0002_folder.jpg"), std::string("earlier copy"));
     }
@@ -348,7 +350,8 @@ private Q_SLOTS:
     // Every row of a long view is listed, ticked and exported.
     void more_than_a_thousand_rows_are_listed_ticked_and_exported() {
         constexpr int ROWS = 1005;
-        for (int i = 0; i < ROWS; ++i) insert_file_row(src(), "p" + std::to_string(10000 + i) + ".jpg", "waste");
+        for (int i = 0; i < ROWS; ++i)
+            insert_file_row(src(), "p" + std::to_string(10000 + i) + ".jpg", "waste");
         auto app = make_app();
         app->set_view("waste");
         QCOMPARE(app->rows.size(), std::size_t(ROWS));

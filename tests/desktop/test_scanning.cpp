@@ -119,7 +119,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
         // In Chinese, with the engine's text beneath.
         QCOMPARE(dialogs_->shown,
-                 QStringList({"error:筛图失败:找不到原图文件夹，请检查路径是否存在。\nfolder not found: /no/such/folder"}));
+                 QStringList({"error:筛图失败:找不到原图文件夹，请检查路径是否存在。\nfolder not found: "
+                              "/no/such/folder"}));
         QCOMPARE(app->status_label->text(), QString("找不到原图文件夹，请检查路径是否存在。"));
         QCOMPARE(app->side_status->text(), app->status_label->text());
         QCOMPARE(app->scan_button->text(), QString("开始筛选"));
@@ -258,12 +259,15 @@ private Q_SLOTS:
         summary.failed = {"broken.jpg: not a known image format", "locked.png: Permission denied"};
         app->events->put({"scan_done", summary});
         app->_poll_events();
-        QCOMPARE(app->status_label->text(), QString("筛选完成：2 张，重复 0 组，相似 0 组，2 个文件无法读取。"));
+        QCOMPARE(app->status_label->text(),
+                 QString("筛选完成：2 张，重复 0 组，相似 0 组，2 个文件无法读取。"));
         auto* button = app->findChild<QPushButton*>("failures_button");
         QVERIFY(button && button->isVisibleTo(app.get()));
         button->click();
-        QCOMPARE(dialogs_->shown, QStringList({"list:无法读取的文件:以下 2 个文件无法读取，已跳过；原图没有改动。"}));
-        QCOMPARE(dialogs_->listed, QStringList({"broken.jpg: not a known image format", "locked.png: Permission denied"}));
+        QCOMPARE(dialogs_->shown,
+                 QStringList({"list:无法读取的文件:以下 2 个文件无法读取，已跳过；原图没有改动。"}));
+        QCOMPARE(dialogs_->listed,
+                 QStringList({"broken.jpg: not a known image format", "locked.png: Permission denied"}));
 
         // A scan without failures says nothing of them and hides the list.
         summary.failed.clear();
@@ -287,7 +291,8 @@ private Q_SLOTS:
         QVERIFY2(dialogs_->shown[0].startsWith("error:操作失败:操作没有完成，窗口保持原样。\n"),
                  qPrintable(dialogs_->shown[0]));
         QVERIFY(dialogs_->shown[0].contains("no such table"));
-        QCOMPARE(dialogs_->shown[1], QString("error:筛图失败:筛选没有完成，之前的结果保持不变。\nafter the failure"));
+        QCOMPARE(dialogs_->shown[1],
+                 QString("error:筛图失败:筛选没有完成，之前的结果保持不变。\nafter the failure"));
         app->events->put({"error", std::string("later")});
         QTRY_COMPARE(dialogs_->shown.size(), 3);
         QVERIFY(idle(*app));

@@ -1,18 +1,17 @@
 // The main window: start-up, views, counts, status texts, search, the
 // verdict buttons, the column rule and the folder pickers.
-#include "desktop_app.h"
-#include "paths.h"
-#include "window_fixture.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QInputMethodEvent>
-#include <QSettings>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
-
 #include <filesystem>
 #include <fstream>
+
+#include "desktop_app.h"
+#include "paths.h"
+#include "window_fixture.h"
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -309,8 +308,8 @@ private Q_SLOTS:
         auto app = show_app(1300);
         QVERIFY(app);
         QCOMPARE(app->grid_container->columns(), 5);  // the first listing already
-        const std::pair<int, int> cases[] = {{1300, 5}, {1220, 5}, {1219, 4}, {992, 4}, {991, 3}, {820, 3},
-                                             {1000, 4}, {1600, 5}};
+        const std::pair<int, int> cases[] = {{1300, 5}, {1220, 5}, {1219, 4}, {992, 4},
+                                             {991, 3},  {820, 3},  {1000, 4}, {1600, 5}};
         for (const auto& [width, columns] : cases) {
             app->resize(width + 304, 860);
             QTRY_COMPARE(app->main->width(), width);

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -6,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -173,7 +173,8 @@ TEST_F(Export, MissingSourcesAreSkippedAndNotCounted) {
 
     EXPECT_EQ(exporting::copy_rows({}, target).copied, 0);
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(exporting::copy_rows({row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target).copied, 1);
+    EXPECT_EQ(
+        exporting::copy_rows({row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target).copied, 1);
     EXPECT_EQ(listing(target), std::vector<std::string>{"0002_a.jpg"});
 }
 
@@ -188,9 +189,9 @@ TEST_F(Export, FailedCopyIsReportedAndKeepsEveryEarlierCopyWhole) {
     std::ofstream(target / "0002_not-a-file.jpg", std::ios::binary) << "earlier copy";
 
     std::vector<std::pair<int, int>> steps;
-    const exporting::ExportReport report = exporting::copy_batches(
-        {{{row(1, first), row(2, folder), row(3, last)}, target}},
-        [&](int done, int total) { steps.emplace_back(done, total); });
+    const exporting::ExportReport report =
+        exporting::copy_batches({{{row(1, first), row(2, folder), row(3, last)}, target}},
+                                [&](int done, int total) { steps.emplace_back(done, total); });
     EXPECT_EQ(report.copied, 2);
     EXPECT_FALSE(report.stopped);
     ASSERT_EQ(report.failures.size(), 1u);

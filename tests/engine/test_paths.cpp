@@ -1,9 +1,9 @@
-#include "path_text.h"
-#include "paths.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "path_text.h"
+#include "paths.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::paths;
@@ -70,8 +70,9 @@ TEST(Paths, PackagedLinuxDataRootIsTheXdgDataFolder) {
     };
     for (const auto& [xdg, root] : cases)
         EXPECT_EQ(writable_root(fake(OsKind::other, true, {{"XDG_DATA_HOME", xdg}})), root) << xdg;
-    EXPECT_EQ(writable_root(fake(OsKind::other, true, {{"VELMORA_DATA_DIR", "/mine"}, {"XDG_DATA_HOME", "/x"}})),
-              "/mine");
+    EXPECT_EQ(
+        writable_root(fake(OsKind::other, true, {{"VELMORA_DATA_DIR", "/mine"}, {"XDG_DATA_HOME", "/x"}})),
+        "/mine");
     // The development run keeps its data in the source tree.
     EXPECT_EQ(writable_root(fake(OsKind::other, false, {{"XDG_DATA_HOME", "/x"}})), "/src/velmora");
     Locations installed = compute_locations(fake(OsKind::other, true));
