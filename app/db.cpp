@@ -1,12 +1,13 @@
 #include "db.h"
 
-#include "paths.h"
-
 #include <sqlite3.h>
 
 #include <cmath>
 #include <exception>
 #include <filesystem>
+
+#include "path_text.h"
+#include "paths.h"
 
 namespace velmora::db {
 
@@ -155,9 +156,9 @@ void ensure_dirs() {
 
 SQLite::Database connect() {
     ensure_dirs();
-    // A connection lives in one operation on one thread, so SQLite's own
-    // per-call locking of it is pure cost.
-    SQLite::Database conn(paths::locations().DB_PATH.string(),
+    // SQLite takes file names as UTF-8. A connection lives in one operation on
+    // one thread, so SQLite's own per-call locking of it is pure cost.
+    SQLite::Database conn(utf8_of(paths::locations().DB_PATH),
                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     conn.setBusyTimeout(5000);
     return conn;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "path_text.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,14 +21,6 @@ namespace velmora::exporting {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Catalogue paths are UTF-8 text on every system.
-fs::path path_from_text(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string text_from_path(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 #ifdef __linux__
 // Extended attributes the target's file system refuses are left behind,
@@ -125,19 +119,43 @@ bool before_in_quality_order(const db::CatalogueRow& a, const db::CatalogueRow& 
 std::string export_name(std::int64_t image_id, const fs::path& source) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%04lld_", static_cast<long long>(image_id));
-    return prefix + text_from_path(source.filename());
+    return prefix + utf8_of(source.filename());
 }
 
-int copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path& target) {
-    fs::create_directories(target);
-    int copied = 0;
-    for (const db::CatalogueRow& row : rows) {
-        const fs::path source = path_from_text(row.text("path"));
-        if (!fs::exists(source)) continue;
-        copy_with_metadata(source, target / path_from_text(export_name(row.integer("id"), source)));
-        ++copied;
+ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress,
+                          const std::atomic<bool>* stop) {
+    int total = 0;
+    for (const ExportBatch& batch : batches) {
+        fs::create_directories(batch.target);
+        total += static_cast<int>(batch.rows.size());
     }
-    return copied;
+    ExportReport report;
+    int done = 0;
+    for (const ExportBatch& batch : batches) {
+        for (const db::CatalogueRow& row : batch.rows) {
+            if (stop && stop->load()) {
+                report.stopped = true;
+                return report;
+            }
+            const std::string text = row.text("path");
+            const fs::path source = path_from_utf8(text);
+            try {
+                if (fs::exists(source)) {
+                    copy_with_metadata(source,
+                                       batch.target / path_from_utf8(export_name(row.integer("id"), source)));
+                    ++report.copied;
+                }
+            } catch (const std::exception& e) {
+                report.failures.push_back({text, e.what()});
+            }
+            if (progress) progress(++done, total);
+        }
+    }
+    return report;
+}
+
+ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path& target) {
+    return copy_batches({{rows, target}});
 }
 
 std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids) {

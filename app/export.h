@@ -1,22 +1,50 @@
 // Copying catalogue rows' source files into an output folder.
 #pragma once
 
-#include "db.h"
-
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "db.h"
 
 namespace velmora::exporting {
 
 // "0007_IMG_0001.JPG": id zero-padded to 4 digits, "_", source file name.
 std::string export_name(std::int64_t image_id, const std::filesystem::path& source);
 
-// Creates `target`, copies each existing source (content, permission bits,
-// times) under its export name, overwriting; returns the number copied.
-int copy_rows(const std::vector<db::CatalogueRow>& rows, const std::filesystem::path& target);
+// Rows to copy into one folder.
+struct ExportBatch {
+    std::vector<db::CatalogueRow> rows;
+    std::filesystem::path target;
+};
+
+struct ExportFailure {
+    std::string file;    // the source, as the catalogue holds it
+    std::string reason;  // the system's message
+};
+
+struct ExportReport {
+    int copied = 0;
+    std::vector<ExportFailure> failures;
+    bool stopped = false;  // the stop flag ended it before the last row
+};
+
+// Called after each row: (rows done, rows in all).
+using ExportProgress = std::function<void(int done, int total)>;
+
+// Creates every target first (even for no rows; a target that cannot be
+// created throws before anything is copied), then copies each existing
+// source (content, permission bits, times) under its export name,
+// overwriting. A source gone since the scan is skipped silently; a copy
+// that fails is recorded and the next row goes on, and never damages an
+// earlier copy of that name. The stop flag is read between rows.
+ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress = {},
+                          const std::atomic<bool>* stop = nullptr);
+ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const std::filesystem::path& target);
 
 // Rows of the given ids, highest quality first (any number of ids).
 std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "path_text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__APPLE__)
@@ -27,15 +29,21 @@ OsKind running_os() {
 #endif
 }
 
+// Environment values as UTF-8 text.
 std::string getenv_text(const std::string& name) {
+#if defined(_WIN32)
+    const wchar_t* v = _wgetenv(std::filesystem::path(name).c_str());
+    return v ? utf8_of(fs::path(v)) : std::string();
+#else
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
+#endif
 }
 
 fs::path home_folder() {
 #if defined(_WIN32)
     std::string h = getenv_text("USERPROFILE");
-    return h.empty() ? fs::path("C:\\") : fs::path(h);
+    return h.empty() ? fs::path("C:\\") : path_from_utf8(h);
 #else
     std::string h = getenv_text("HOME");
     if (!h.empty()) return h;
@@ -64,12 +72,13 @@ fs::path executable_folder() {
 
 fs::path packaged_resource_folder(OsKind os, const fs::path& exe_dir) {
     // A macOS bundle keeps its resources in Contents/Resources beside
-    // Contents/MacOS; elsewhere a package reports none.
-    if (os == OsKind::macos) {
-        std::error_code ec;
-        fs::path res = exe_dir.parent_path() / "Resources";
-        if (fs::is_directory(res, ec)) return res;
-    }
+    // Contents/MacOS; an installed Linux package in share/velmora beside
+    // bin; on Windows they lie beside the executable.
+    std::error_code ec;
+    fs::path res;
+    if (os == OsKind::macos) res = exe_dir.parent_path() / "Resources";
+    if (os == OsKind::other) res = exe_dir.parent_path() / "share" / "velmora";
+    if (!res.empty() && fs::is_directory(res, ec)) return res;
     return {};
 }
 
@@ -88,7 +97,7 @@ const Platform& current_platform() {
         p.executable_dir = executable_folder();
         p.packaged_resources = packaged_resource_folder(p.os, p.executable_dir);
         // The build passes the top of the source tree this program was built from.
-        p.source_root = fs::path(VELMORA_SOURCE_ROOT);
+        p.source_root = path_from_utf8(VELMORA_SOURCE_ROOT);
         p.env = getenv_text;
         return p;
     }();
@@ -104,8 +113,8 @@ bool prefer_user_selected_folders(const Platform& p) {
 fs::path expand_user(const std::string& text, const fs::path& home) {
     if (text == "~") return home;
     if (text.size() >= 2 && text[0] == '~' && (text[1] == '/' || text[1] == '\\'))
-        return home / text.substr(2);
-    return fs::path(text);
+        return home / path_from_utf8(text.substr(2));
+    return path_from_utf8(text);
 }
 
 fs::path resolve_path(const std::string& text, const fs::path& home, const fs::path& cwd) {
@@ -136,10 +145,14 @@ fs::path writable_root(const Platform& p) {
         case OsKind::windows: {
             std::string base = p.env("LOCALAPPDATA");
             if (base.empty()) base = p.env("APPDATA");
-            return (base.empty() ? p.home : fs::path(base)) / APP_NAME;
+            return (base.empty() ? p.home : path_from_utf8(base)) / APP_NAME;
         }
-        case OsKind::other:
-            break;
+        case OsKind::other: {
+            // An installed program cannot write beside itself (/usr/bin):
+            // the XDG data folder, whose value counts only when absolute.
+            const fs::path xdg = path_from_utf8(p.env("XDG_DATA_HOME"));
+            return (xdg.is_absolute() ? xdg : p.home / ".local" / "share") / APP_NAME;
+        }
     }
     return resource_root(p);
 }
@@ -151,8 +164,9 @@ Locations compute_locations(const Platform& p) {
     l.THUMBS_DIR = l.DATA_DIR / "thumbs";
     l.DB_PATH = l.DATA_DIR / "tessary.db";
     if (!prefer_user_selected_folders(p)) {
-        l.DEFAULT_FOLDER = (p.home / "Pictures").string();
-        l.DEFAULT_OUTPUT_FOLDER = (p.home / "Desktop" / (std::string(APP_NAME) + "输出")).string();
+        l.DEFAULT_FOLDER = utf8_of(p.home / "Pictures");
+        l.DEFAULT_OUTPUT_FOLDER =
+            utf8_of(p.home / "Desktop" / path_from_utf8(std::string(APP_NAME) + "输出"));
     }
     l.TAMSEL_DEMO_DIR = l.BASE_DIR / "sample_data" / "Tamsel-APP-202606";
     return l;

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "path_text.h"
 #include "paths.h"
 
 #if defined(_WIN32)
@@ -122,12 +123,12 @@ void open_with_shell(const fs::path& path) {
         ShellExecuteW(nullptr, nullptr, path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "could not open " + path.string());
+                                "could not open " + utf8_of(path));
 }
 #elif !defined(__APPLE__)
 void start_xdg_open(const fs::path& path) {
     std::string program = "xdg-open";
-    std::string argument = path.string();
+    std::string argument = utf8_of(path);
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (const int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ))
@@ -159,8 +160,8 @@ void set_mac_functions(const MacFunctions* functions) { replaced_functions.store
 void open_path_macos(const fs::path& path) {
     const MacFunctions& cf = mac_functions();
     const fs::path absolute =
-        normal_form(paths::resolve_path(path.string(), paths::current_platform().home, fs::current_path()));
-    const std::string text = absolute.string();
+        normal_form(paths::resolve_path(utf8_of(path), paths::current_platform().home, fs::current_path()));
+    const std::string text = utf8_of(absolute);
 
     Released string(cf, cf.CFStringCreateWithCString(nullptr, text.c_str(), CF_UTF8_ENCODING));
     if (!string.get()) throw_invalid("could not create CFString for path: " + text);

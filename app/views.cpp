@@ -62,7 +62,7 @@ std::vector<db::CatalogueRow> duplicate_rows(const std::string& search) {
 constexpr const char* LISTING_ORDER =
     " ORDER BY CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1"
     " WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 ELSE 4 END,"
-    " quality_score DESC, name COLLATE NOCASE, id LIMIT 1000";
+    " quality_score DESC, name COLLATE NOCASE, id";
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // A verdict click's whole refresh in the window: writing the status, the
 // counts strip, the listing and the grid, laid out and painted. Catalogue:
-// 10,000 rows in 5,000 duplicate pairs, so "all" lists its cap of 1000 rows
-// and "duplicate" lists 5,000 keepers. VELMORA_BENCH_ROWS sets another row
-// count (100000 for the large catalogue), still in pairs.
+// 10,000 rows in 5,000 duplicate pairs, so "all" lists all 10,000 rows and
+// "duplicate" lists 5,000 keepers. VELMORA_BENCH_ROWS sets another row count
+// (100000 for the large catalogue), still in pairs.
 #include "db.h"
 #include "picks.h"
 #include "views.h"
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     while (!(app.windowHandle() && app.windowHandle()->isExposed()) && waited.elapsed() < 5000)
         QApplication::processEvents();
 
-    benchmark::RegisterBenchmark("verdict_click/all_1000_of_10000", verdict_click, std::ref(app), "all")
+    benchmark::RegisterBenchmark("verdict_click/all_10000", verdict_click, std::ref(app), "all")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("verdict_click/duplicate_5000_keepers", verdict_click, std::ref(app), "duplicate")
         ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev libgl-dev
+  qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
   libvips-dev libraw-dev libheif-dev
   libsqlite3-dev libsqlitecpp-dev
   libssl-dev libicu-dev

@@ -1,18 +1,15 @@
 #include "card_delegate.h"
 
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <algorithm>
+
 #include "card_model.h"
 #include "fonts.h"
 #include "qt_text.h"
 #include "views.h"
-
-#include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTextLayout>
-#include <QToolTip>
-
-#include <algorithm>
 
 namespace velmora::desktop {
 
@@ -31,8 +28,8 @@ const QColor PICTURE_LOADING("#eef2f7");
 constexpr qsizetype LINE_CACHE_LIMIT = 50000;
 
 // `text` broken into lines of at most `width` pixels, at word boundaries
-// where possible; past `max_lines` the last line ends in an ellipsis.
-QStringList wrap(const QString& text, const QFont& font, int width, int max_lines, bool* shortened = nullptr) {
+// where possible; nothing is left out.
+QStringList wrap(const QString& text, const QFont& font, int width) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -41,13 +38,6 @@ QStringList wrap(const QString& text, const QFont& font, int width, int max_line
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (lines.size() == max_lines - 1) {
-            const QString rest = text.mid(line.textStart());
-            const QString shown = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            if (shortened) *shortened = shown != rest;
-            lines << shown;
-            break;
-        }
         lines << text.mid(line.textStart(), line.textLength());
     }
     layout.endLayout();
@@ -57,7 +47,7 @@ QStringList wrap(const QString& text, const QFont& font, int width, int max_line
 int line_count(const QString& text, const QFont& font, const QFontMetrics& metrics) {
     // Most names and tag lists fit on one line; skip the layout for them.
     if (metrics.horizontalAdvance(text) <= CARD_TEXT_WRAP) return 1;
-    return static_cast<int>(wrap(text, font, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES).size());
+    return static_cast<int>(wrap(text, font, CARD_TEXT_WRAP).size());
 }
 
 int draw_lines(QPainter* p, const QStringList& lines, const QFont& font, const QColor& color, int top) {
@@ -152,11 +142,9 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->fillRect(geometry.picture(), PICTURE_LOADING);
 
     int top = geometry.text_top();
-    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES), name_font_, NAME_COLOR,
-                     top);
+    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP), name_font_, NAME_COLOR, top);
     top = draw_lines(p, {card.rating}, detail_font_, DETAIL_COLOR, top + 2);
-    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES), detail_font_, DETAIL_COLOR,
-               top);
+    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP), detail_font_, DETAIL_COLOR, top);
 
     const auto buttons = geometry.status_buttons();
     p->setFont(button_font_);
@@ -168,21 +156,6 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->drawText(buttons[n], Qt::AlignCenter, button_labels_[n]);
     }
     p->restore();
-}
-
-bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) {
-    if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
-    const Card& card = static_cast<const CardModel*>(index.model())->card(index.row());
-    bool name_shortened = false, tags_shortened = false;
-    wrap(card.name, name_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES, &name_shortened);
-    wrap(card.tags, detail_font_, CARD_TEXT_WRAP, CARD_MAX_TEXT_LINES, &tags_shortened);
-    if (!name_shortened && !tags_shortened) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), card.name + QLatin1Char('\n') + card.tags, view, option.rect);
-    return true;
 }
 
 }  // namespace velmora::desktop

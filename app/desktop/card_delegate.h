@@ -21,12 +21,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Shows the whole name and tags where a card had to shorten them.
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-    // The height every card of this listing needs so that no name or tag
-    // text is cut (up to CARD_MAX_TEXT_LINES lines each).
+    // The height every card of this listing needs so that every name and
+    // tag text is shown whole.
     int card_height(const std::vector<Card>& cards) const;
 
     void set_cell(QSize cell) { cell_ = cell; }

@@ -13,7 +13,6 @@ namespace velmora::desktop {
 inline constexpr int CARD_MARGIN = 7;       // 14 px between neighbouring cards
 inline constexpr int CARD_MIN_HEIGHT = 310;
 inline constexpr int CARD_TEXT_WRAP = 184;  // name and tags wrap at this width
-inline constexpr int CARD_MAX_TEXT_LINES = 4;
 
 // Fonts' line heights that the text block depends on.
 struct CardLineHeights {

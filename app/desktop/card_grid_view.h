@@ -19,6 +19,7 @@ public:
     // whatever width the view has until the next call.
     void set_layout(int columns, int card_height);
     int columns() const { return columns_; }
+    int card_height() const { return card_height_; }
     CardDelegate* card_delegate() const { return delegate_; }
 
 Q_SIGNALS:

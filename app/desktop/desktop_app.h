@@ -2,31 +2,34 @@
 // every user action as one of its operations.
 #pragma once
 
-#include "card.h"
-#include "card_grid_view.h"
-#include "card_model.h"
-#include "db.h"
-#include "dialogs.h"
-#include "event_queue.h"
-#include "scan_job.h"
-#include "thumbnails.h"
-#include "toggle_switch.h"
-
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
+#include <QStringList>
 #include <QWidget>
-
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "card.h"
+#include "card_grid_view.h"
+#include "card_model.h"
+#include "db.h"
+#include "dialogs.h"
+#include "event_queue.h"
+#include "export_job.h"
+#include "scan_job.h"
+#include "thumbnails.h"
+#include "toggle_switch.h"
 
 class QGridLayout;
 class QTimer;
@@ -92,6 +95,17 @@ public:
     void export_deduped_all();
     void export_all_categories();
     void open_output();
+    // Asks the running export to stop after the file it is copying.
+    void stop_export();
+    // Lists the files the last scan could not read, with the reasons.
+    void show_failed_files();
+
+    // Remembered between runs: the folders, threshold, subfolder switch,
+    // window geometry and last view.
+    void save_settings() const;
+    void restore_settings();
+    // A folder dropped on the window becomes the source folder.
+    bool drop_paths(const QList<QUrl>& urls);
 
     // Bound values: the widgets hold them, both ways.
     QLineEdit* source_var = nullptr;
@@ -106,6 +120,10 @@ public:
     ThumbnailStore* image_refs = nullptr;
     std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
     ScanFunction scan_function = scanner::scan_folder;
+    ExportFunction export_function = [](const auto& batches, const auto& progress, const auto* stop) {
+        return exporting::copy_batches(batches, progress, stop);
+    };
+    QStringList failed_files;  // "file: reason" of the last scan
 
     QFrame* sidebar = nullptr;
     QFrame* main = nullptr;
@@ -113,6 +131,9 @@ public:
     QFrame* stats_frame = nullptr;
     QLabel* title_label = nullptr;
     QLabel* status_label = nullptr;
+    QPushButton* failures_button = nullptr;  // shown when the last scan skipped files
+    QLabel* empty_label = nullptr;           // over the grid when nothing is listed
+    QLabel* threshold_value = nullptr;
     QLabel* side_status = nullptr;
     CardGridView* grid_container = nullptr;
     CardModel* cards = nullptr;
@@ -121,19 +142,28 @@ public:
     QFrame* progress_row = nullptr;  // shown while a scan runs
     QProgressBar* scan_progress = nullptr;
     QPushButton* stop_button = nullptr;
+    QFrame* export_row = nullptr;  // shown while an export runs
+    QProgressBar* export_progress = nullptr;
+    QPushButton* export_stop_button = nullptr;
     std::vector<QPushButton*> nav_buttons;     // in VIEW_LABELS order
     std::vector<QPushButton*> stat_buttons;    // in VIEW_LABELS order
     std::vector<QPushButton*> export_buttons;  // in block order
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void _build_layout();
     QFrame* build_sidebar();
     QFrame* build_settings_block();
     QFrame* build_export_block();
-    QFrame* build_progress_row();
+    // A "done/total" bar with a stop button, hidden until work starts.
+    QFrame* build_progress_row(const char* name, QProgressBar*& bar, QPushButton*& stop,
+                               const QString& stop_text, void (DesktopApp::*command)());
+    QFrame* build_status_row();
     // Runs `command` when `button` is clicked, as a user action.
     void bind(QPushButton* button, void (DesktopApp::*command)());
     QFrame* build_main();
@@ -145,6 +175,11 @@ private:
     void handle_event(const ScanEvent& event);
     void show_progress(ScanCount count);
     void show_idle();
+    void show_empty_state();
+    void update_title();
+    void start_export(std::vector<exporting::ExportBatch> batches,
+                      std::function<QString(int copied)> done_text);
+    void finish_export();
     // On closing: a scan that writes is waited for, any other is left to
     // stop on its own.
     void leave_scan();
@@ -155,6 +190,10 @@ private:
     QTimer* poll_timer_ = nullptr;
     std::shared_ptr<ScanJob> scan_job_;
     std::thread scan_thread_;
+    QFutureWatcher<ExportOutcome>* export_watcher_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> export_stop_;
+    std::function<QString(int)> export_done_text_;
+    std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
 };
 
 // Builds the window and runs the event loop until it is closed.

@@ -1,5 +1,8 @@
 // The export block: copies of chosen sources in fixed subfolders of the
-// output folder. Sources are only read.
+// output folder, made in the background. Sources are only read.
+#include <QtConcurrent/QtConcurrentRun>
+#include <set>
+
 #include "desktop_app.h"
 #include "export.h"
 #include "paths.h"
@@ -7,9 +10,8 @@
 #include "platform_utils.h"
 #include "qt_text.h"
 #include "text.h"
+#include "user_errors.h"
 #include "views.h"
-
-#include <set>
 
 namespace velmora::desktop {
 
@@ -36,8 +38,8 @@ void DesktopApp::export_checked() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     const std::set<std::int64_t> ids(checked_ids.begin(), checked_ids.end());
-    const int copied = exporting::copy_rows(exporting::rows_by_ids(ids), *root / utf8_path("手动勾选"));
-    set_status(QStringLiteral("已导出勾选 %1 张，原图未删除。").arg(copied));
+    start_export({{exporting::rows_by_ids(ids), *root / utf8_path("手动勾选")}},
+                 [](int copied) { return QStringLiteral("已导出勾选 %1 张，原图未删除。").arg(copied); });
 }
 
 void DesktopApp::export_current_view() {
@@ -50,37 +52,100 @@ void DesktopApp::export_current_view() {
     // The duplicate view's label is "重复去重" too.
     const std::string_view* label = views::lookup(views::VIEW_LABELS, utf8(view));
     const QString folder = label ? qs(*label) : QStringLiteral("当前分类");
-    // The listing as last shown: its search, its order and its cap.
-    const int copied = exporting::copy_rows(rows, *root / utf8_path(utf8(folder)));
-    set_status(QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied));
+    // The listing as last shown: its search and its order.
+    start_export({{rows, *root / utf8_path(utf8(folder))}}, [folder](int copied) {
+        return QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied);
+    });
 }
 
 void DesktopApp::export_deduped_all() {
-    const std::vector<db::CatalogueRow> keepers = picks::deduped_rows(true);
+    std::vector<db::CatalogueRow> keepers = picks::deduped_rows(true);
     if (keepers.empty()) {
         dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前没有可导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    const int copied = exporting::copy_rows(keepers, *root / utf8_path("去重后全部"));
-    set_status(QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied));
+    start_export({{std::move(keepers), *root / utf8_path("去重后全部")}}, [](int copied) {
+        return QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied);
+    });
 }
 
 void DesktopApp::export_all_categories() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     const fs::path sorted = *root / utf8_path("按分类整理");
-    int total = 0;
+    std::vector<exporting::ExportBatch> batches;
     db::Scope scope;
     for (const auto& [status, label] : views::STATUS_LABELS)
-        total += exporting::copy_rows(exporting::rows_with_status(scope.conn(), std::string(status)),
-                                      sorted / utf8_path(label));
-    set_status(QStringLiteral("已按分类导出 %1 张，原图未删除。").arg(total));
+        batches.push_back(
+            {exporting::rows_with_status(scope.conn(), std::string(status)), sorted / utf8_path(label)});
+    start_export(std::move(batches),
+                 [](int copied) { return QStringLiteral("已按分类导出 %1 张，原图未删除。").arg(copied); });
 }
 
 void DesktopApp::open_output() {
     if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
+}
+
+void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
+                              std::function<QString(int)> done_text) {
+    export_stop_ = std::make_shared<std::atomic<bool>>(false);
+    export_done_text_ = std::move(done_text);
+    for (QPushButton* b : export_buttons) b->setEnabled(!b->property("copies").toBool());
+    export_progress->setRange(0, 0);  // busy until the first copy
+    export_stop_button->setEnabled(true);
+    export_row->show();
+    set_status(QStringLiteral("正在导出，原图不会被删除或移动..."));
+    export_watcher_->setFuture(QtConcurrent::run([copy = export_function, batches = std::move(batches),
+                                                  stop = export_stop_](QPromise<ExportOutcome>& promise) {
+        ExportOutcome outcome;
+        try {
+            outcome.report = copy(
+                batches,
+                [&promise](int done, int total) {
+                    promise.setProgressRange(0, total);
+                    promise.setProgressValue(done);
+                },
+                stop.get());
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        }
+        promise.addResult(std::move(outcome));
+    }));
+}
+
+void DesktopApp::stop_export() {
+    if (!export_stop_) return;
+    *export_stop_ = true;
+    export_stop_button->setEnabled(false);
+}
+
+void DesktopApp::finish_export() {
+    const ExportOutcome outcome = export_watcher_->future().result();
+    export_row->hide();
+    for (QPushButton* b : export_buttons) b->setEnabled(true);
+    if (!outcome.error.empty()) {
+        const UserError error =
+            explain_error(outcome.error, QStringLiteral("导出没有开始，没有复制任何文件。"));
+        dialogs_->error(QStringLiteral("导出失败"), error.message, error.detail);
+        set_status(error.message);
+        return;
+    }
+    const exporting::ExportReport& report = outcome.report;
+    QString text = report.stopped
+                       ? QStringLiteral("已停止导出：已复制 %1 张，原图未删除。").arg(report.copied)
+                       : export_done_text_(report.copied);
+    if (!report.failures.empty()) text += QStringLiteral("%1 个文件复制失败。").arg(report.failures.size());
+    set_status(text);
+    if (report.failures.empty()) return;
+    QStringList items;
+    for (const exporting::ExportFailure& failure : report.failures)
+        items << qs(failure.file) + QStringLiteral("\n    ") + qs(failure.reason);
+    dialogs_->show_list(QStringLiteral("部分图片没有导出"),
+                        QStringLiteral("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。")
+                            .arg(report.failures.size()),
+                        items);
 }
 
 }  // namespace velmora::desktop

@@ -49,14 +49,19 @@ QLabel* label(const QString& text, const QFont& font, const char* name, const ch
 struct Command {
     const char* text;
     void (DesktopApp::*run)();
+    bool copies;  // starts an export, so waits while one runs
 };
 
 // Two to a row.
 const Command EXPORT_COMMANDS[] = {
-    {"全选当前", &DesktopApp::check_all_current},   {"清空勾选", &DesktopApp::clear_checked},
-    {"勾选去重", &DesktopApp::check_deduped_result}, {"导出勾选", &DesktopApp::export_checked},
-    {"去重后全部", &DesktopApp::export_deduped_all}, {"导出当前", &DesktopApp::export_current_view},
-    {"分类导出", &DesktopApp::export_all_categories}, {"打开输出", &DesktopApp::open_output},
+    {"全选当前", &DesktopApp::check_all_current, false},
+    {"清空勾选", &DesktopApp::clear_checked, false},
+    {"勾选去重", &DesktopApp::check_deduped_result, false},
+    {"导出勾选", &DesktopApp::export_checked, true},
+    {"去重后全部", &DesktopApp::export_deduped_all, true},
+    {"导出当前", &DesktopApp::export_current_view, true},
+    {"分类导出", &DesktopApp::export_all_categories, true},
+    {"打开输出", &DesktopApp::open_output, false},
 };
 
 }  // namespace
@@ -136,12 +141,20 @@ QFrame* DesktopApp::build_settings_block() {
     _path_picker(block, QStringLiteral("输出文件夹"), output_var, 2, &DesktopApp::pick_output,
                  OUTPUT_PLACEHOLDER);
 
-    place(grid, label(QStringLiteral("相似严格度"), ui_font(12), nullptr, "field_label"), 4, 0, {12, 10, 12, 2});
+    // The label row also shows the slider's value.
+    auto* threshold_row = new QHBoxLayout;
+    threshold_row->setContentsMargins(12, 10, 12, 2);
+    threshold_row->addWidget(label(QStringLiteral("相似严格度"), ui_font(12), nullptr, "field_label"), 1);
+    threshold_value = label(QString(), ui_font(12, "bold"), "threshold_value");
+    threshold_row->addWidget(threshold_value);
+    grid->addLayout(threshold_row, 4, 0);
     threshold_var = new QSlider(Qt::Horizontal);
     threshold_var->setObjectName("threshold_var");
     threshold_var->setRange(0, 16);
     threshold_var->setSingleStep(1);
     threshold_var->setPageStep(1);
+    connect(threshold_var, &QSlider::valueChanged, threshold_value,
+            [this](int value) { threshold_value->setText(QString::number(value)); });
     threshold_var->setValue(5);
     threshold_var->setFixedHeight(20);
     place(grid, threshold_var, 5, 0, {12, 0, 12, 0});
@@ -159,27 +172,35 @@ QFrame* DesktopApp::build_settings_block() {
     place(grid, demo_button, 8, 0, {12, 0, 12, 12});
     bind(scan_button, &DesktopApp::scan_async);
     bind(demo_button, &DesktopApp::load_demo_async);
-    place(grid, build_progress_row(), 9, 0, {12, 0, 12, 12});
+    progress_row = build_progress_row("scan", scan_progress, stop_button, QStringLiteral("停止筛选"),
+                                      &DesktopApp::stop_scan);
+    place(grid, progress_row, 9, 0, {12, 0, 12, 12});
     return block;
 }
 
-QFrame* DesktopApp::build_progress_row() {
-    progress_row = frame("progress_row");
-    auto* row = new QHBoxLayout(progress_row);
+QFrame* DesktopApp::build_progress_row(const char* name, QProgressBar*& bar, QPushButton*& stop,
+                                       const QString& stop_text, void (DesktopApp::*command)()) {
+    const QString prefix = QString::fromLatin1(name);
+    QFrame* row_frame = frame(nullptr);
+    row_frame->setObjectName(prefix + "_row");
+    auto* row = new QHBoxLayout(row_frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    scan_progress = new QProgressBar;
-    scan_progress->setObjectName("scan_progress");
-    scan_progress->setTextVisible(false);
-    scan_progress->setFixedHeight(8);
-    row->addWidget(scan_progress, 1, Qt::AlignVCenter);
-    stop_button = make_button(QStringLiteral("停止筛选"), ui_font(12), 30, "dark");
-    stop_button->setObjectName("stop_button");
-    stop_button->setFixedWidth(84);
-    bind(stop_button, &DesktopApp::stop_scan);
-    row->addWidget(stop_button);
-    progress_row->hide();
-    return progress_row;
+    bar = new QProgressBar;
+    bar->setObjectName(prefix + "_progress");
+    bar->setProperty("role", "progress");
+    bar->setFont(ui_font(11));
+    bar->setFormat(QStringLiteral("%v/%m"));
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFixedHeight(18);
+    row->addWidget(bar, 1, Qt::AlignVCenter);
+    stop = make_button(stop_text, ui_font(12), 30, "dark");
+    stop->setObjectName(prefix == "scan" ? QStringLiteral("stop_button") : prefix + "_stop_button");
+    stop->setFixedWidth(84);
+    bind(stop, command);
+    row->addWidget(stop);
+    row_frame->hide();
+    return row_frame;
 }
 
 void DesktopApp::bind(QPushButton* button, void (DesktopApp::*command)()) {
@@ -219,16 +240,28 @@ QFrame* DesktopApp::build_export_block() {
     int i = 0;
     for (const Command& command : EXPORT_COMMANDS) {
         QPushButton* b = make_button(command.text, ui_font(12), 34, "export");
+        b->setProperty("copies", command.copies);
         bind(b, command.run);
         grid->addWidget(b, i / 2, i % 2);
         export_buttons.push_back(b);
         ++i;
     }
+    export_row = build_progress_row("export", export_progress, export_stop_button, QStringLiteral("停止"),
+                                    &DesktopApp::stop_export);
+    grid->addWidget(export_row, i / 2, 0, 1, 2);  // under the last row of buttons
+    export_watcher_ = new QFutureWatcher<ExportOutcome>(this);
+    connect(export_watcher_, &QFutureWatcherBase::progressRangeChanged, export_progress,
+            &QProgressBar::setRange);
+    connect(export_watcher_, &QFutureWatcherBase::progressValueChanged, export_progress,
+            &QProgressBar::setValue);
+    connect(export_watcher_, &QFutureWatcherBase::finished, this,
+            [this] { act([this] { finish_export(); }); });
     return block;
 }
 
 QFrame* DesktopApp::build_main() {
     main = frame("main");
+    main->installEventFilter(this);
     QGridLayout* grid = grid_of(main);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(3, 1);
@@ -243,6 +276,11 @@ QFrame* DesktopApp::build_main() {
     search_var->setPlaceholderText(QStringLiteral("搜索文件名"));
     search_var->setFont(ui_font(13));
     search_var->setFixedSize(320, 36);
+    search_var->setClearButtonEnabled(true);
+    // The clear button empties the field without a key release.
+    connect(search_var, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) act([this] { load_content(); });
+    });
     search_var->installEventFilter(this);
     header_grid->addWidget(search_var, 0, 1, Qt::AlignRight);
     place(grid, header, 0, 0, {22, 22, 22, 12});
@@ -254,8 +292,7 @@ QFrame* DesktopApp::build_main() {
     stats_grid->setHorizontalSpacing(8);
     place(grid, stats_frame, 1, 0, {22, 0, 22, 8});
 
-    status_label = label(QString(), ui_font(12), "status_label");
-    place(grid, status_label, 2, 0, {22, 0, 22, 8});
+    place(grid, build_status_row(), 2, 0, {22, 0, 22, 8});
 
     grid_container = new CardGridView;
     grid_container->setObjectName("grid_container");
@@ -263,7 +300,28 @@ QFrame* DesktopApp::build_main() {
     grid_container->setModel(cards);
     connect_grid();
     place(grid, grid_container, 3, 0, {16, 0, 16, 16});
+    // In the same cell, over the empty grid.
+    empty_label = label(QString(), ui_font(14), "empty_label");
+    empty_label->setAlignment(Qt::AlignCenter);
+    empty_label->setWordWrap(true);
+    empty_label->hide();
+    place(grid, empty_label, 3, 0, {40, 0, 40, 80});
     return main;
+}
+
+QFrame* DesktopApp::build_status_row() {
+    QFrame* row_frame = frame(nullptr);
+    auto* row = new QHBoxLayout(row_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    status_label = label(QString(), ui_font(12), "status_label");
+    row->addWidget(status_label, 1);
+    failures_button = make_button(QStringLiteral("查看无法读取的文件"), ui_font(12), 24, "link");
+    failures_button->setObjectName("failures_button");
+    bind(failures_button, &DesktopApp::show_failed_files);
+    failures_button->hide();
+    row->addWidget(failures_button);
+    return row_frame;
 }
 
 }  // namespace velmora::desktop

@@ -57,6 +57,7 @@ void DesktopApp::_render_nav() {
 void DesktopApp::load_stats() {
     // Read first: a failing read leaves the previous strip on screen.
     const views::ViewCounts counts = views::load_counts();
+    catalogue_size_ = counts.of("all");
     discard(stat_buttons);
     auto* grid = static_cast<QGridLayout*>(stats_frame->layout());
     for (int n = 0; n < static_cast<int>(views::VIEW_LABELS.size()); ++n) {
@@ -86,6 +87,25 @@ void DesktopApp::load_content() {
     else
         set_status(images_ticked_text());
     render_grid();
+    show_empty_state();
+}
+
+void DesktopApp::show_empty_state() {
+    const QString search = search_var->text().trimmed();
+    QString text;
+    if (!rows.empty())
+        text.clear();
+    else if (catalogue_size_ == 0)
+        text = QStringLiteral(
+            "还没有筛选结果。\n在左侧选择原图文件夹后点击“开始筛选”，"
+            "也可以先载入 Tamsel 演示数据看看。");
+    else if (!search.isEmpty())
+        text = QStringLiteral("没有文件名包含“%1”的图片。").arg(search);
+    else
+        text = QStringLiteral("这个分类里还没有图片。");
+    empty_label->setText(text);
+    empty_label->setVisible(!text.isEmpty());
+    empty_label->raise();
 }
 
 }  // namespace velmora::desktop

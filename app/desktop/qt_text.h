@@ -2,10 +2,11 @@
 #pragma once
 
 #include <QString>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "path_text.h"
 
 namespace velmora::desktop {
 
@@ -16,13 +17,7 @@ inline QString qs(std::string_view utf8) {
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
 // Paths as UTF-8 text and back, whatever the system's own encoding.
-inline std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-inline std::string path_utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+inline std::filesystem::path utf8_path(std::string_view utf8) { return path_from_utf8(utf8); }
+inline std::string path_utf8(const std::filesystem::path& path) { return utf8_of(path); }
 
 }  // namespace velmora::desktop

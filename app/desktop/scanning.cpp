@@ -1,14 +1,14 @@
 // Scans from the window: started on a background thread, followed through
 // progress events, taken up by a poll on the window thread.
+#include <QDir>
+#include <QTimer>
+#include <filesystem>
+
 #include "desktop_app.h"
 #include "paths.h"
 #include "qt_text.h"
 #include "text.h"
-
-#include <QDir>
-#include <QTimer>
-
-#include <filesystem>
+#include "user_errors.h"
 
 namespace velmora::desktop {
 
@@ -18,10 +18,12 @@ constexpr int POLL_INTERVAL_MS = 150;
 constexpr int DEMO_THRESHOLD = 5;
 
 QString summary_counts(const scanner::ScanSummary& summary) {
-    return QStringLiteral("%1 张，重复 %2 组，相似 %3 组。")
-        .arg(summary.total)
-        .arg(summary.exact_groups)
-        .arg(summary.similar_groups);
+    QString text = QStringLiteral("%1 张，重复 %2 组，相似 %3 组")
+                       .arg(summary.total)
+                       .arg(summary.exact_groups)
+                       .arg(summary.similar_groups);
+    if (!summary.failed.empty()) text += QStringLiteral("，%1 个文件无法读取").arg(summary.failed.size());
+    return text + QStringLiteral("。");
 }
 
 }  // namespace
@@ -108,16 +110,20 @@ void DesktopApp::handle_event(const ScanEvent& event) {
         image_refs->clear();
         checked_ids.clear();
         set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
-        const QString counts = summary_counts(std::get<scanner::ScanSummary>(event.payload));
+        const auto& summary = std::get<scanner::ScanSummary>(event.payload);
+        failed_files.clear();
+        for (const std::string& failure : summary.failed) failed_files << qs(failure);
+        failures_button->setVisible(!failed_files.isEmpty());
+        const QString counts = summary_counts(summary);
         set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts : QStringLiteral("筛选完成：") + counts);
     } else if (event.kind == SCAN_ERROR) {
-        const QString message = qs(std::get<std::string>(event.payload));
-        dialogs_->error(QStringLiteral("筛图失败"), message);
-        set_status(message);
+        const UserError error = explain_error(std::get<std::string>(event.payload),
+                                              QStringLiteral("筛选没有完成，之前的结果保持不变。"));
+        dialogs_->error(QStringLiteral("筛图失败"), error.message, error.detail);
+        set_status(error.message);
     } else if (event.kind == SCAN_BUSY) {
         const QString busy = QStringLiteral("另一个筛选正在进行，请稍后再试。");
-        dialogs_->error(QStringLiteral("筛图失败"),
-                        busy + QStringLiteral("\n\n") + qs(std::get<std::string>(event.payload)));
+        dialogs_->error(QStringLiteral("筛图失败"), busy, qs(std::get<std::string>(event.payload)));
         set_status(busy);
     } else if (event.kind == SCAN_STOPPED) {
         set_status(QStringLiteral("已停止筛选，结果未改变。"));
@@ -127,8 +133,13 @@ void DesktopApp::handle_event(const ScanEvent& event) {
 void DesktopApp::show_progress(ScanCount count) {
     scan_progress->setRange(0, count.total);
     scan_progress->setValue(count.done);
-    // The opening text stays until the first file is done.
-    if (count.done > 0) set_status(QStringLiteral("正在筛选图片 %1/%2…").arg(count.done).arg(count.total));
+}
+
+void DesktopApp::show_failed_files() {
+    dialogs_->show_list(
+        QStringLiteral("无法读取的文件"),
+        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files.size()),
+        failed_files);
 }
 
 void DesktopApp::show_idle() {

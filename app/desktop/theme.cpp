@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QIcon>
 #include <QPalette>
 #include <QStyleFactory>
+
+// The built-in icon lives in this static library, so its resources are
+// registered by hand (outside any namespace, as Qt requires).
+static void init_icon_resource() { Q_INIT_RESOURCE(icon); }
 
 namespace velmora::desktop {
 
@@ -45,6 +50,11 @@ void apply_light_theme(QApplication& app) {
     app.setPalette(light_palette());
 }
 
+QIcon app_icon() {
+    init_icon_resource();
+    return QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora.svg")));
+}
+
 const char* window_style_sheet() {
     return R"qss(
 #sidebar { background: #111827; border-radius: 0; }
@@ -84,11 +94,15 @@ QPushButton[role="nav"] {
     background: transparent; color: #cbd5e1; border-radius: 8px;
     text-align: left; padding: 0 12px;
 }
-QPushButton[role="nav"]:hover { background: #263244; }
-QPushButton[role="nav"][current="true"] { background: #263244; color: #ffffff; }
+/* Hover is a lighter wash than the current view, which also has a green mark. */
+QPushButton[role="nav"]:hover { background: #1c2738; color: #e2e8f0; }
+QPushButton[role="nav"][current="true"] {
+    background: #263244; color: #ffffff; font-weight: bold;
+    border-left: 3px solid #11a77a; border-radius: 8px; padding-left: 9px;
+}
 
-#scan_progress { background: #0f172a; border: none; border-radius: 4px; }
-#scan_progress::chunk { background: #11a77a; border-radius: 4px; }
+QProgressBar[role="progress"] { background: #0f172a; color: #e2e8f0; border: none; border-radius: 4px; }
+QProgressBar[role="progress"]::chunk { background: #11a77a; border-radius: 4px; }
 
 QPushButton[role="export"] { background: #f8fafc; color: #111827; border-radius: 8px; }
 QPushButton[role="export"]:hover { background: #e2e8f0; }
@@ -97,6 +111,10 @@ QPushButton[role="export"]:hover { background: #e2e8f0; }
 
 #title_label { color: #111827; }
 #status_label { color: #64748b; }
+#threshold_value { color: #f8fafc; }
+#empty_label { color: #64748b; }
+QPushButton[role="link"] { color: #0d8060; background: transparent; text-decoration: underline; padding: 0 4px; }
+QPushButton[role="link"]:hover { color: #11a77a; }
 
 QPushButton[role="count"] {
     background: #ffffff; color: #111827;
@@ -117,8 +135,6 @@ QSlider::handle:horizontal:hover { background: #0d8060; }
 #grid_container QScrollBar::handle:vertical:hover { background: #a9b6c5; }
 #grid_container QScrollBar::add-line:vertical, #grid_container QScrollBar::sub-line:vertical { height: 0; }
 #grid_container QScrollBar::add-page:vertical, #grid_container QScrollBar::sub-page:vertical { background: none; }
-
-QToolTip { background: #ffffff; color: #111827; border: 1px solid #dbe3ec; }
 )qss";
 }
 

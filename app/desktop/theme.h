@@ -4,6 +4,7 @@
 #pragma once
 
 class QApplication;
+class QIcon;
 
 namespace velmora::desktop {
 
@@ -13,5 +14,8 @@ void apply_light_theme(QApplication& app);
 // The window's style sheet; widgets are picked by object name or by the
 // dynamic property "role" (and "current" for the marked view).
 const char* window_style_sheet();
+
+// The program's icon: the installed theme icon, else the built-in one.
+QIcon app_icon();
 
 }  // namespace velmora::desktop

@@ -1,15 +1,15 @@
 #include "thumbnails.h"
 
-#include "paths.h"
-
 #include <vips/vips.h>
 
 #include <QPainter>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "path_text.h"
+#include "paths.h"
 
 namespace velmora::desktop {
 
@@ -28,7 +28,8 @@ using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
 
 // Decodes `file` as 8-bit RGB fitted into the box; a null image on failure.
 QImage decode_fitted(const std::filesystem::path& file) {
-    VipsPtr image(vips_image_new_from_file(file.c_str(), nullptr));
+    // libvips takes file names as UTF-8 on every system.
+    VipsPtr image(vips_image_new_from_file(utf8_of(file).c_str(), nullptr));
     VipsImage* out = nullptr;
     if (!image || vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_sRGB, nullptr)) return {};
     image.reset(out);

@@ -8,6 +8,7 @@
 #include "fingerprint.h"
 #include "foreground.h"
 #include "metrics.h"
+#include "path_text.h"
 #include "resample.h"
 #include "review.h"
 #include "thumbnail.h"
@@ -35,10 +36,10 @@ ImageRecord process_image(const fs::path& path) {
     const Image crop = crop_sample(sample);
     const ImageMetrics metrics = sample_metrics(sample);
     const double score = quality_score(full.width, full.height, metrics);
-    const std::string name = path.filename().string();
+    const std::string name = utf8_of(path.filename());
     Review review = base_review(name, metrics, score);
 
-    record.path = path.string();
+    record.path = utf8_of(path);
     record.name = name;
     record.ext = lower_ext(name);
     std::error_code error;

@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "grouping.h"
 #include "listing.h"
+#include "path_text.h"
 #include "paths.h"
 #include "record.h"
 #include "scan_lock.h"
@@ -54,7 +55,7 @@ Gathered analyse(const std::vector<fs::path>& files, ThumbnailStaging& staging, 
     if (progress) progress(0, total);
     int done = 0;
     const auto record_failure = [&](std::size_t index, const std::exception& e) {
-        out.failed.push_back(files[index].filename().string() + ": " + e.what());
+        out.failed.push_back(utf8_of(files[index].filename()) + ": " + e.what());
     };
     // Leaving this function by an exception destroys the pool, which lets the
     // analyses in progress finish and starts no other.
@@ -108,13 +109,13 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     db::init_db();
     const fs::path root = paths::resolve_path(folder, paths::current_platform().home, fs::current_path());
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + root.string());
+    if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + utf8_of(root));
     // The data folder holds the program's own files, never photos: a scan of
     // it would catalogue thumbnails and then delete them as replaced.
     const fs::path data = fs::canonical(paths::locations().DATA_DIR);
     const fs::path inside = root.lexically_relative(data);
     if (!inside.empty() && *inside.begin() != "..")
-        throw std::runtime_error("folder lies in the program's data folder: " + root.string());
+        throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
 
     const std::vector<fs::path> files = list_image_files(root, recursive, data);
     ThumbnailStaging staging(lock);

@@ -1,14 +1,16 @@
 // Exports from the window: the output folder, names of the copies, the
 // four exports and their messages, opening the output folder, and the
 // buttons of the export block.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
 #include "desktop_app.h"
 #include "image_fixtures.h"
 #include "paths.h"
 #include "window_fixture.h"
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -50,6 +52,25 @@ QStringList files_in(const fs::path& folder) {
     return names;
 }
 
+// Exports run in the background; the bar's row hides when one has ended.
+void wait_for_export(const DesktopApp& app) { QTRY_VERIFY_WITH_TIMEOUT(app.export_row->isHidden(), 20000); }
+
+// Lets a test hold a stand-in export until it says so.
+struct Latch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+};
+
 }  // namespace
 
 class TestExport : public QObject {
@@ -90,6 +111,7 @@ private Q_SLOTS:
         app->set_view("weak");  // the view and search do not matter
         for (qint64 id : {first, best, gone}) app->toggle_checked(id);
         app->export_checked();
+        wait_for_export(*app);
         const fs::path target = out() / "手动勾选";
         QCOMPARE(files_in(target), QStringList({"0007_IMG_0001.JPG", "0008_best.jpg"}));
         QCOMPARE(app->status_label->text(), QString("已导出勾选 2 张，原图未删除。"));
@@ -97,6 +119,7 @@ private Q_SLOTS:
 
         write_text(target / "0008_best.jpg", "changed by hand");
         app->export_checked();
+        wait_for_export(*app);
         QCOMPARE(app->status_label->text(), QString("已导出勾选 2 张，原图未删除。"));
         QCOMPARE(files_in(target), QStringList({"0007_IMG_0001.JPG", "0008_best.jpg"}));
         QCOMPARE(read_text(target / "0008_best.jpg"), std::string("best.jpg"));
@@ -108,8 +131,11 @@ private Q_SLOTS:
         auto app = make_app();
         const QString status = app->status_label->text();
         app->export_checked();
+        wait_for_export(*app);
         app->export_current_view();
+        wait_for_export(*app);
         app->export_deduped_all();
+        wait_for_export(*app);
         QCOMPARE(dialogs_->shown, QStringList({"information:没有勾选:先勾选要导出的图片。",
                                                "information:没有图片:当前分类没有可导出的图片。",
                                                "information:没有图片:当前没有可导出的图片。"}));
@@ -154,21 +180,25 @@ private Q_SLOTS:
             app->set_view(view);
             if (names.isEmpty()) {
                 app->export_current_view();  // the duplicate keeper is not "beach"
+                wait_for_export(*app);
                 QCOMPARE(dialogs_->shown.last(), QString("information:没有图片:当前分类没有可导出的图片。"));
                 continue;
             }
             app->export_current_view();
+            wait_for_export(*app);
             QCOMPARE(files_in(out() / label.toStdString()), names);
             QCOMPARE(app->status_label->text(), QString("已导出 %1 %2 张，原图未删除。").arg(label).arg(names.size()));
         }
         app->search_var->clear();
         app->set_view("duplicate");
         app->export_current_view();
+        wait_for_export(*app);
         QCOMPARE(files_in(out() / "重复去重"), QStringList({"0004_a.jpg"}));
         QCOMPARE(app->status_label->text(), QString("已导出 重复去重 1 张，原图未删除。"));
 
         app->view = "archive";  // a view outside the table
         app->export_current_view();
+        wait_for_export(*app);
         QCOMPARE(files_in(out() / "当前分类"), QStringList({"0004_a.jpg"}));
         QCOMPARE(app->status_label->text(), QString("已导出 当前分类 1 张，原图未删除。"));
     }
@@ -181,6 +211,7 @@ private Q_SLOTS:
         app->set_view("weak");
         QTest::keyClicks(app->search_var, "zzz");
         app->export_deduped_all();
+        wait_for_export(*app);
         QCOMPARE(files_in(out() / "去重后全部"), QStringList({"0001_a.jpg", "0003_single.jpg"}));
         QCOMPARE(app->status_label->text(), QString("已导出去重后全部 2 张，原图未删除。"));
     }
@@ -188,6 +219,7 @@ private Q_SLOTS:
     void export_all_categories_sorts_by_status() {
         auto app = make_app();
         app->export_all_categories();  // empty catalogue: four empty folders
+        wait_for_export(*app);
         for (const char* label : {"精选", "较差", "空镜", "废片"}) {
             QVERIFY(fs::is_directory(out() / "按分类整理" / label));
             QVERIFY(files_in(out() / "按分类整理" / label).isEmpty());
@@ -200,6 +232,7 @@ private Q_SLOTS:
         insert_file_row(src(), "wall.jpg", "empty");
         insert_file_row(src(), "odd.jpg", "archived");  // in no category
         app->export_all_categories();
+        wait_for_export(*app);
         QCOMPARE(files_in(out() / "按分类整理" / "精选"), QStringList({"0001_good.jpg"}));
         QCOMPARE(files_in(out() / "按分类整理" / "较差"), QStringList({"0002_dim.jpg"}));
         QCOMPARE(files_in(out() / "按分类整理" / "空镜"), QStringList({"0003_wall.jpg"}));
@@ -212,6 +245,7 @@ private Q_SLOTS:
         app->toggle_checked(id);
         app->output_var->setText("  ~/导出/velmora ");
         app->export_checked();
+        wait_for_export(*app);
         const fs::path home = paths::current_platform().home;
         QCOMPARE(files_in(home / "导出" / "velmora" / "手动勾选"), QStringList({"0001_a.jpg"}));
         QCOMPARE(app->output_var->text(), QString("  ~/导出/velmora "));
@@ -244,11 +278,92 @@ private Q_SLOTS:
         QCOMPARE(app->export_buttons.size(), std::size_t(8));
         for (int i = 0; i < 7; ++i) {
             app->export_buttons[static_cast<std::size_t>(i)]->click();
+            wait_for_export(*app);
             QCOMPARE(app->status_label->text(), texts[i]);
         }
         QVERIFY(app->checked_ids.contains(id));
         QCOMPARE(app->export_buttons[7]->text(), QString("打开输出"));
         QVERIFY(dialogs_->shown.isEmpty());
+    }
+
+    void export_runs_in_the_background_with_progress_and_stop() {
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) insert_file_row(src(), name);
+        auto app = make_app();
+        // The real copying, held after its first file until released.
+        auto latch = std::make_shared<Latch>();
+        app->export_function = [latch](const auto& batches, const auto& progress, const auto* stop) {
+            const auto held = [&](int done, int total) {
+                progress(done, total);
+                if (done == 1) latch->wait();
+            };
+            return exporting::copy_batches(batches, held, stop);
+        };
+        app->export_current_view();
+        QVERIFY(!app->export_row->isHidden());
+        QCOMPARE(app->status_label->text(), QString("正在导出，原图不会被删除或移动..."));
+        QTRY_COMPARE(app->export_progress->value(), 1);
+        QCOMPARE(app->export_progress->maximum(), 3);
+        // The window answers meanwhile; another export waits for this one.
+        app->set_view("weak");
+        QVERIFY(!app->export_buttons[5]->isEnabled());
+        QVERIFY(app->export_buttons[0]->isEnabled());
+
+        app->export_stop_button->click();
+        QVERIFY(!app->export_stop_button->isEnabled());
+        latch->release();
+        wait_for_export(*app);
+        QCOMPARE(app->status_label->text(), QString("已停止导出：已复制 1 张，原图未删除。"));
+        QCOMPARE(files_in(out() / "全部").size(), 1);
+        QVERIFY(app->export_buttons[5]->isEnabled());
+        QVERIFY(dialogs_->shown.isEmpty());
+    }
+
+    void failed_copies_are_listed_and_earlier_copies_stay_whole() {
+        insert_file_row(src(), "a.jpg", "selected", 90);
+        const qint64 bad = insert_row("folder.jpg", "selected", 80);
+        fs::create_directory(src() / "folder.jpg");  // exists, but cannot be copied as a file
+        {
+            db::Scope scope;
+            SQLite::Statement update(scope.conn(), "UPDATE images SET path = ? WHERE id = ?");
+            update.bind(1, (src() / "folder.jpg").string());
+            update.bind(2, static_cast<std::int64_t>(bad));
+            update.exec();
+        }
+        insert_file_row(src(), "c.jpg", "selected", 70);
+        fs::create_directories(out() / "全部");
+        write_text(out() / "全部" / "0002_folder.jpg", "earlier copy");
+
+        auto app = make_app();
+        app->export_current_view();
+        wait_for_export(*app);
+        QCOMPARE(app->status_label->text(), QString("已导出 全部 2 张，原图未删除。1 个文件复制失败。"));
+        QCOMPARE(
+            dialogs_->shown,
+            QStringList({"list:部分图片没有导出:以下 1 个文件没有复制；已经导出的副本完好，原图未改动。"}));
+        QCOMPARE(dialogs_->listed.size(), 1);
+        QVERIFY(
+            dialogs_->listed[0].startsWith(QString::fromStdString((src() / "folder.jpg").string()) + "\n"));
+        QCOMPARE(files_in(out() / "全部"), QStringList({"0001_a.jpg", "0002_folder.jpg", "0003_c.jpg"}));
+        QCOMPARE(read_text(out() / "全部" / "0002_folder.jpg"), std::string("earlier copy"));
+    }
+
+    // Every row of a long view is listed, ticked and exported.
+    void more_than_a_thousand_rows_are_listed_ticked_and_exported() {
+        constexpr int ROWS = 1005;
+        for (int i = 0; i < ROWS; ++i)
+            insert_file_row(src(), "p" + std::to_string(10000 + i) + ".jpg", "waste");
+        auto app = make_app();
+        app->set_view("waste");
+        QCOMPARE(app->rows.size(), std::size_t(ROWS));
+        QCOMPARE(app->cards->rowCount(), ROWS);
+        QCOMPARE(app->status_label->text(), QString("1005 张图片，已勾选 0 张。"));
+        app->check_all_current();
+        QCOMPARE(app->checked_ids.size(), ROWS);
+        QCOMPARE(app->status_label->text(), QString("已勾选当前 1005 张。"));
+        app->export_current_view();
+        wait_for_export(*app);
+        QCOMPARE(files_in(out() / "废片").size(), ROWS);
+        QCOMPARE(app->status_label->text(), QString("已导出 废片 1005 张，原图未删除。"));
     }
 };
 

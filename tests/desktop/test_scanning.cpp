@@ -132,8 +132,11 @@ private Q_SLOTS:
         QVERIFY(!app->progress_row->isHidden());
 
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
-        QCOMPARE(dialogs_->shown, QStringList({"error:筛图失败:folder not found: /no/such/folder"}));
-        QCOMPARE(app->status_label->text(), QString("folder not found: /no/such/folder"));
+        // In Chinese, with the engine's text beneath.
+        QCOMPARE(dialogs_->shown,
+                 QStringList({"error:筛图失败:找不到原图文件夹，请检查路径是否存在。\nfolder not found: "
+                              "/no/such/folder"}));
+        QCOMPARE(app->status_label->text(), QString("找不到原图文件夹，请检查路径是否存在。"));
         QCOMPARE(app->side_status->text(), app->status_label->text());
         QCOMPARE(app->scan_button->text(), QString("开始筛选"));
         QCOMPARE(app->view, QString("weak"));
@@ -243,7 +246,7 @@ private Q_SLOTS:
         app->events->put({"progress", ScanCount{1, 4}});
         app->events->put({"scan_done", summary});
         app->_poll_events();
-        QCOMPARE(dialogs_->shown, QStringList({"error:筛图失败:first"}));
+        QCOMPARE(dialogs_->shown, QStringList({"error:筛图失败:筛选没有完成，之前的结果保持不变。\nfirst"}));
         QCOMPARE(app->status_label->text(), QString("筛选完成：2 张，重复 1 组，相似 1 组。"));
         QCOMPARE(app->view, QString("recommend"));
         QVERIFY(idle(*app));
@@ -255,11 +258,36 @@ private Q_SLOTS:
         app->events->put({"error", std::string()});
         app->events->put({"whatever", {}});
         app->_poll_events();
-        QCOMPARE(dialogs_->shown.last(), QString("error:筛图失败:"));
-        QCOMPARE(app->status_label->text(), QString("准备就绪"));
-        QCOMPARE(app->side_status->text(), QString("准备就绪"));
+        QCOMPARE(dialogs_->shown.last(), QString("error:筛图失败:筛选没有完成，之前的结果保持不变。"));
+        QCOMPARE(app->status_label->text(), QString("筛选没有完成，之前的结果保持不变。"));
+        QCOMPARE(app->side_status->text(), app->status_label->text());
         QCOMPARE(app->view, QString("all"));
         QVERIFY(!app->events->take());
+    }
+
+    void unreadable_files_are_counted_and_listed() {
+        auto app = make_app();
+        scanner::ScanSummary summary;
+        summary.total = 2;
+        summary.failed = {"broken.jpg: not a known image format", "locked.png: Permission denied"};
+        app->events->put({"scan_done", summary});
+        app->_poll_events();
+        QCOMPARE(app->status_label->text(),
+                 QString("筛选完成：2 张，重复 0 组，相似 0 组，2 个文件无法读取。"));
+        auto* button = app->findChild<QPushButton*>("failures_button");
+        QVERIFY(button && button->isVisibleTo(app.get()));
+        button->click();
+        QCOMPARE(dialogs_->shown,
+                 QStringList({"list:无法读取的文件:以下 2 个文件无法读取，已跳过；原图没有改动。"}));
+        QCOMPARE(dialogs_->listed,
+                 QStringList({"broken.jpg: not a known image format", "locked.png: Permission denied"}));
+
+        // A scan without failures says nothing of them and hides the list.
+        summary.failed.clear();
+        app->events->put({"scan_done", summary});
+        app->_poll_events();
+        QCOMPARE(app->status_label->text(), QString("筛选完成：2 张，重复 0 组，相似 0 组。"));
+        QVERIFY(!button->isVisibleTo(app.get()));
     }
 
     void a_failing_event_does_not_stop_the_poll() {
@@ -270,11 +298,16 @@ private Q_SLOTS:
         }
         app->events->put({"scan_done", scanner::ScanSummary{}});  // its refresh fails
         app->events->put({"error", std::string("after the failure")});
-        // Taken by the window's own timer, not by a call here.
-        QTRY_COMPARE(dialogs_->shown, QStringList({"error:筛图失败:after the failure"}));
-        QCOMPARE(app->status_label->text(), QString("after the failure"));
-        app->events->put({"error", std::string("later")});
+        // Taken by the window's own timer, not by a call here; the failed
+        // refresh is shown too.
         QTRY_COMPARE(dialogs_->shown.size(), 2);
+        QVERIFY2(dialogs_->shown[0].startsWith("error:操作失败:操作没有完成，窗口保持原样。\n"),
+                 qPrintable(dialogs_->shown[0]));
+        QVERIFY(dialogs_->shown[0].contains("no such table"));
+        QCOMPARE(dialogs_->shown[1],
+                 QString("error:筛图失败:筛选没有完成，之前的结果保持不变。\nafter the failure"));
+        app->events->put({"error", std::string("later")});
+        QTRY_COMPARE(dialogs_->shown.size(), 3);
         QVERIFY(idle(*app));
     }
 
@@ -301,10 +334,12 @@ private Q_SLOTS:
         app->scan_async();
         QVERIFY(!app->progress_row->isHidden());
         QCOMPARE(app->stop_button->text(), QString("停止筛选"));
-        QTRY_COMPARE_WITH_TIMEOUT(app->status_label->text(), QString("正在筛选图片 1/3…"), 20000);
-        QCOMPARE(app->side_status->text(), app->status_label->text());
+        // The count is on the bar; the status keeps its reassurance.
+        QTRY_COMPARE_WITH_TIMEOUT(app->scan_progress->value(), 1, 20000);
         QCOMPARE(app->scan_progress->maximum(), 3);
-        QCOMPARE(app->scan_progress->value(), 1);
+        QCOMPARE(app->scan_progress->text(), QString("1/3"));
+        QCOMPARE(app->status_label->text(), QString("正在筛选图片，原图不会被删除或移动..."));
+        QCOMPARE(app->side_status->text(), app->status_label->text());
 
         app->stop_button->click();
         QVERIFY(!app->stop_button->isEnabled());

@@ -1,15 +1,17 @@
 // The main window: start-up, views, counts, status texts, search, the
 // verdict buttons, the column rule and the folder pickers.
+#include <QDir>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
+
 #include "desktop_app.h"
 #include "paths.h"
 #include "window_fixture.h"
-
-#include <QInputMethodEvent>
-#include <QScrollBar>
-#include <QSignalSpy>
-
-#include <filesystem>
-#include <fstream>
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -73,6 +75,7 @@ class TestWindow : public QObject {
 
 private Q_SLOTS:
     void init() {
+        QSettings("Velmora", "Velmora").clear();  // every test starts from the defaults
         test_support::reset_catalogue();
         db::init_db();
     }
@@ -256,6 +259,9 @@ private Q_SLOTS:
         }
         const QString status = app->status_label->text();
         click_card(*app, 0, CardPart::status_button, 0);  // the write fails
+        QCOMPARE(dialogs_->shown.size(), 1);
+        QVERIFY2(dialogs_->shown[0].startsWith("error:操作失败:操作没有完成，窗口保持原样。\n"),
+                 qPrintable(dialogs_->shown[0]));
         QCOMPARE(app->rows.size(), std::size_t(1));
         QCOMPARE(app->cards->rowCount(), 1);
         QCOMPARE(app->status_label->text(), status);
@@ -295,38 +301,28 @@ private Q_SLOTS:
         QVERIFY(app->checked_ids.isEmpty());
     }
 
-    void column_rule_follows_the_main_width_at_each_refresh() {
+    // Each breakpoint from both sides, reached by resizing one shown window:
+    // the columns follow at once, without a refresh.
+    void column_rule_holds_at_every_width_at_once() {
         for (int i = 0; i < 7; ++i) insert_row("img" + std::to_string(i) + ".jpg");
-        const std::pair<int, int> cases[] = {{820, 3}, {1000, 4}, {1300, 5}};
+        auto app = show_app(1300);
+        QVERIFY(app);
+        QCOMPARE(app->grid_container->columns(), 5);  // the first listing already
+        const std::pair<int, int> cases[] = {{1300, 5}, {1220, 5}, {1219, 4}, {992, 4},
+                                             {991, 3},  {820, 3},  {1000, 4}, {1600, 5}};
         for (const auto& [width, columns] : cases) {
-            auto app = show_app(width);
-            QVERIFY(app);
-            QCOMPARE(app->main->width(), width);
-            app->load_content();
+            app->resize(width + 304, 860);
+            QTRY_COMPARE(app->main->width(), width);
             QCOMPARE(app->grid_container->columns(), columns);
-            // The cards really wrap after that many columns.
+            // The cards really wrap after that many columns, inside the view.
             const QRect first = app->grid_container->visualRect(app->cards->index(0));
             const QRect wrapped = app->grid_container->visualRect(app->cards->index(columns));
             QCOMPARE(wrapped.left(), first.left());
             QVERIFY(wrapped.top() > first.top());
             const QRect last_in_row = app->grid_container->visualRect(app->cards->index(columns - 1));
             QCOMPARE(last_in_row.top(), first.top());
+            QVERIFY(last_in_row.right() < app->grid_container->viewport()->width());
         }
-    }
-
-    void resizing_keeps_the_columns_until_the_next_refresh() {
-        for (int i = 0; i < 7; ++i) insert_row("img" + std::to_string(i) + ".jpg");
-        auto app = show_app(1000);
-        QVERIFY(app);
-        app->load_content();
-        QCOMPARE(app->grid_container->columns(), 4);
-        app->resize(1300 + 304, 860);
-        QTRY_COMPARE(app->main->width(), 1300);
-        QCOMPARE(app->grid_container->columns(), 4);
-        const QRect wrapped = app->grid_container->visualRect(app->cards->index(4));
-        QCOMPARE(wrapped.left(), app->grid_container->visualRect(app->cards->index(0)).left());
-        app->load_content();
-        QCOMPARE(app->grid_container->columns(), 5);
     }
 
     void sidebar_keeps_its_width_and_window_its_minimum() {
@@ -338,6 +334,74 @@ private Q_SLOTS:
         QCOMPARE(app->size(), QSize(1080, 720));
         QTRY_COMPARE(app->main->width(), 1080 - 304);
         QCOMPARE(app->sidebar->width(), 304);
+    }
+
+    void settings_are_saved_on_close_and_restored() {
+        insert_row("a.jpg", "weak");
+        const QString folder = QString::fromStdString(test_support::make_temp_dir("velmora-照片-").string());
+        {
+            auto app = show_app(1000);
+            QVERIFY(app);
+            app->source_var->setText(folder);
+            app->output_var->setText("/tmp/导出");
+            app->threshold_var->setValue(11);
+            app->recursive_var->setChecked(true);
+            app->set_view("weak");
+            app->resize(1200, 800);
+            app->close();
+        }
+        auto app = make_app();
+        QCOMPARE(app->source_var->text(), folder);
+        QCOMPARE(app->output_var->text(), QString("/tmp/导出"));
+        QCOMPARE(app->threshold_var->value(), 11);
+        QCOMPARE(app->threshold_value->text(), QString("11"));
+        QVERIFY(app->recursive_var->isChecked());
+        QCOMPARE(app->view, QString("weak"));
+        QCOMPARE(app->title_label->text(), QString("较差"));
+        QCOMPARE(current_nav(*app), QString("较差"));
+        QCOMPARE(app->size(), QSize(1200, 800));
+        QCOMPARE(app->windowTitle(), "Velmora — " + QFileInfo(folder).fileName());
+    }
+
+    void dropping_a_folder_sets_the_source_and_a_file_does_not() {
+        const QString folder = QString::fromStdString(test_support::make_temp_dir("velmora-drop-").string());
+        const QString file = folder + "/photo.jpg";
+        std::ofstream(file.toStdString()) << "x";
+        QDir(folder).mkdir("第二天");
+        auto app = show_app(1000);
+        QVERIFY(app);
+        const QString before = app->source_var->text();
+        QVERIFY(!app->drop_paths({QUrl::fromLocalFile(file)}));
+        QCOMPARE(app->source_var->text(), before);
+        QCOMPARE(app->status_label->text(), QString("请拖入文件夹：“photo.jpg”不是文件夹。"));
+        QVERIFY(app->drop_paths({QUrl::fromLocalFile(folder)}));
+        QCOMPARE(app->source_var->text(), folder);
+        QCOMPARE(app->windowTitle(), "Velmora — " + QFileInfo(folder).fileName());
+
+        QVERIFY(app->drop_paths({QUrl::fromLocalFile(folder + "/第二天")}));
+        QCOMPARE(app->windowTitle(), QString("Velmora — 第二天"));
+        app->source_var->clear();
+        QCOMPARE(app->windowTitle(), QString("Velmora"));
+    }
+
+    void empty_states_say_why_nothing_is_listed() {
+        auto app = make_app();
+        QVERIFY(!app->empty_label->isHidden());
+        QVERIFY(app->empty_label->text().startsWith("还没有筛选结果。"));
+        insert_row("beach.jpg", "selected");
+        app->load_stats();
+        app->load_content();
+        QVERIFY(app->empty_label->isHidden());
+        QTest::keyClicks(app->search_var, "zzz");
+        QCOMPARE(app->empty_label->text(), QString("没有文件名包含“zzz”的图片。"));
+        QVERIFY(!app->empty_label->isHidden());
+        // The clear button empties the field with no key release; the listing follows.
+        app->search_var->clear();
+        QCOMPARE(app->rows.size(), std::size_t(1));
+        QVERIFY(app->empty_label->isHidden());
+        QVERIFY(app->search_var->isClearButtonEnabled());
+        app->set_view("waste");
+        QCOMPARE(app->empty_label->text(), QString("这个分类里还没有图片。"));
     }
 
     void initial_dir_cases() {

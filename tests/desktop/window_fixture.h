@@ -50,7 +50,14 @@ public:
     void information(const QString& title, const QString& message) override {
         shown << "information:" + title + ":" + message;
     }
-    void error(const QString& title, const QString& message) override { shown << "error:" + title + ":" + message; }
+    // The detail, when there is one, on a line of its own.
+    void error(const QString& title, const QString& message, const QString& detail = {}) override {
+        shown << "error:" + title + ":" + message + (detail.isEmpty() ? QString() : "\n" + detail);
+    }
+    void show_list(const QString& title, const QString& message, const QStringList& items) override {
+        shown << "list:" + title + ":" + message;
+        listed = items;
+    }
     bool ask_yes_no(const QString& title, const QString& question) override {
         shown << "yes_no:" + title + ":" + question;
         return yes_answer;
@@ -61,6 +68,7 @@ public:
     }
 
     QStringList shown;
+    QStringList listed;  // the items of the last list shown
     bool yes_answer = true;
     QString folder_answer;
 };

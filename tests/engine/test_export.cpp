@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -126,7 +127,7 @@ TEST_F(Export, CopyKeepsContentPermissionsAndTimes) {
         setxattr(source.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0) == 0;
 
     const fs::path target = dir_ / "out" / "手动勾选";
-    ASSERT_EQ(exporting::copy_rows({row(7, source)}, target), 1);
+    ASSERT_EQ(exporting::copy_rows({row(7, source)}, target).copied, 1);
 
     const fs::path copy = target / "0007_IMG_0001.JPG";
     struct stat st {};  // before reading the copy, which moves its access time
@@ -155,9 +156,9 @@ TEST_F(Export, SecondExportOverwritesAndCountsTheSame) {
     const std::vector<db::CatalogueRow> rows = {row(3, a), row(12, b)};
     const fs::path target = dir_ / "out";
 
-    EXPECT_EQ(exporting::copy_rows(rows, target), 2);
+    EXPECT_EQ(exporting::copy_rows(rows, target).copied, 2);
     std::ofstream(a, std::ios::binary) << "first, edited";
-    EXPECT_EQ(exporting::copy_rows(rows, target), 2);
+    EXPECT_EQ(exporting::copy_rows(rows, target).copied, 2);
 
     EXPECT_EQ(listing(target), (std::vector<std::string>{"0003_photo.jpg", "0012_photo.jpg"}));
     EXPECT_EQ(read_file(target / "0003_photo.jpg"), "first, edited");
@@ -170,22 +171,48 @@ TEST_F(Export, MissingSourcesAreSkippedAndNotCounted) {
     fs::remove(deleted);
     const fs::path target = dir_ / "out" / "deep" / "精选";
 
-    EXPECT_EQ(exporting::copy_rows({}, target), 0);
+    EXPECT_EQ(exporting::copy_rows({}, target).copied, 0);
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(exporting::copy_rows({row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target), 1);
+    EXPECT_EQ(
+        exporting::copy_rows({row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target).copied, 1);
     EXPECT_EQ(listing(target), std::vector<std::string>{"0002_a.jpg"});
 }
 
-TEST_F(Export, FailedCopyStopsAndKeepsEarlierCopies) {
+TEST_F(Export, FailedCopyIsReportedAndKeepsEveryEarlierCopyWhole) {
     const fs::path first = write_file("a.jpg", "a");
     const fs::path folder = dir_ / "not-a-file.jpg";  // exists, but cannot be copied as a file
     fs::create_directory(folder);
     const fs::path last = write_file("c.jpg", "c");
     const fs::path target = dir_ / "out";
+    // An earlier export's copy under the name the failing row would take.
+    fs::create_directories(target);
+    std::ofstream(target / "0002_not-a-file.jpg", std::ios::binary) << "earlier copy";
 
-    EXPECT_THROW(exporting::copy_rows({row(1, first), row(2, folder), row(3, last)}, target),
-                 fs::filesystem_error);
-    EXPECT_EQ(listing(target), std::vector<std::string>{"0001_a.jpg"});
+    std::vector<std::pair<int, int>> steps;
+    const exporting::ExportReport report =
+        exporting::copy_batches({{{row(1, first), row(2, folder), row(3, last)}, target}},
+                                [&](int done, int total) { steps.emplace_back(done, total); });
+    EXPECT_EQ(report.copied, 2);
+    EXPECT_FALSE(report.stopped);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].file, folder.string());
+    EXPECT_FALSE(report.failures[0].reason.empty());
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(listing(target), (std::vector<std::string>{"0001_a.jpg", "0002_not-a-file.jpg", "0003_c.jpg"}));
+    EXPECT_EQ(read_file(target / "0002_not-a-file.jpg"), "earlier copy");
+}
+
+TEST_F(Export, StopEndsBetweenRowsAndCreatesEveryTargetFirst) {
+    const fs::path a = write_file("a.jpg", "a");
+    const fs::path b = write_file("b.jpg", "b");
+    std::atomic<bool> stop{false};
+    const exporting::ExportReport report = exporting::copy_batches(
+        {{{row(1, a), row(2, b)}, dir_ / "one"}, {{row(3, a)}, dir_ / "two"}},
+        [&](int done, int) { stop = done == 1; }, &stop);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.copied, 1);
+    EXPECT_EQ(listing(dir_ / "one"), std::vector<std::string>{"0001_a.jpg"});
+    EXPECT_TRUE(fs::is_directory(dir_ / "two"));
 }
 
 TEST_F(Export, RowsByIdsOfAnEmptySetLeavesTheCatalogueAlone) {

@@ -1,8 +1,9 @@
-#include "paths.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "path_text.h"
+#include "paths.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::paths;
@@ -57,7 +58,25 @@ TEST(Paths, PackagedDataRoots) {
     EXPECT_EQ(writable_root(fake(OsKind::windows, true, {{"LOCALAPPDATA", ""}, {"APPDATA", "A"}})),
               fs::path("A") / "Velmora");
     EXPECT_EQ(writable_root(fake(OsKind::windows, true)), "/home/ann/Velmora");
-    EXPECT_EQ(writable_root(fake(OsKind::other, true)), "/opt/velmora/bin");
+}
+
+// An installed Linux program cannot write beside itself: its data lives in
+// the XDG data folder, whose value counts only when absolute.
+TEST(Paths, PackagedLinuxDataRootIsTheXdgDataFolder) {
+    const std::pair<std::string, fs::path> cases[] = {
+        {"", "/home/ann/.local/share/Velmora"},
+        {"/data/xdg", "/data/xdg/Velmora"},
+        {"relative/xdg", "/home/ann/.local/share/Velmora"},
+    };
+    for (const auto& [xdg, root] : cases)
+        EXPECT_EQ(writable_root(fake(OsKind::other, true, {{"XDG_DATA_HOME", xdg}})), root) << xdg;
+    EXPECT_EQ(
+        writable_root(fake(OsKind::other, true, {{"VELMORA_DATA_DIR", "/mine"}, {"XDG_DATA_HOME", "/x"}})),
+        "/mine");
+    // The development run keeps its data in the source tree.
+    EXPECT_EQ(writable_root(fake(OsKind::other, false, {{"XDG_DATA_HOME", "/x"}})), "/src/velmora");
+    Locations installed = compute_locations(fake(OsKind::other, true));
+    EXPECT_EQ(installed.DB_PATH, "/home/ann/.local/share/Velmora/data/tessary.db");
 }
 
 TEST(Paths, ResourceRoot) {
@@ -85,6 +104,25 @@ TEST(Paths, DefaultFolders) {
     EXPECT_EQ(dev.THUMBS_DIR, "/src/velmora/data/thumbs");
     EXPECT_EQ(dev.DB_PATH, "/src/velmora/data/tessary.db");
     EXPECT_EQ(dev.TAMSEL_DEMO_DIR, "/src/velmora/sample_data/Tamsel-APP-202606");
+}
+
+// Chinese in the home folder and in the environment survives every
+// conversion between UTF-8 text and paths.
+TEST(Paths, ChineseTextAndPathsConvertThroughUtf8) {
+    Platform p = fake(OsKind::windows, true, {{"LOCALAPPDATA", "/用户/张三/AppData/Local"}});
+    p.home = velmora::path_from_utf8("/用户/张三");
+    const Locations l = compute_locations(p);
+    EXPECT_EQ(l.DEFAULT_FOLDER, "/用户/张三/Pictures");
+    EXPECT_EQ(l.DEFAULT_OUTPUT_FOLDER, "/用户/张三/Desktop/Velmora输出");
+    EXPECT_EQ(velmora::utf8_of(l.DB_PATH), "/用户/张三/AppData/Local/Velmora/data/tessary.db");
+    EXPECT_EQ(velmora::utf8_of(expand_user("~/照片/第一天", p.home)), "/用户/张三/照片/第一天");
+
+    for (const std::string text : {"/照片/海边 日落.JPG", "相对/路径.png", "混合 mixed/ü é/😀.heic", ""}) {
+        const fs::path path = velmora::path_from_utf8(text);
+        EXPECT_EQ(velmora::utf8_of(path), text);
+        EXPECT_EQ(path.u8string(), std::u8string(text.begin(), text.end()));
+    }
+    EXPECT_EQ(velmora::utf8_of(velmora::path_from_utf8("/照片/海边.JPG").filename()), "海边.JPG");
 }
 
 TEST(Paths, RealDevelopmentRunFindsSourceTree) {

@@ -138,17 +138,17 @@ TEST_F(Views, SearchIsAsciiOnlyLikeExceptInDuplicates) {
     EXPECT_EQ(names("weak", "ÉMILE"), Names{"Émile.jpg"});
 }
 
-TEST_F(Views, ListingCappedAtThousandCountsNot) {
+TEST_F(Views, ListingHasNoCap) {
     std::vector<Row> rows;
     for (int i = 0; i < 1005; ++i) rows.push_back({"n" + std::to_string(10000 + i) + ".jpg", "selected", 50});
     rows.push_back({"best.jpg", "selected", 99});
     insert(rows);
     const auto listed = names("all");
-    ASSERT_EQ(listed.size(), 1000u);
+    ASSERT_EQ(listed.size(), 1006u);
     EXPECT_EQ(listed.front(), "best.jpg");
-    EXPECT_EQ(listed.back(), "n10998.jpg");
+    EXPECT_EQ(listed.back(), "n11004.jpg");
     EXPECT_EQ(views::load_counts().of("all"), 1006);
-    EXPECT_EQ(views::query_rows("selected", "n1").size(), 1000u);
+    EXPECT_EQ(views::query_rows("selected", "n1").size(), 1005u);
 }
 
 TEST_F(Views, UpdateStatusMovesARowBetweenViews) {

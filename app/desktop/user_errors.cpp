@@ -1,0 +1,33 @@
+#include "user_errors.h"
+
+#include <array>
+#include <utility>
+
+#include "qt_text.h"
+
+namespace velmora::desktop {
+
+namespace {
+
+// Engine and system texts that tell the cause, and what to say for them.
+// The first match wins.
+constexpr std::array<std::pair<std::string_view, const char*>, 8> KNOWN = {{
+    {"folder not found", "找不到原图文件夹，请检查路径是否存在。"},
+    {"xdg-open", "系统没有可以打开它的程序（需要 xdg-open）。"},
+    {"No such file or directory", "找不到文件或文件夹。"},
+    {"Permission denied", "没有权限读取或写入这个位置。"},
+    {"Read-only file system", "这个位置只读，无法写入。"},
+    {"No space left on device", "磁盘空间不足。"},
+    {"database is locked", "筛选结果正被另一个程序使用，请稍后再试。"},
+    {"Not a directory", "路径中有一个不是文件夹的文件。"},
+}};
+
+}  // namespace
+
+UserError explain_error(std::string_view what, const QString& fallback) {
+    for (const auto& [needle, sentence] : KNOWN)
+        if (what.find(needle) != std::string_view::npos) return {QString::fromUtf8(sentence), qs(what)};
+    return {fallback, qs(what)};
+}
+
+}  // namespace velmora::desktop
