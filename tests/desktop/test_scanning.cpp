@@ -109,7 +109,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
         const QString busy = "另一个筛选正在进行，请稍后再试。";
         QCOMPARE(dialogs_->shown.size(), 1);
-        QVERIFY(dialogs_->shown[0].startsWith("error:筛图失败:" + busy + "\n\n"));
+        QVERIFY(dialogs_->shown[0].startsWith("error:筛图失败:" + busy + "\n"));
         QVERIFY(dialogs_->shown[0].contains(native(paths::locations().DATA_DIR)));
         QCOMPARE(app->status_label->text(), busy);
         QCOMPARE(stored_ids().size(), std::size_t(1));

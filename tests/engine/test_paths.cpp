@@ -120,7 +120,7 @@ TEST(Paths, ChineseTextAndPathsConvertThroughUtf8) {
     for (const std::string text : {"/照片/海边 日落.JPG", "相对/路径.png", "混合 mixed/ü é/😀.heic", ""}) {
         const fs::path path = velmora::path_from_utf8(text);
         EXPECT_EQ(velmora::utf8_of(path), text);
-        EXPECT_EQ(path.u8string(), std::u8string(text.begin(), text.end()));
+        EXPECT_TRUE(path.u8string() == std::u8string(text.begin(), text.end())) << text;
     }
     EXPECT_EQ(velmora::utf8_of(velmora::path_from_utf8("/照片/海边.JPG").filename()), "海边.JPG");
 }
