@@ -11,6 +11,7 @@
 #endif
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +171,30 @@ bool starts_with_bmp_signature(const fs::path& path) {
     return read && signature[0] == 'B' && signature[1] == 'M';
 }
 
+// Whether a JPEG file's main image is followed by its end marker. The JPEG
+// decoder stops once it has the pixels of its frame and never looks for the
+// marker; data overwritten with zeros decodes without complaint into a flat
+// lower part, but leaves no marker behind. Entropy-coded data cannot hold the
+// marker's two bytes, and segments before the first scan (an embedded
+// thumbnail among them) are skipped by their lengths.
+bool jpeg_reaches_end_marker(const fs::path& path) {
+    const int fd = ::open(path.string().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const std::size_t size = ::fstat(fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    void* mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (mapped == MAP_FAILED) return false;
+    const auto* data = static_cast<const unsigned char*>(mapped);
+    std::size_t at = 2;  // after the start marker
+    while (at + 4 <= size && data[at] == 0xff && data[at + 1] != 0xda)
+        at += data[at + 1] == 0xff ? 1 : 2 + (std::size_t{data[at + 2]} << 8 | data[at + 3]);
+    bool found = false;
+    for (std::size_t i = at; i + 1 < size && !found; ++i) found = data[i] == 0xff && data[i + 1] == 0xd9;
+    ::munmap(mapped, size);
+    return found;
+}
+
 // The warning that explains a decoder's failure: the first one that is not
 // libvips' own note of where it failed. libvips follows its count of a JPEG
 // file's warnings ("read gave N warnings") with the process-wide error
@@ -321,6 +346,10 @@ VipsPtr load_header(const fs::path& path, std::string_view format, const char* l
     }
     if (failed)
         throw_damaged(first_reason(capture.warnings(), "cannot read the " + std::string(format) + " header"));
+    if (format == "JPEG" && !jpeg_reaches_end_marker(path)) {
+        g_object_unref(loaded);
+        throw_damaged("the JPEG data stops before its end marker");
+    }
     if (watched) watched->watching = true;
     return VipsPtr(loaded);
 }

@@ -1,9 +1,9 @@
-#include "scanner/grouping.h"
-#include "scanner/review.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#include "scanner/grouping.h"
+#include "scanner/review.h"
 
 using namespace velmora::scanner;
 

@@ -147,10 +147,10 @@ TEST(Resample, MatchesThePlainArithmeticBitForBit) {
         {6000, 24, 3, 512, 9},
         {5640, 20, 3, 512, 7},
         {4000, 18, 3, 512, 9},
-        {5473, 13, 3, 511, 5},      // odd sizes
-        {1001, 7, 3, 3, 7},         // very strong reduction: hundreds of taps
-        {45, 9, 3, 1999, 9},        // strong enlargement: weights near 1
-        {333, 9, 4, 100, 9},        // four channels
+        {5473, 13, 3, 511, 5},  // odd sizes
+        {1001, 7, 3, 3, 7},     // very strong reduction: hundreds of taps
+        {45, 9, 3, 1999, 9},    // strong enlargement: weights near 1
+        {333, 9, 4, 100, 9},    // four channels
     };
     for (const auto& c : cases) {
         const Image in = test_support::pattern_image(c.in_w, c.in_h, c.channels);

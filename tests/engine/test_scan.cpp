@@ -324,7 +324,8 @@ TEST_F(Scan, WritingFlagRisesOnlyOnceTheAnalysisIsOver) {
 
     stop = false;
     during.clear();
-    scan_folder(src_.string(), 5, false, [&](int, int) { during.push_back(writing); }, &stop, &writing);
+    scan_folder(
+        src_.string(), 5, false, [&](int, int) { during.push_back(writing); }, &stop, &writing);
     EXPECT_EQ(during, std::vector<bool>(4, false));
     EXPECT_TRUE(writing);
     EXPECT_EQ(stored_ids().size(), 3u);
