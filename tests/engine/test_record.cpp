@@ -245,9 +245,10 @@ TEST(Record, FailureTextsStayWithTheirFilesUnderEightWorkers) {
     // Each failure names its own file or no file at all, and says why.
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (alone[i].empty()) continue;
-        for (const auto& other : paths)
-            if (other != paths[i])
-                EXPECT_EQ(alone[i].find(other.string() + "'"), std::string::npos) << alone[i];
+        for (const auto& other : paths) {
+            if (other == paths[i]) continue;
+            EXPECT_EQ(alone[i].find(other.string() + "'"), std::string::npos) << alone[i];
+        }
         EXPECT_NE(alone[i], "image library failure");
     }
 }
