@@ -17,19 +17,26 @@ for tool in convert /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
-if [ ! -f "$INPUTS/recipe-$RECIPE" ]; then
-    echo "making the large inputs in $INPUTS (once)..." >&2
-    rm -rf "$INPUTS"
-    mkdir -p "$INPUTS/images"
-    for i in 1 2 3 4 5 6; do
-        convert -size 8000x8000 "gradient:rgb(${i}0,20,200)-rgb(250,${i}0,30)" -depth 16 -interlace PNG \
-            "$INPUTS/images/deep_$i.png"
-    done
-    convert -size 12000x12000 gradient:red-blue -alpha set -depth 16 -interlace PNG "$INPUTS/images/too_big.png"
-    convert -size 8000x6000 plasma:fractal -quality 90 -interlace JPEG "$INPUTS/images/progressive.jpg"
-    convert -size 12000x9000 plasma:fractal -quality 90 "$INPUTS/images/large.jpg"
-    touch "$INPUTS/recipe-$RECIPE"
-fi
+# make NAME CONVERT-ARGUMENTS...: one input, unless it is already there.
+make() {
+    local out=$INPUTS/images/$1
+    shift
+    [ -f "$out" ] && return
+    convert "$@" "$INPUTS/part.${out##*.}"
+    mv "$INPUTS/part.${out##*.}" "$out"
+}
+
+[ -f "$INPUTS/recipe-$RECIPE" ] || rm -rf "$INPUTS"
+mkdir -p "$INPUTS/images"
+for i in 1 2 3 4 5 6; do
+    make "deep_$i.png" -size 8000x8000 "gradient:rgb(${i}0,20,200)-rgb(250,${i}0,30)" -depth 16 -interlace PNG \
+        -define png:format=png48
+done
+# 10000 x 10000 16-bit RGBA, interlaced: 800 MB decoded, more than the budget.
+make too_big.png -size 10000x10000 gradient:red-blue -alpha set -depth 16 -interlace PNG -define png:format=png64
+make progressive.jpg -size 8000x6000 plasma:fractal -quality 90 -interlace JPEG
+make large.jpg -size 12000x9000 plasma:fractal -quality 90
+touch "$INPUTS/recipe-$RECIPE"
 
 cmake --build "$BUILD_DIR" --target memory_ceiling >/dev/null
 du -sh "$INPUTS/images"
