@@ -35,7 +35,7 @@ done
 # 10000 x 10000 16-bit RGBA, interlaced: 800 MB decoded, more than the budget.
 make too_big.png -size 10000x10000 gradient:red-blue -alpha set -depth 16 -interlace PNG -define png:format=png64
 make progressive.jpg -size 8000x6000 plasma:fractal -quality 90 -interlace JPEG
-make large.jpg -size 12000x9000 plasma:fractal -quality 90
+make large.jpg -size 12000x9000 gradient:navy-orange -quality 90
 touch "$INPUTS/recipe-$RECIPE"
 
 cmake --build "$BUILD_DIR" --target memory_ceiling >/dev/null
