@@ -7,16 +7,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct _VipsImage;
 
 #include "image.h"
+#include "memory_budget.h"
 
 namespace velmora::scanner {
 
 // Images with more pixels than this are refused before their pixels are
 // decoded, so that a decompression bomb cannot exhaust memory.
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = 178'956'970;
+
+// An HEIF file as its decoder reads it (decode.cpp).
+struct WatchedFile;
 
 struct VipsUnref {
     void operator()(_VipsImage* image) const;
@@ -46,18 +51,30 @@ public:
     Image to_image() &&;
 
 private:
+    // Reads the header, admits the decode to the memory budget and sets up
+    // the pipeline of upright RGB; `held_whole` when the pixels will be kept.
+    void open_streamed(bool held_whole);
+    // The pipeline's pixels, pulled whole; consumes the pipeline.
+    Image take_pixels();
+    void develop_with_libraw();
+
+    std::filesystem::path path_;
+    std::string format_;                           // for failure texts, e.g. "JPEG"
+    std::unique_ptr<WatchedFile> watched_;         // what the decoder reads, where watched
     std::unique_ptr<_VipsImage, VipsUnref> vips_;  // streamed pipeline, or
     Image decoded_;                                // pixels decoded beforehand
+    MemoryBudget::Ticket memory_;                  // what the decode may take at its peak
     int width_ = 0;
     int height_ = 0;
 };
 
 // The file's first image, identified from its content, turned upright by its
 // EXIF orientation, as 3-channel 8-bit RGB (alpha dropped without blending,
-// no colour management). Throws ImageIOError when the file cannot be read or
-// its data is damaged or cut short, UnidentifiedImageError when the content
-// is not recognised or too large. Files with a RAW extension that libvips
-// cannot read are developed with LibRaw instead.
+// no colour management). Throws ImageIOError when the file cannot be read,
+// its data is damaged or cut short ("damaged image data: ...") or it cannot
+// be decoded within the decode memory budget; UnidentifiedImageError when
+// the content is not one of the supported formats or too large. Files with a
+// RAW extension that libvips cannot read are developed with LibRaw instead.
 Image open_source_image(const std::filesystem::path& path);
 
 }  // namespace velmora::scanner

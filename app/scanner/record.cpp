@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include <new>
+#include <string>
 #include <system_error>
 
 #include "decode.h"
@@ -17,7 +19,40 @@ namespace velmora::scanner {
 
 namespace fs = std::filesystem;
 
-ImageRecord process_image(const fs::path& path) {
+namespace {
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+const char* kind_of(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::character:
+            return "a character device";
+        case fs::file_type::block:
+            return "a block device";
+        default:
+            return "not a regular file";
+    }
+}
+
+// Reading a named pipe or a device could block for ever or never end, so
+// only regular files (or links to them) are opened. A missing file is left
+// to the fingerprint, which reports it with the system's text.
+void require_regular_file(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw ImageIOError(std::string("not a regular file (") + kind_of(status.type()) +
+                           "): " + quoted(path));
+}
+
+ImageRecord analyse(const fs::path& path) {
+    require_regular_file(path);
     ImageRecord record;
     record.sha256 = sha256_file(path);
     // The sample is made while the file is decoded, row by row, and serves
@@ -44,7 +79,7 @@ ImageRecord process_image(const fs::path& path) {
     record.ext = lower_ext(name);
     std::error_code error;
     const auto size = fs::file_size(path, error);
-    if (error) throw ImageIOError(error.message() + ": '" + record.path + "'");
+    if (error) throw ImageIOError(error.message() + ": " + quoted(path));
     record.size_bytes = static_cast<std::int64_t>(size);
     record.width = full.width;
     record.height = full.height;
@@ -65,6 +100,17 @@ ImageRecord process_image(const fs::path& path) {
     record.thumb_width = thumb.width;
     record.thumb_height = thumb.height;
     return record;
+}
+
+}  // namespace
+
+ImageRecord process_image(const fs::path& path) {
+    try {
+        return analyse(path);
+    } catch (const std::bad_alloc&) {
+        // One image too large for the memory left fails alone; the scan goes on.
+        throw ImageIOError("not enough memory to analyse " + quoted(path));
+    }
 }
 
 }  // namespace velmora::scanner

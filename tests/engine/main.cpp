@@ -1,7 +1,7 @@
-#include "temp_data_dir.h"
-
 #include <gtest/gtest.h>
 #include <vips/vips.h>
+
+#include "temp_data_dir.h"
 
 int main(int argc, char** argv) {
     velmora::test_support::use_temp_data_dir();

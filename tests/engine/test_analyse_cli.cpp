@@ -1,6 +1,7 @@
 // `velmora-cli analyse`: every field of each record or the failure, and the
 // exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -78,4 +79,18 @@ TEST(AnalyseCli, TextOutputAndSuccessStatus) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("  width          300\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  thumbnail      360 x 480, "), std::string::npos) << run.out;
+}
+
+TEST(AnalyseCli, RefusesWhatIsNotARegularFileAtOnce) {
+    const test_support::TempDir dir("velmora-cli-");
+    const std::filesystem::path fifo = dir / "pipe.jpg", device = dir / "device.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", device);
+    // Reading either would block or never end: the run would not return.
+    const CliRun run = run_cli(quoted(fifo) + " " + quoted(device) + " --json");
+    EXPECT_EQ(run.status, 1);
+    const auto results = nlohmann::json::parse(run.out);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0]["message"], "not a regular file (a named pipe): " + quoted(fifo));
+    EXPECT_EQ(results[1]["message"], "not a regular file (a character device): " + quoted(device));
 }

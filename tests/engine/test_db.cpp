@@ -1,10 +1,10 @@
-#include "db.h"
-#include "paths.h"
-#include "temp_data_dir.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "db.h"
+#include "paths.h"
+#include "temp_data_dir.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -46,28 +46,41 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
     auto conn = db::connect();
     // cid|name|type|notnull|dflt_value|pk|
     const std::vector<std::string> expected = {
-        "0|id|INTEGER|0||1|",          "1|path|TEXT|1||0|",
-        "2|name|TEXT|1||0|",           "3|ext|TEXT|1||0|",
-        "4|size_bytes|INTEGER|1||0|",  "5|width|INTEGER|1||0|",
-        "6|height|INTEGER|1||0|",      "7|sha256|TEXT|1||0|",
-        "8|dhash|TEXT|1||0|",          "9|blur_score|REAL|1||0|",
-        "10|brightness|REAL|1|0|0|",   "11|contrast|REAL|1|0|0|",
-        "12|saturation|REAL|1|0|0|",   "13|quality_score|REAL|1||0|",
-        "14|category|TEXT|1||0|",      "15|review_status|TEXT|1|'selected'|0|",
-        "16|tags|TEXT|1|''|0|",        "17|star_rating|INTEGER|1|0|0|",
-        "18|exact_group|TEXT|1|''|0|", "19|name_group|TEXT|1|''|0|",
-        "20|similar_group|TEXT|1|''|0|", "21|created_at|TEXT|1|CURRENT_TIMESTAMP|0|",
+        "0|id|INTEGER|0||1|",
+        "1|path|TEXT|1||0|",
+        "2|name|TEXT|1||0|",
+        "3|ext|TEXT|1||0|",
+        "4|size_bytes|INTEGER|1||0|",
+        "5|width|INTEGER|1||0|",
+        "6|height|INTEGER|1||0|",
+        "7|sha256|TEXT|1||0|",
+        "8|dhash|TEXT|1||0|",
+        "9|blur_score|REAL|1||0|",
+        "10|brightness|REAL|1|0|0|",
+        "11|contrast|REAL|1|0|0|",
+        "12|saturation|REAL|1|0|0|",
+        "13|quality_score|REAL|1||0|",
+        "14|category|TEXT|1||0|",
+        "15|review_status|TEXT|1|'selected'|0|",
+        "16|tags|TEXT|1|''|0|",
+        "17|star_rating|INTEGER|1|0|0|",
+        "18|exact_group|TEXT|1|''|0|",
+        "19|name_group|TEXT|1|''|0|",
+        "20|similar_group|TEXT|1|''|0|",
+        "21|created_at|TEXT|1|CURRENT_TIMESTAMP|0|",
     };
     EXPECT_EQ(schema_rows(conn, "PRAGMA table_info(images)"), expected);
     const std::string sql = conn.execAndGet("SELECT sql FROM sqlite_master WHERE name='images'").getString();
     EXPECT_NE(sql.find("AUTOINCREMENT"), std::string::npos);
     EXPECT_NE(sql.find("path TEXT NOT NULL UNIQUE"), std::string::npos);
-    EXPECT_EQ(schema_rows(conn, "SELECT name, tbl_name FROM sqlite_master WHERE type='index' "
-                                "AND name LIKE 'idx_%' ORDER BY name"),
+    EXPECT_EQ(schema_rows(conn,
+                          "SELECT name, tbl_name FROM sqlite_master WHERE type='index' "
+                          "AND name LIKE 'idx_%' ORDER BY name"),
               (std::vector<std::string>{"idx_images_category|images|", "idx_images_dhash|images|",
                                         "idx_images_review_status|images|", "idx_images_sha|images|"}));
-    EXPECT_EQ(schema_rows(conn, "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
-                                "AND name NOT LIKE 'sqlite_%'"),
+    EXPECT_EQ(schema_rows(conn,
+                          "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
+                          "AND name NOT LIKE 'sqlite_%'"),
               std::vector<std::string>{"images|"});
     // A second run on an up-to-date catalogue changes nothing.
     const auto before = schema_rows(conn, "SELECT type, name, sql FROM sqlite_master");
@@ -79,12 +92,13 @@ TEST_F(Catalogue, MigratesAnOldTable) {
     {
         db::ensure_dirs();
         auto conn = db::connect();
-        conn.exec("CREATE TABLE images (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL UNIQUE, "
-                  "name TEXT NOT NULL, ext TEXT NOT NULL, size_bytes INTEGER NOT NULL, width INTEGER NOT NULL, "
-                  "height INTEGER NOT NULL, sha256 TEXT NOT NULL, dhash TEXT NOT NULL, blur_score REAL NOT NULL, "
-                  "quality_score REAL NOT NULL, category TEXT NOT NULL, exact_group TEXT NOT NULL DEFAULT '', "
-                  "name_group TEXT NOT NULL DEFAULT '', similar_group TEXT NOT NULL DEFAULT '', "
-                  "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
+        conn.exec(
+            "CREATE TABLE images (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL UNIQUE, "
+            "name TEXT NOT NULL, ext TEXT NOT NULL, size_bytes INTEGER NOT NULL, width INTEGER NOT NULL, "
+            "height INTEGER NOT NULL, sha256 TEXT NOT NULL, dhash TEXT NOT NULL, blur_score REAL NOT NULL, "
+            "quality_score REAL NOT NULL, category TEXT NOT NULL, exact_group TEXT NOT NULL DEFAULT '', "
+            "name_group TEXT NOT NULL DEFAULT '', similar_group TEXT NOT NULL DEFAULT '', "
+            "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
         insert_row(conn, "/p/old.jpg");
     }
     db::init_db();
@@ -95,15 +109,16 @@ TEST_F(Catalogue, MigratesAnOldTable) {
     ASSERT_EQ(row.size(), 22u);
     std::vector<std::string> tail;
     for (std::size_t i = 16; i < 22; ++i) tail.push_back(row.items()[i].first);
-    EXPECT_EQ(tail, (std::vector<std::string>{"brightness", "contrast", "saturation", "review_status",
-                                              "tags", "star_rating"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"brightness", "contrast", "saturation", "review_status", "tags",
+                                              "star_rating"}));
     EXPECT_EQ(std::get<double>(*row.find("brightness")), 0.0);
     EXPECT_EQ(std::get<double>(*row.find("contrast")), 0.0);
     EXPECT_EQ(std::get<double>(*row.find("saturation")), 0.0);
     EXPECT_EQ(std::get<std::string>(*row.find("review_status")), "selected");
     EXPECT_EQ(std::get<std::string>(*row.find("tags")), "");
     EXPECT_EQ(std::get<std::int64_t>(*row.find("star_rating")), 0);
-    EXPECT_EQ(scope.conn().execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name='idx_images_review_status'")
+    EXPECT_EQ(scope.conn()
+                  .execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name='idx_images_review_status'")
                   .getInt(),
               1);
 }
@@ -130,8 +145,9 @@ TEST_F(Catalogue, BothRowReadersAgree) {
     db::init_db();
     db::Scope scope;
     // Every storage class, an empty text and a blob with a zero byte.
-    const std::string sql = "SELECT 7 AS i, 2.5 AS r, 'b\xc3\xa4' AS t, '' AS e, NULL AS n, "
-                            "x'610062' AS b, ? AS p1, ? AS p2, ? AS p3, ? AS p4";
+    const std::string sql =
+        "SELECT 7 AS i, 2.5 AS r, 'b\xc3\xa4' AS t, '' AS e, NULL AS n, "
+        "x'610062' AS b, ? AS p1, ? AS p2, ? AS p3, ? AS p4";
     const std::vector<db::Value> params = {std::int64_t{-3}, 0.25, std::string("文本"), db::Value{}};
     SQLite::Statement q(scope.conn(), sql);
     q.bind(1, std::int64_t{-3});
@@ -146,7 +162,8 @@ TEST_F(Catalogue, BothRowReadersAgree) {
     EXPECT_EQ(std::get<std::string>(*rows[0].find("b")), std::string("a\0b", 3));
 
     EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT * FROM no_such_table"), SQLite::Exception);
-    EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT ?", {std::int64_t{1}, std::int64_t{2}}), SQLite::Exception);
+    EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT ?", {std::int64_t{1}, std::int64_t{2}}),
+                 SQLite::Exception);
 }
 
 TEST_F(Catalogue, IdsKeepGrowingAfterDeletingEveryRow) {

@@ -46,6 +46,18 @@ std::string failure_text(const fs::path& path) {
     return "";
 }
 
+// A JPEG (baseline or progressive) whose frame header claims a size that its
+// data never had.
+std::string claim_size(std::string bytes, int width, int height) {
+    std::size_t sof = bytes.find("\xff\xc0");
+    if (sof == std::string::npos) sof = bytes.find("\xff\xc2");
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xff);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xff);
+    return bytes;
+}
+
 }  // namespace
 
 TEST(Decode, ExifOrientationTurnsTheImageUpright) {
@@ -152,14 +164,8 @@ TEST(Decode, DecompressionBombIsRefusedFromTheHeader) {
     const test_support::TempDir dir("velmora-decode-");
     // A small JPEG whose frame header claims 20000 × 10000 pixels.
     test_support::write_image(dir / "small.jpg", test_support::pattern_image(16, 16), Format::jpeg);
-    std::string bytes = test_support::read_bytes(dir / "small.jpg");
-    const std::size_t sof = bytes.find("\xff\xc0");
-    ASSERT_NE(sof, std::string::npos);
-    bytes[sof + 5] = static_cast<char>(10000 >> 8);
-    bytes[sof + 6] = static_cast<char>(10000 & 0xff);
-    bytes[sof + 7] = static_cast<char>(20000 >> 8);
-    bytes[sof + 8] = static_cast<char>(20000 & 0xff);
-    test_support::write_bytes(dir / "bomb.jpg", bytes);
+    test_support::write_bytes(dir / "bomb.jpg",
+                              claim_size(test_support::read_bytes(dir / "small.jpg"), 20000, 10000));
     EXPECT_THROW(scanner::open_source_image(dir / "bomb.jpg"), scanner::UnidentifiedImageError);
     EXPECT_NE(failure_text(dir / "bomb.jpg").find("decompression bomb"), std::string::npos);
 }
@@ -192,4 +198,83 @@ TEST(Decode, ThumbnailIsAJpegFittedTo480) {
         EXPECT_EQ(vips_image_get_bands(decoded), 3);
         g_object_unref(decoded);
     }
+}
+
+namespace {
+
+// `bytes` with `patch` written over them from the middle of the JPEG scan on.
+std::string patch_scan(std::string bytes, const std::string& patch) {
+    const std::size_t scan = bytes.find("\xff\xda");
+    std::copy(patch.begin(), patch.end(), bytes.begin() + (scan + bytes.size()) / 2);
+    return bytes;
+}
+
+std::string zero_second_half(std::string bytes) {
+    std::fill(bytes.begin() + bytes.size() / 2, bytes.end(), '\0');
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Decode, DamagedDataIsAnIoFailureAndCleanFilesAreUnaffected) {
+    const test_support::TempDir dir("velmora-decode-");
+    const Image pattern = test_support::pattern_image(240, 160);
+    const struct {
+        const char* name;
+        Format format;
+        std::string (*spoil)(std::string);
+    } cases[] = {
+        {"zeroed.jpg", Format::jpeg, zero_second_half},
+        {"zeroed.webp", Format::webp, zero_second_half},
+        {"zeroed.heic", Format::heif, zero_second_half},
+        {"zeroed.png", Format::png, zero_second_half},
+        // Stray bytes and a marker in the entropy-coded data.
+        {"entropy.jpg", Format::jpeg,
+         [](std::string b) { return patch_scan(b, "\x5a\xa5\x13\xc8\xff\x7e\x91\x3c\x66\xe1\x02\x99"); }},
+        {"end_marker.jpg", Format::jpeg, [](std::string b) { return patch_scan(b, "\xff\xd9"); }},
+    };
+    for (const auto& c : cases) {
+        const fs::path clean = dir / (std::string("clean_") + c.name);
+        test_support::write_image(clean, pattern, c.format);
+        EXPECT_NO_THROW(scanner::open_source_image(clean)) << c.name;
+        test_support::write_bytes(dir / c.name, c.spoil(test_support::read_bytes(clean)));
+        EXPECT_THROW(scanner::open_source_image(dir / c.name), scanner::ImageIOError) << c.name;
+        EXPECT_TRUE(failure_text(dir / c.name).starts_with("damaged image data: "))
+            << failure_text(dir / c.name);
+    }
+
+    // 2 KB of data under a header that claims 13000 × 13000 pixels.
+    test_support::write_image(dir / "small.jpg", test_support::pattern_image(32, 32), Format::jpeg);
+    test_support::write_bytes(dir / "lying.jpg",
+                              claim_size(test_support::read_bytes(dir / "small.jpg"), 13000, 13000));
+    ASSERT_LT(fs::file_size(dir / "lying.jpg"), 4096u);
+    EXPECT_THROW(scanner::open_source_image(dir / "lying.jpg"), scanner::ImageIOError);
+    EXPECT_TRUE(failure_text(dir / "lying.jpg").starts_with("damaged image data: "))
+        << failure_text(dir / "lying.jpg");
+}
+
+TEST(Decode, OnlyTheSupportedFormatsAreDecodedByContent) {
+    const test_support::TempDir dir("velmora-decode-");
+    // Each of these would be rendered by a loader outside the supported set.
+    const std::pair<const char*, const char*> documents[] = {
+        {"document.jpg",
+         "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count "
+         "1>>endobj\n"
+         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 64 48]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n"},
+        {"drawing.jpg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"48\">"
+         "<rect width=\"64\" height=\"48\" fill=\"red\"/></svg>\n"},
+        {"printout.jpg",
+         "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 64 48\nnewpath 0 0 moveto 64 0 lineto 64 48 lineto closepath "
+         "fill\n"
+         "showpage\n"},
+    };
+    for (const auto& [name, content] : documents) {
+        test_support::write_bytes(dir / name, content);
+        EXPECT_THROW(scanner::open_source_image(dir / name), scanner::UnidentifiedImageError) << name;
+    }
+    // BMP data still decodes, whatever the name.
+    const Image pattern = test_support::pattern_image(21, 10);
+    test_support::write_bmp(dir / "bitmap.png", pattern);
+    EXPECT_EQ(scanner::open_source_image(dir / "bitmap.png").data, pattern.data);
 }

@@ -9,6 +9,9 @@
 #include "scanner/grouping.h"
 #include "scanner/review.h"
 
+#include "scanner/grouping.h"
+#include "scanner/review.h"
+
 using namespace velmora::scanner;
 
 namespace {

@@ -33,9 +33,9 @@ TEST(Paths, DataDirVariable) {
         fs::path root;
     };
     const Case cases[] = {
-        {"", "/src/velmora"},                // empty counts as unset
-        {"~/x", "/home/ann/x"},              // tilde under home
-        {"rel/data", "/work/here/rel/data"}, // relative to the working folder
+        {"", "/src/velmora"},                 // empty counts as unset
+        {"~/x", "/home/ann/x"},               // tilde under home
+        {"rel/data", "/work/here/rel/data"},  // relative to the working folder
         {"/not/yet/there", "/not/yet/there"},
         {"/a/./b/../c", "/a/c"},
     };
@@ -51,8 +51,7 @@ TEST(Paths, DataDirVariable) {
 }
 
 TEST(Paths, PackagedDataRoots) {
-    EXPECT_EQ(writable_root(fake(OsKind::macos, true)),
-              "/home/ann/Library/Application Support/Velmora");
+    EXPECT_EQ(writable_root(fake(OsKind::macos, true)), "/home/ann/Library/Application Support/Velmora");
     EXPECT_EQ(writable_root(fake(OsKind::windows, true, {{"LOCALAPPDATA", "L"}, {"APPDATA", "A"}})),
               fs::path("L") / "Velmora");
     EXPECT_EQ(writable_root(fake(OsKind::windows, true, {{"LOCALAPPDATA", ""}, {"APPDATA", "A"}})),

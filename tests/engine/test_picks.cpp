@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "db.h"
 #include "picks.h"
 #include "temp_data_dir.h"
-
-#include <gtest/gtest.h>
 
 using namespace velmora;
 

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <future>
+#include <latch>
+#include <new>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "scanner/errors.h"
 #include "scanner/fingerprint.h"
 #include "scanner/foreground.h"
+#include "scanner/memory_budget.h"
 #include "scanner/metrics.h"
 #include "scanner/record.h"
 #include "scanner/resample.h"
@@ -154,4 +158,97 @@ TEST(Record, ConcurrentCallsGiveTheSequentialRecords) {
     EXPECT_EQ(std::tie(copy.sha256, copy.dhash, copy.size_bytes, copy.quality_score, copy._thumb),
               std::tie(original.sha256, original.dhash, original.size_bytes, original.quality_score,
                        original._thumb));
+}
+
+namespace {
+
+// The failure text of analysing `path`, empty when it succeeds.
+std::string failure_of(const fs::path& path) {
+    try {
+        scanner::process_image(path);
+    } catch (const scanner::ImageIOError& e) {
+        return e.what();
+    } catch (const scanner::UnidentifiedImageError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(Record, AllocationFailureIsOneFilesFailure) {
+    const test_support::TempDir dir("velmora-record-");
+    test_support::write_image(dir / "photo.jpg", test_support::pattern_image(300, 200), Format::jpeg);
+    scanner::MemoryBudget& budget = scanner::decode_budget();
+    budget.set_admission_probe([](std::size_t) { throw std::bad_alloc(); });
+    const std::string text = failure_of(dir / "photo.jpg");
+    budget.set_admission_probe(nullptr);
+    EXPECT_NE(text.find("not enough memory"), std::string::npos) << text;
+    EXPECT_EQ(failure_of(dir / "photo.jpg"), "");
+
+    // A progressive JPEG claiming 13000 × 13000 pixels would need more than
+    // the whole budget for its coefficients: refused before decoding.
+    test_support::write_image(dir / "small.jpg", test_support::pattern_image(32, 32), Format::jpeg,
+                              {.interlaced = true});
+    std::string bytes = test_support::read_bytes(dir / "small.jpg");
+    const std::size_t sof = bytes.find("\xff\xc2");
+    ASSERT_NE(sof, std::string::npos);
+    for (int i : {5, 7}) {
+        bytes[sof + i] = static_cast<char>(13000 >> 8);
+        bytes[sof + i + 1] = static_cast<char>(13000 & 0xff);
+    }
+    test_support::write_bytes(dir / "huge.jpg", bytes);
+    EXPECT_NE(failure_of(dir / "huge.jpg").find("not enough memory to decode"), std::string::npos)
+        << failure_of(dir / "huge.jpg");
+}
+
+TEST(Record, FailureTextsStayWithTheirFilesUnderEightWorkers) {
+    const test_support::TempDir dir("velmora-record-");
+    const Image pattern = test_support::pattern_image(400, 300);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        test_support::write_image(dir / ("good" + n + ".jpg"), pattern, Format::jpeg);
+        test_support::write_image(dir / ("whole" + n + ".png"), pattern, Format::png);
+        const std::string png = test_support::read_bytes(dir / ("whole" + n + ".png"));
+        test_support::write_bytes(dir / ("cut" + n + ".png"), png.substr(0, png.size() / 2));
+        const std::string jpeg = test_support::read_bytes(dir / ("good" + n + ".jpg"));
+        test_support::write_bytes(dir / ("cut" + n + ".jpg"), jpeg.substr(0, jpeg.size() / 2));
+        test_support::write_bytes(dir / ("text" + n + ".jpg"), "not a picture " + n);
+        for (const char* name : {"good", "whole", "cut", "text"})
+            paths.push_back(dir / (name + n + (std::string(name) == "whole" ? ".png" : ".jpg")));
+        paths.push_back(dir / ("cut" + n + ".png"));
+    }
+    std::vector<std::string> alone;
+    for (const auto& p : paths) alone.push_back(failure_of(p));
+
+    // Eight workers start together on the whole list, several times over.
+    constexpr int WORKERS = 8, ROUNDS = 3;
+    std::vector<std::vector<std::string>> seen(WORKERS, std::vector<std::string>(paths.size() * ROUNDS));
+    std::latch start(WORKERS);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < WORKERS; ++w) {
+        workers.emplace_back([&, w] {
+            start.arrive_and_wait();
+            for (std::size_t i = 0; i < seen[w].size(); ++i) {
+                const std::size_t file = (i + w * 3) % paths.size();
+                seen[w][i] = failure_of(paths[file]);
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    for (int w = 0; w < WORKERS; ++w)
+        for (std::size_t i = 0; i < seen[w].size(); ++i) {
+            const std::size_t file = (i + w * 3) % paths.size();
+            EXPECT_EQ(seen[w][i], alone[file]) << paths[file].filename();
+        }
+    // Each failure names its own file or no file at all, and says why.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (alone[i].empty()) continue;
+        for (const auto& other : paths) {
+            if (other == paths[i]) continue;
+            EXPECT_EQ(alone[i].find(other.string() + "'"), std::string::npos) << alone[i];
+        }
+        EXPECT_NE(alone[i], "image library failure");
+    }
 }

@@ -1,6 +1,6 @@
-#include "scanner/review.h"
-
 #include <gtest/gtest.h>
+
+#include "scanner/review.h"
 
 using namespace velmora::scanner;
 

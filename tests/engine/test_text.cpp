@@ -1,23 +1,31 @@
+#include <gtest/gtest.h>
+
 #include "scanner/extensions.h"
 #include "text.h"
-
-#include <gtest/gtest.h>
 
 using namespace velmora;
 
 TEST(Text, UnicodeLowerAndTrim) {
     EXPECT_EQ(text::unicode_lower("IMG_1.JPG"), "img_1.jpg");
-    EXPECT_EQ(text::unicode_lower("ΟΔΟΣ"), "οδος");            // final sigma
-    EXPECT_EQ(text::unicode_lower("\u0130"), "i\u0307");     // two characters
+    EXPECT_EQ(text::unicode_lower("ΟΔΟΣ"), "οδος");       // final sigma
+    EXPECT_EQ(text::unicode_lower("\u0130"), "i\u0307");  // two characters
     EXPECT_EQ(text::trim("\u3000 a b \t\n"), "a b");
     EXPECT_EQ(text::trim("   "), "");
 }
 
 TEST(Text, Suffixes) {
-    struct Case { const char* name; const char* suffix; const char* stem; };
+    struct Case {
+        const char* name;
+        const char* suffix;
+        const char* stem;
+    };
     const Case cases[] = {
-        {"IMG_1.JPG", ".JPG", "IMG_1"}, {"scan.Tiff", ".Tiff", "scan"}, {".jpg", "", ".jpg"},
-        {"a.b.jpg", ".jpg", "a.b"},     {"noext", "", "noext"},         {"trail.", "", "trail."},
+        {"IMG_1.JPG", ".JPG", "IMG_1"},
+        {"scan.Tiff", ".Tiff", "scan"},
+        {".jpg", "", ".jpg"},
+        {"a.b.jpg", ".jpg", "a.b"},
+        {"noext", "", "noext"},
+        {"trail.", "", "trail."},
         {"photo.jpg.txt", ".txt", "photo.jpg"},
     };
     for (const auto& c : cases) {

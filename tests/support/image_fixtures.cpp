@@ -92,10 +92,11 @@ void write_image(const fs::path& path, const Image& image, Format format, WriteO
     int failed = 0;
     switch (format) {
         case Format::jpeg:
-            failed = vips_jpegsave(current, name.c_str(), "Q", options.quality, nullptr);
+            failed = vips_jpegsave(current, name.c_str(), "Q", options.quality, "interlace",
+                                   options.interlaced, nullptr);
             break;
         case Format::png:
-            failed = vips_pngsave(current, name.c_str(), nullptr);
+            failed = vips_pngsave(current, name.c_str(), "interlace", options.interlaced, nullptr);
             break;
         case Format::tiff:
             failed = vips_tiffsave(current, name.c_str(), nullptr);
@@ -103,9 +104,43 @@ void write_image(const fs::path& path, const Image& image, Format format, WriteO
         case Format::webp:
             failed = vips_webpsave(current, name.c_str(), "Q", options.quality, nullptr);
             break;
+        case Format::heif:
+            failed = vips_heifsave(current, name.c_str(), "Q", options.quality, "compression",
+                                   VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr);
+            break;
     }
     g_object_unref(current);
     if (failed) throw std::runtime_error(scanner::image_library_error());
+}
+
+void write_bmp(const fs::path& path, const Image& image) {
+    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const std::uint32_t row_size = (static_cast<std::uint32_t>(image.width) * 3 + 3) & ~3u;
+    const std::uint32_t pixels_size = row_size * image.height;
+    std::string bytes = "BM";
+    le(bytes, 54 + pixels_size, 4);
+    le(bytes, 0, 4);
+    le(bytes, 54, 4);  // where the pixels start
+    le(bytes, 40, 4);  // BITMAPINFOHEADER
+    le(bytes, image.width, 4);
+    le(bytes, image.height, 4);  // positive: rows stored bottom-up
+    le(bytes, 1, 2);
+    le(bytes, 24, 2);
+    le(bytes, 0, 4);  // no compression
+    le(bytes, pixels_size, 4);
+    le(bytes, 2835, 4);
+    le(bytes, 2835, 4);
+    le(bytes, 0, 4);
+    le(bytes, 0, 4);
+    for (int y = image.height - 1; y >= 0; --y) {
+        const std::uint8_t* row = image.row(y);
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 2; c >= 0; --c) bytes.push_back(static_cast<char>(row[x * 3 + c]));
+        bytes.append(row_size - image.width * 3, '\0');
+    }
+    write_bytes(path, bytes);
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {

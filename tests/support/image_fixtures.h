@@ -39,17 +39,22 @@ scanner::Image pattern_image(int width, int height, int channels = 3);
 // Fills the rectangle [x0, x1) × [y0, y1) with one colour (alpha untouched).
 void fill_rect(scanner::Image& image, int x0, int y0, int x1, int y1, Rgb colour);
 
-enum class Format { jpeg, png, tiff, webp };
+enum class Format { jpeg, png, tiff, webp, heif };
 
 struct WriteOptions {
     int orientation = 0;       // EXIF orientation tag, 0 = none
     int quality = 95;          // JPEG / WebP quality
     bool sixteen_bit = false;  // PNG / TIFF samples widened to 16 bits (v × 257)
+    bool interlaced = false;   // progressive JPEG, interlaced PNG
 };
 
 // Writes 1-, 3- or 4-channel images; the format is independent of the name.
 void write_image(const std::filesystem::path& path, const scanner::Image& image, Format format,
                  WriteOptions options = {});
+
+// A 24-bit Windows bitmap of a 3-channel image, written byte by byte (the
+// library that reads BMP for the decoder is not used to write it).
+void write_bmp(const std::filesystem::path& path, const scanner::Image& image);
 
 // Writes raw bytes (for damaged, empty or non-image files).
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
