@@ -510,7 +510,10 @@ void SourceImage::read_rows(const RowSink& sink) {
     const bool overwritten = watched_ && watched_->overwritten;
     watched_.reset();
     if (overwritten) throw_damaged("the " + format_ + " image data has been overwritten with zeros");
-    if (!decoded || !capture.warnings().empty())
+    // libjpeg reports damage only as warnings; the other decoders also warn
+    // about harmless things (an unknown TIFF tag, an odd colour profile) and
+    // report damage as errors, which end the decode.
+    if (!decoded || (format_ == "JPEG" && !capture.warnings().empty()))
         throw_damaged(
             first_reason(capture.warnings(), "the " + format_ + " decoder found corrupt or missing data"));
 }
