@@ -53,7 +53,8 @@ bool is_image_file(const fs::path& path) {
 
 }  // namespace
 
-std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names) {
+std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names,
+                                          const std::vector<std::string>& tie_breaks) {
     // Lower-case each name once: that is the costly part of the comparison.
     std::vector<std::string> keys;
     keys.reserve(names.size());
@@ -61,7 +62,10 @@ std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names)
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+                     [&](std::size_t a, std::size_t b) {
+                         if (keys[a] != keys[b] || tie_breaks.empty()) return keys[a] < keys[b];
+                         return tie_breaks[a] < tie_breaks[b];
+                     });
     return order;
 }
 

@@ -9,8 +9,10 @@
 namespace velmora::scanner {
 
 // Positions of `names` ordered by their full Unicode lower-case form, code
-// point by code point; equal forms keep their order.
-std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names);
+// point by code point; equal forms are ordered by `tie_breaks` (one text per
+// name) when given, else keep their order.
+std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names,
+                                          const std::vector<std::string>& tie_breaks = {});
 
 // The image files of `folder` (an existing folder, absolute and resolved):
 // regular files, or links to them, whose lower-cased suffix is supported,

@@ -81,16 +81,24 @@ Gathered analyse(const std::vector<fs::path>& files, ThumbnailStaging& staging, 
     return out;
 }
 
-// Sorts records (and their thumbnails alongside) by lower-cased name, stable.
+// Sorts records (and their thumbnails alongside) by lower-cased name. Equal
+// names (same-named files in sub-folders, names differing in case) go by
+// path, not by which analysis finished first, so that two scans of one
+// folder give the same groups, keepers and row order.
 void sort_by_name(Gathered& g) {
     std::vector<std::string> names;
+    std::vector<std::string> paths;
     names.reserve(g.records.size());
-    for (const auto& r : g.records) names.push_back(r.name);
+    paths.reserve(g.records.size());
+    for (const auto& r : g.records) {
+        names.push_back(r.name);
+        paths.push_back(r.path);
+    }
     std::vector<ImageRecord> records;
     std::vector<fs::path> thumbnails;
     records.reserve(names.size());
     thumbnails.reserve(names.size());
-    for (std::size_t i : lower_name_order(names)) {
+    for (std::size_t i : lower_name_order(names, paths)) {
         records.push_back(std::move(g.records[i]));
         thumbnails.push_back(std::move(g.thumbnails[i]));
     }

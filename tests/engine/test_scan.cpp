@@ -24,6 +24,7 @@
 #include "scan_lock.h"
 #include "scanner/catalogue_write.h"
 #include "scanner/completion_pool.h"
+#include "scanner/listing.h"
 #include "scanner/scan.h"
 #include "temp_data_dir.h"
 
@@ -626,4 +627,13 @@ TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
     while (pool.next()) ++outcomes;
     EXPECT_EQ(outcomes, 2);
     EXPECT_EQ(started.load(), 2);
+}
+
+TEST(LowerNameOrder, EqualNamesGoByTheirTieBreak) {
+    using velmora::scanner::lower_name_order;
+    const std::vector<std::string> names = {"x.jpg", "B.jpg", "X.JPG", "a.jpg", "x.jpg"};
+    // Without tie-breaks equal names keep their order; with them, the paths decide.
+    EXPECT_EQ(lower_name_order(names), (std::vector<std::size_t>{3, 1, 0, 2, 4}));
+    EXPECT_EQ(lower_name_order(names, {"/s/2/x.jpg", "/s/B.jpg", "/s/X.JPG", "/s/a.jpg", "/s/1/x.jpg"}),
+              (std::vector<std::size_t>{3, 1, 4, 0, 2}));
 }
