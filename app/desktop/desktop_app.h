@@ -2,12 +2,14 @@
 // every user action as one of its operations.
 #pragma once
 
+#include "actions.h"
 #include "card.h"
 #include "card_grid_view.h"
 #include "card_model.h"
 #include "db.h"
 #include "dialogs.h"
 #include "event_queue.h"
+#include "hand_decisions.h"
 #include "scan_job.h"
 #include "thumbnails.h"
 #include "toggle_switch.h"
@@ -29,9 +31,16 @@
 #include <vector>
 
 class QGridLayout;
+class QStackedWidget;
 class QTimer;
+class QToolButton;
+class QUndoStack;
 
 namespace velmora::desktop {
+
+class CompareView;
+class LoupeView;
+class PreviewCache;
 
 inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
 inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
@@ -125,6 +134,27 @@ public:
     std::vector<QPushButton*> stat_buttons;    // in VIEW_LABELS order
     std::vector<QPushButton*> export_buttons;  // in block order
 
+    // Culling from the keyboard: the grid's current card, the loupe and
+    // compare in place of the main area, hand changes with undo.
+    void perform(Intent command);
+    void set_stars(qint64 image_id, int stars);
+    void open_loupe();
+    void open_compare();
+    void keep_this_one();
+    void close_viewer();
+    int current_row() const;
+    qint64 current_id() const;
+    void set_current_row(int row);
+    bool auto_advance() const;
+
+    QStackedWidget* surfaces = nullptr;  // the main area, the loupe, compare
+    Actions* actions = nullptr;
+    QUndoStack* hand_changes = nullptr;
+    PreviewCache* previews = nullptr;
+    LoupeView* loupe = nullptr;
+    CompareView* compare = nullptr;
+    QLabel* help_overlay = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -137,6 +167,19 @@ private:
     // Runs `command` when `button` is clicked, as a user action.
     void bind(QPushButton* button, void (DesktopApp::*command)());
     QFrame* build_main();
+    QWidget* build_surfaces();
+    QToolButton* build_auto_advance_toggle();
+    // Applies `changes` as one undoable step and moves the focus as the
+    // user expects; `image_id` is the photo acted on.
+    void hand_change(const QString& text, qint64 image_id, const std::vector<hand_decisions::HandChange>& changes);
+    // After an undo or redo: refreshed, the changed photo current.
+    void show_changed(const std::vector<qint64>& image_ids);
+    void refresh_viewer();
+    // The photo the culling keys act on: the focused pane, the loupe's photo
+    // or the current card.
+    qint64 target_id() const;
+    // A scan replaced every row: viewers close, old steps cannot apply.
+    void reset_culling();
     void _path_picker(QFrame* parent, const QString& label, QLineEdit* variable, int row,
                       void (DesktopApp::*command)(), const QString& placeholder);
     void connect_grid();

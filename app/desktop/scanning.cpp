@@ -107,6 +107,7 @@ void DesktopApp::handle_event(const ScanEvent& event) {
         // The scan replaced every thumbnail file.
         image_refs->clear();
         checked_ids.clear();
+        reset_culling();
         set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
         const QString counts = summary_counts(std::get<scanner::ScanSummary>(event.payload));
         set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts : QStringLiteral("筛选完成：") + counts);
