@@ -67,11 +67,11 @@ void LoupeView::show_at(const std::vector<db::CatalogueRow>& rows, int index) {
 void LoupeView::redraw() {
     const Preview* preview = cache_->find(id_);
     if (preview && !preview->error.isEmpty())
-        canvas->set_message(QStringLiteral("无法显示这张照片：") + preview->error);
+        canvas->set_message(full_size_, QStringLiteral("无法显示这张照片：") + preview->error);
     else if (preview && !preview->screen.isNull())
         canvas->set_photo(full_size_, preview->screen, preview->full);
     else
-        canvas->set_message(QStringLiteral("正在载入…"));
+        canvas->set_message(full_size_, QStringLiteral("正在载入…"));
 }
 
 }  // namespace velmora::desktop

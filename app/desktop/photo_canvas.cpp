@@ -29,7 +29,8 @@ void PhotoCanvas::set_photo(QSize full_size, const QImage& screen, const QImage&
     update();
 }
 
-void PhotoCanvas::set_message(const QString& text) {
+void PhotoCanvas::set_message(QSize full_size, const QString& text) {
+    full_size_ = full_size;
     message_ = text;
     screen_ = full_ = QImage();
     update();

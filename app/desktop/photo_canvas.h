@@ -21,8 +21,9 @@ public:
     // The photo's full size (zoom 1 is one of its pixels per screen pixel)
     // and whatever of it is decoded so far; the sharper picture is drawn.
     void set_photo(QSize full_size, const QImage& screen, const QImage& full);
-    // A text in place of the photo (still decoding, or failed).
-    void set_message(const QString& text);
+    // A text in place of the photo (still decoding, or failed); zooming
+    // already follows the photo's size.
+    void set_message(QSize full_size, const QString& text);
 
     const Zoom& zoom() const { return zoom_; }
     void set_zoom(const Zoom& zoom);
