@@ -72,7 +72,14 @@ void CardGridView::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? target_at(event->position().toPoint()) : Target{};
     event->accept();
     setFocus(Qt::MouseFocusReason);
-    if (pressed_.row >= 0) setCurrentIndex(model()->index(pressed_.row, 0));
+    if (pressed_.row >= 0) {
+        // The card clicked becomes current where it is: a scroll now would
+        // move another control under the pointer before the release.
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        setCurrentIndex(model()->index(pressed_.row, 0));
+        setAutoScroll(scrolls);
+    }
 }
 
 void CardGridView::mouseDoubleClickEvent(QMouseEvent* event) {

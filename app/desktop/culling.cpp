@@ -9,6 +9,7 @@
 #include "loupe_view.h"
 #include "preview_cache.h"
 #include "qt_text.h"
+#include "views.h"
 
 #include <QStackedWidget>
 #include <QToolButton>
@@ -80,9 +81,17 @@ qint64 DesktopApp::current_id() const {
     return row < 0 ? 0 : cards->card(row).id;
 }
 
-void DesktopApp::set_current_row(int row) {
+void DesktopApp::set_current_row(int row, bool reveal) {
     if (row < 0 || row >= cards->rowCount()) return;
-    grid_container->setCurrentIndex(cards->index(row));
+    // The listing keeps its place unless the card is out of sight: a
+    // refresh must not scroll under the user's pointer.
+    const QModelIndex index = cards->index(row);
+    const bool scrolls = grid_container->hasAutoScroll();
+    grid_container->setAutoScroll(false);
+    grid_container->setCurrentIndex(index);
+    grid_container->setAutoScroll(scrolls);
+    if (reveal && !grid_container->visualRect(index).intersects(grid_container->viewport()->rect()))
+        grid_container->scrollTo(index);
 }
 
 qint64 DesktopApp::target_id() const {
@@ -96,7 +105,7 @@ void DesktopApp::perform(Intent command) {
     const bool in_viewer = surface == loupe || surface == compare;
     const qint64 id = target_id();
     if (const char* status = status_of(command)) {
-        if (id) update_status(id, qs(status));
+        if (id) hand_change(qs(*views::lookup(views::STATUS_LABELS, status)), id, {{id, status, std::nullopt}}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
     } else {
@@ -144,11 +153,11 @@ void DesktopApp::perform(Intent command) {
 
 void DesktopApp::set_stars(qint64 image_id, int stars) {
     hand_change(stars ? QStringLiteral("%1 星").arg(stars) : QStringLiteral("恢复扫描星级"), image_id,
-                {{image_id, std::nullopt, stars}});
+                {{image_id, std::nullopt, stars}}, true);
 }
 
 void DesktopApp::hand_change(const QString& text, qint64 image_id,
-                             const std::vector<hand_decisions::HandChange>& changes) {
+                             const std::vector<hand_decisions::HandChange>& changes, bool reveal) {
     const std::vector<qint64> before = listed_ids(rows);
     const int index = row_of(rows, image_id);
     push_hand_change(*hand_changes, text, changes, [this](const std::vector<qint64>& ids) { show_changed(ids); });
@@ -160,7 +169,7 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
         return;
     }
     const int next = next_current(before, index, listed_ids(rows), auto_advance());
-    set_current_row(next);
+    set_current_row(next, reveal);
     if (surfaces->currentWidget() == loupe) {
         if (next < 0)
             close_viewer();
@@ -214,7 +223,7 @@ void DesktopApp::keep_this_one() {
     std::vector<hand_decisions::HandChange> changes;
     for (qint64 id : compare->member_ids())
         changes.push_back({id, id == keep ? "selected" : "waste", std::nullopt});
-    hand_change(QStringLiteral("保留这张"), keep, changes);
+    hand_change(QStringLiteral("保留这张"), keep, changes, true);
 }
 
 void DesktopApp::close_viewer() {

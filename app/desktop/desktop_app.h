@@ -144,7 +144,8 @@ public:
     void close_viewer();
     int current_row() const;
     qint64 current_id() const;
-    void set_current_row(int row);
+    // Scrolls to the card only when `reveal` and it is out of sight.
+    void set_current_row(int row, bool reveal = true);
     bool auto_advance() const;
 
     QStackedWidget* surfaces = nullptr;  // the main area, the loupe, compare
@@ -170,8 +171,10 @@ private:
     QWidget* build_surfaces();
     QToolButton* build_auto_advance_toggle();
     // Applies `changes` as one undoable step and moves the focus as the
-    // user expects; `image_id` is the photo acted on.
-    void hand_change(const QString& text, qint64 image_id, const std::vector<hand_decisions::HandChange>& changes);
+    // user expects; `image_id` is the photo acted on. A change made with the
+    // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
+    void hand_change(const QString& text, qint64 image_id, const std::vector<hand_decisions::HandChange>& changes,
+                     bool reveal);
     // After an undo or redo: refreshed, the changed photo current.
     void show_changed(const std::vector<qint64>& image_ids);
     void refresh_viewer();

@@ -28,7 +28,7 @@ void DesktopApp::render_grid() {
     int row = 0;
     for (int i = 0; i < static_cast<int>(rows.size()); ++i)
         if (rows[static_cast<std::size_t>(i)].integer("id") == current) row = i;
-    set_current_row(row);
+    set_current_row(row, false);
 }
 
 Card DesktopApp::_create_card(const db::CatalogueRow& row) const { return make_card(row); }
@@ -37,7 +37,7 @@ QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image
 
 void DesktopApp::update_status(qint64 image_id, const QString& status) {
     const std::string_view* label = views::lookup(views::STATUS_LABELS, utf8(status));
-    hand_change(label ? qs(*label) : status, image_id, {{image_id, utf8(status), std::nullopt}});
+    hand_change(label ? qs(*label) : status, image_id, {{image_id, utf8(status), std::nullopt}}, false);
 }
 
 void DesktopApp::open_original(const db::CatalogueRow& row) {
@@ -51,7 +51,7 @@ void DesktopApp::connect_grid() {
             [this](int row) { act([&] { toggle_checked(cards->card(row).id); }); });
     connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
         const QString status = qs(views::STATUS_LABELS[static_cast<std::size_t>(status_index)].first);
-        set_current_row(row);  // the focus then moves as after a key
+        set_current_row(row, false);  // the focus then moves as after a key
         act([&] { update_status(cards->card(row).id, status); });
     });
     connect(grid_container, &CardGridView::open_requested, this, [this](int row) {
