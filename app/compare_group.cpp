@@ -24,9 +24,10 @@ Group group_of(std::int64_t image_id) {
         const auto rank = [](const db::CatalogueRow& row) {
             return std::make_tuple(row.real("quality_score"), row.integer("size_bytes"));
         };
-        const auto keeper = std::max_element(group.members.begin(), group.members.end(), [&](const auto& a, const auto& b) {
-            return rank(a) < rank(b) || (rank(a) == rank(b) && a.text("name") > b.text("name"));
-        });
+        const auto keeper =
+            std::max_element(group.members.begin(), group.members.end(), [&](const auto& a, const auto& b) {
+                return rank(a) < rank(b) || (rank(a) == rank(b) && a.text("name") > b.text("name"));
+            });
         group.keeper_id = keeper->integer("id");
         return group;
     }

@@ -1,10 +1,10 @@
 // The duplicate group a photo is compared within, and its scan keeper.
 #pragma once
 
-#include "db.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "db.h"
 
 namespace velmora::compare_group {
 

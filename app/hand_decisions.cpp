@@ -1,9 +1,9 @@
 #include "hand_decisions.h"
 
+#include <stdexcept>
+
 #include "db.h"
 #include "views.h"
-
-#include <stdexcept>
 
 namespace velmora::hand_decisions {
 
@@ -43,20 +43,22 @@ std::optional<ImageState> read_image(SQLite::Database& conn, std::int64_t image_
 }
 
 std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& image) {
-    SQLite::Statement query(conn,
-                            "SELECT image_id, review_status, star_rating, scan_star_rating FROM hand_decisions "
-                            "WHERE path = ? AND sha256 = ?");
+    SQLite::Statement query(
+        conn,
+        "SELECT image_id, review_status, star_rating, scan_star_rating FROM hand_decisions "
+        "WHERE path = ? AND sha256 = ?");
     query.bind(1, image.path);
     query.bind(2, image.sha256);
     if (!query.executeStep()) return std::nullopt;
-    HandRecord record{image.path, image.sha256, query.getColumn(0).getInt64(), {}, {},
-                      query.getColumn(3).getInt64()};
+    HandRecord record{image.path, image.sha256, query.getColumn(0).getInt64(),
+                      {},         {},           query.getColumn(3).getInt64()};
     if (!query.getColumn(1).isNull()) record.status = query.getColumn(1).getString();
     if (!query.getColumn(2).isNull()) record.stars = query.getColumn(2).getInt64();
     return record;
 }
 
-void write_image(SQLite::Database& conn, std::int64_t image_id, const std::string& status, std::int64_t stars) {
+void write_image(SQLite::Database& conn, std::int64_t image_id, const std::string& status,
+                 std::int64_t stars) {
     SQLite::Statement update(conn, "UPDATE images SET review_status = ?, star_rating = ? WHERE id = ?");
     update.bind(1, status);
     update.bind(2, stars);
@@ -71,9 +73,10 @@ void write_record(SQLite::Database& conn, const ImageState& image, const std::op
     remove.bind(2, image.sha256);
     remove.exec();
     if (!record) return;
-    SQLite::Statement insert(conn,
-                             "INSERT INTO hand_decisions (path, sha256, image_id, review_status, star_rating, "
-                             "scan_star_rating) VALUES (?, ?, ?, ?, ?, ?)");
+    SQLite::Statement insert(
+        conn,
+        "INSERT INTO hand_decisions (path, sha256, image_id, review_status, star_rating, "
+        "scan_star_rating) VALUES (?, ?, ?, ?, ?, ?)");
     insert.bind(1, record->path);
     insert.bind(2, record->sha256);
     insert.bind(3, record->image_id);
@@ -101,7 +104,8 @@ void apply_one(SQLite::Database& conn, const HandChange& change, ImageState imag
         existing->image_id = image.id;
         existing->scan_stars = image.stars;
     }
-    HandRecord record = existing.value_or(HandRecord{image.path, image.sha256, image.id, {}, {}, image.stars});
+    HandRecord record =
+        existing.value_or(HandRecord{image.path, image.sha256, image.id, {}, {}, image.stars});
     if (change.status) {
         image.status = *change.status;
         record.status = *change.status;
@@ -129,7 +133,9 @@ void apply(const std::vector<HandChange>& changes) {
     for (const HandChange& change : changes) apply_one(conn, change, *read_image(conn, change.image_id));
 }
 
-void set_status(std::int64_t image_id, const std::string& status) { apply({{image_id, status, std::nullopt}}); }
+void set_status(std::int64_t image_id, const std::string& status) {
+    apply({{image_id, status, std::nullopt}});
+}
 
 std::vector<Snapshot> snapshot(const std::vector<std::int64_t>& image_ids) {
     db::Scope scope;

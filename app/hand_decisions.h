@@ -32,10 +32,10 @@ void set_status(std::int64_t image_id, const std::string& status);
 struct HandRecord {
     std::string path;
     std::string sha256;
-    std::int64_t image_id = 0;              // the catalogue row it was last made on
-    std::optional<std::string> status;      // null: the verdict is the scan's
-    std::optional<std::int64_t> stars;      // null: the stars are the scan's
-    std::int64_t scan_stars = 0;            // what the scan gave, for clearing
+    std::int64_t image_id = 0;          // the catalogue row it was last made on
+    std::optional<std::string> status;  // null: the verdict is the scan's
+    std::optional<std::int64_t> stars;  // null: the stars are the scan's
+    std::int64_t scan_stars = 0;        // what the scan gave, for clearing
     bool operator==(const HandRecord&) const = default;
 };
 

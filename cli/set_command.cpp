@@ -29,7 +29,8 @@ void register_set(CLI::App& app, int& status) {
         cmd->add_option("--status", options->status, "Verdict: selected, weak, empty or waste");
     auto* stars_opt = cmd->add_option("--stars", options->stars, "Stars 1 to 5; 0 restores the scan's stars");
     cmd->callback([options, status_opt, stars_opt, &status] {
-        if (!*status_opt && !*stars_opt) throw std::invalid_argument("nothing to set: give --status and/or --stars");
+        if (!*status_opt && !*stars_opt)
+            throw std::invalid_argument("nothing to set: give --status and/or --stars");
         db::init_db();
         hand_decisions::HandChange change{options->id, std::nullopt, std::nullopt};
         if (*status_opt) change.status = options->status;

@@ -47,23 +47,35 @@ const std::vector<CommandSpec>& command_table() {
 
 const char* status_of(Intent command) {
     switch (command) {
-        case Intent::set_selected: return "selected";
-        case Intent::set_weak: return "weak";
-        case Intent::set_empty: return "empty";
-        case Intent::set_waste: return "waste";
-        default: return nullptr;
+        case Intent::set_selected:
+            return "selected";
+        case Intent::set_weak:
+            return "weak";
+        case Intent::set_empty:
+            return "empty";
+        case Intent::set_waste:
+            return "waste";
+        default:
+            return nullptr;
     }
 }
 
 int stars_of(Intent command) {
     switch (command) {
-        case Intent::stars_1: return 1;
-        case Intent::stars_2: return 2;
-        case Intent::stars_3: return 3;
-        case Intent::stars_4: return 4;
-        case Intent::stars_5: return 5;
-        case Intent::clear_stars: return 0;
-        default: return -1;
+        case Intent::stars_1:
+            return 1;
+        case Intent::stars_2:
+            return 2;
+        case Intent::stars_3:
+            return 3;
+        case Intent::stars_4:
+            return 4;
+        case Intent::stars_5:
+            return 5;
+        case Intent::clear_stars:
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -78,7 +90,8 @@ Actions::Actions(QWidget* results) : QObject(results) {
             action->setCheckable(true);
             action->setChecked(true);
         }
-        connect(action, &QAction::triggered, this, [this, command = spec.command] { Q_EMIT triggered(command); });
+        connect(action, &QAction::triggered, this,
+                [this, command = spec.command] { Q_EMIT triggered(command); });
         if (spec.scope == Scope::results) results->addAction(action);
         actions_[spec.command] = action;
     }

@@ -6,7 +6,6 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
-
 #include <map>
 #include <vector>
 
@@ -16,11 +15,28 @@ class QWidget;
 namespace velmora::desktop {
 
 enum class Intent {
-    set_selected, set_weak, set_empty, set_waste,
-    stars_1, stars_2, stars_3, stars_4, stars_5, clear_stars,
-    toggle_tick, loupe, compare, keep_this, zoom,
-    undo, redo, help, auto_advance,
-    previous, next, back,
+    set_selected,
+    set_weak,
+    set_empty,
+    set_waste,
+    stars_1,
+    stars_2,
+    stars_3,
+    stars_4,
+    stars_5,
+    clear_stars,
+    toggle_tick,
+    loupe,
+    compare,
+    keep_this,
+    zoom,
+    undo,
+    redo,
+    help,
+    auto_advance,
+    previous,
+    next,
+    back,
 };
 
 // Where a command's keys work: anywhere in the results area, or only in the

@@ -1,14 +1,13 @@
 #include "compare_view.h"
 
-#include "fonts.h"
-#include "qt_text.h"
-
 #include <QAction>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
+
+#include "fonts.h"
+#include "qt_text.h"
 
 namespace velmora::desktop {
 
@@ -39,7 +38,8 @@ CompareView::Pane CompareView::make_pane(int index) {
     pane.keeper = new QLabel(QStringLiteral("组内最佳"));
     pane.keeper->setObjectName(QStringLiteral("compare_keeper_%1").arg(index));
     pane.keeper->setFont(ui_font(11, "bold"));
-    pane.keeper->setStyleSheet(QStringLiteral("color: #111827; background: #fbbf24; border-radius: 6px; padding: 2px 8px;"));
+    pane.keeper->setStyleSheet(
+        QStringLiteral("color: #111827; background: #fbbf24; border-radius: 6px; padding: 2px 8px;"));
     head->addWidget(pane.keeper);
     head->addStretch(1);
     pane.keep = new QToolButton;

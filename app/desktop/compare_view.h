@@ -4,16 +4,15 @@
 // the same spot on all. The culling keys act on the focused pane.
 #pragma once
 
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+#include <vector>
+
 #include "db.h"
 #include "photo_canvas.h"
 #include "photo_info.h"
 #include "preview_cache.h"
-
-#include <QFrame>
-#include <QLabel>
-#include <QWidget>
-
-#include <vector>
 
 class QAction;
 class QHBoxLayout;

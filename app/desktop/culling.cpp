@@ -1,5 +1,9 @@
 // Culling from the keyboard: the current card, the loupe and compare shown
 // in place of the main area, hand verdicts and stars as undoable steps.
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUndoStack>
+
 #include "compare_group.h"
 #include "compare_view.h"
 #include "desktop_app.h"
@@ -10,10 +14,6 @@
 #include "preview_cache.h"
 #include "qt_text.h"
 #include "views.h"
-
-#include <QStackedWidget>
-#include <QToolButton>
-#include <QUndoStack>
 
 namespace velmora::desktop {
 
@@ -53,8 +53,9 @@ QWidget* DesktopApp::build_surfaces() {
     help_overlay = new QLabel(actions->help_text(), surfaces);
     help_overlay->setObjectName("help_overlay");
     help_overlay->setFont(ui_font(13));
-    help_overlay->setStyleSheet(QStringLiteral(
-        "#help_overlay { color: #f8fafc; background: rgba(17, 24, 39, 230); border-radius: 12px; padding: 18px; }"));
+    help_overlay->setStyleSheet(
+        QStringLiteral("#help_overlay { color: #f8fafc; background: rgba(17, 24, 39, 230); border-radius: "
+                       "12px; padding: 18px; }"));
     help_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     help_overlay->hide();
     return surfaces;
@@ -105,7 +106,9 @@ void DesktopApp::perform(Intent command) {
     const bool in_viewer = surface == loupe || surface == compare;
     const qint64 id = target_id();
     if (const char* status = status_of(command)) {
-        if (id) hand_change(qs(*views::lookup(views::STATUS_LABELS, status)), id, {{id, status, std::nullopt}}, true);
+        if (id)
+            hand_change(qs(*views::lookup(views::STATUS_LABELS, status)), id, {{id, status, std::nullopt}},
+                        true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
     } else {
@@ -113,7 +116,9 @@ void DesktopApp::perform(Intent command) {
             case Intent::toggle_tick:
                 if (id) toggle_checked(id);
                 break;
-            case Intent::loupe: in_viewer ? close_viewer() : open_loupe(); break;
+            case Intent::loupe:
+                in_viewer ? close_viewer() : open_loupe();
+                break;
             case Intent::compare:
                 if (surface != compare) open_compare();
                 break;
@@ -124,8 +129,12 @@ void DesktopApp::perform(Intent command) {
                 if (surface == loupe) loupe->canvas->toggle_actual_size();
                 if (surface == compare) compare->toggle_zoom();
                 break;
-            case Intent::undo: hand_changes->undo(); break;
-            case Intent::redo: hand_changes->redo(); break;
+            case Intent::undo:
+                hand_changes->undo();
+                break;
+            case Intent::redo:
+                hand_changes->redo();
+                break;
             case Intent::help:
                 help_overlay->adjustSize();
                 help_overlay->move((surfaces->width() - help_overlay->width()) / 2,
@@ -145,8 +154,11 @@ void DesktopApp::perform(Intent command) {
                 }
                 break;
             }
-            case Intent::back: close_viewer(); break;
-            default: break;
+            case Intent::back:
+                close_viewer();
+                break;
+            default:
+                break;
         }
     }
 }
@@ -160,7 +172,8 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
                              const std::vector<hand_decisions::HandChange>& changes, bool reveal) {
     const std::vector<qint64> before = listed_ids(rows);
     const int index = row_of(rows, image_id);
-    push_hand_change(*hand_changes, text, changes, [this](const std::vector<qint64>& ids) { show_changed(ids); });
+    push_hand_change(*hand_changes, text, changes,
+                     [this](const std::vector<qint64>& ids) { show_changed(ids); });
     load_stats();
     load_content();
     if (surfaces->currentWidget() == compare) {

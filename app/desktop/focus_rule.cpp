@@ -4,7 +4,8 @@
 
 namespace velmora::desktop {
 
-int next_current(const std::vector<qint64>& before, int index, const std::vector<qint64>& after, bool advance) {
+int next_current(const std::vector<qint64>& before, int index, const std::vector<qint64>& after,
+                 bool advance) {
     if (after.empty()) return -1;
     const int count = static_cast<int>(before.size());
     std::vector<int> preference;

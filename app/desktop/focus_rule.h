@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <vector>
 
 namespace velmora::desktop {
@@ -15,6 +14,7 @@ namespace velmora::desktop {
 // into its place); otherwise the changed photo itself. When that photo is not
 // listed any more, the nearest listed one after it in the old order, then
 // before it. Returns a row of `after`, or -1 when it is empty.
-int next_current(const std::vector<qint64>& before, int index, const std::vector<qint64>& after, bool advance);
+int next_current(const std::vector<qint64>& before, int index, const std::vector<qint64>& after,
+                 bool advance);
 
 }  // namespace velmora::desktop

@@ -3,12 +3,11 @@
 // however many images one step touched ("keep this one" touches a group).
 #pragma once
 
-#include "hand_decisions.h"
-
 #include <QUndoCommand>
-
 #include <functional>
 #include <vector>
+
+#include "hand_decisions.h"
 
 class QUndoStack;
 
@@ -35,7 +34,7 @@ private:
 // Applies `changes` as one step and puts it on `stack`; a change the
 // catalogue refuses throws and leaves both the catalogue and the stack as
 // they were. `changed` is told after an undo or redo, not for this first doing.
-void push_hand_change(QUndoStack& stack, const QString& text, const std::vector<hand_decisions::HandChange>& changes,
-                      ChangedImages changed);
+void push_hand_change(QUndoStack& stack, const QString& text,
+                      const std::vector<hand_decisions::HandChange>& changes, ChangedImages changed);
 
 }  // namespace velmora::desktop

@@ -51,7 +51,8 @@ Zoom zoom_at(const Zoom& zoom, QSizeF image, QSizeF view, QPointF view_point, do
     scale = std::min(scale, MAX_ZOOM);
     if (scale <= fit || empty(image) || empty(view)) return Zoom{};
     const double old_scale = current_scale(zoom, image, view);
-    const QPointF old_centre = zoom.fit ? QPointF(0.5, 0.5) : clamp_centre(image, view, old_scale, zoom.centre);
+    const QPointF old_centre =
+        zoom.fit ? QPointF(0.5, 0.5) : clamp_centre(image, view, old_scale, zoom.centre);
     const QPointF fixed = image_point(image, view, old_scale, old_centre, view_point);
     const QPointF centre(fixed.x() - (view_point.x() - view.width() / 2) / (image.width() * scale),
                          fixed.y() - (view_point.y() - view.height() / 2) / (image.height() * scale));

@@ -13,9 +13,9 @@ inline constexpr double MAX_ZOOM = 8.0;
 inline constexpr double WHEEL_STEP = 1.25;  // zoom factor per wheel notch
 
 struct Zoom {
-    bool fit = true;             // follows the view: the whole photo, never enlarged
-    double scale = 1.0;          // screen pixels per image pixel when not fitted
-    QPointF centre{0.5, 0.5};    // image point at the view's centre, as fractions
+    bool fit = true;           // follows the view: the whole photo, never enlarged
+    double scale = 1.0;        // screen pixels per image pixel when not fitted
+    QPointF centre{0.5, 0.5};  // image point at the view's centre, as fractions
     bool operator==(const Zoom&) const = default;
 };
 

@@ -1,9 +1,9 @@
 #include "loupe_view.h"
 
+#include <QVBoxLayout>
+
 #include "fonts.h"
 #include "qt_text.h"
-
-#include <QVBoxLayout>
 
 namespace velmora::desktop {
 

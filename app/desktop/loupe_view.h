@@ -3,15 +3,14 @@
 // preview cache has decoded and asks it for the neighbours ahead of time.
 #pragma once
 
+#include <QLabel>
+#include <QWidget>
+#include <vector>
+
 #include "db.h"
 #include "photo_canvas.h"
 #include "photo_info.h"
 #include "preview_cache.h"
-
-#include <QLabel>
-#include <QWidget>
-
-#include <vector>
 
 namespace velmora::desktop {
 

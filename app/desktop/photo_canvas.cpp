@@ -1,19 +1,18 @@
 #include "photo_canvas.h"
 
-#include "fonts.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
 #include <cmath>
+
+#include "fonts.h"
 
 namespace velmora::desktop {
 
 namespace {
 // Pointer travel that turns a press into a drag rather than a click.
 constexpr double DRAG_THRESHOLD = 4.0;
-}
+}  // namespace
 
 PhotoCanvas::PhotoCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -22,7 +21,8 @@ PhotoCanvas::PhotoCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void PhotoCanvas::set_photo(QSize full_size, const QImage& screen, const QImage& full) {
-    full_size_ = full_size.isValid() && !full_size.isEmpty() ? full_size : (full.isNull() ? screen.size() : full.size());
+    full_size_ = full_size.isValid() && !full_size.isEmpty() ? full_size
+                                                             : (full.isNull() ? screen.size() : full.size());
     screen_ = screen;
     full_ = full;
     message_.clear();
@@ -50,7 +50,8 @@ void PhotoCanvas::change_zoom(const Zoom& zoom) {
 }
 
 void PhotoCanvas::toggle_actual_size() {
-    change_zoom(desktop::toggle_actual_size(zoom_, full_size_, size(), QPointF(width() / 2.0, height() / 2.0)));
+    change_zoom(
+        desktop::toggle_actual_size(zoom_, full_size_, size(), QPointF(width() / 2.0, height() / 2.0)));
 }
 
 void PhotoCanvas::paintEvent(QPaintEvent*) {
@@ -58,7 +59,8 @@ void PhotoCanvas::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(CANVAS_BACKGROUND));
     const QImage& picture =
         // The screen-sized picture serves until it would be enlarged.
-        !full_.isNull() && (screen_.isNull() || image_rect(zoom_, full_size_, size()).width() > screen_.width() + 1)
+        !full_.isNull() &&
+                (screen_.isNull() || image_rect(zoom_, full_size_, size()).width() > screen_.width() + 1)
             ? full_
             : screen_;
     if (picture.isNull()) {

@@ -4,10 +4,10 @@
 // drag pans; every change is reported so compare panes can follow.
 #pragma once
 
-#include "loupe_geometry.h"
-
 #include <QImage>
 #include <QWidget>
+
+#include "loupe_geometry.h"
 
 namespace velmora::desktop {
 

@@ -1,11 +1,11 @@
 #include "photo_info.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+
 #include "card.h"
 #include "fonts.h"
 #include "qt_text.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
 
 namespace velmora::desktop {
 

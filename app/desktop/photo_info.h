@@ -2,9 +2,9 @@
 // name, verdict chip, stars, score, tags and group identifiers.
 #pragma once
 
-#include "db.h"
-
 #include <QFrame>
+
+#include "db.h"
 
 class QLabel;
 

@@ -1,11 +1,11 @@
 #include "preview_cache.h"
 
-#include "qt_text.h"
-#include "scanner/preview.h"
-
 #include <algorithm>
 #include <exception>
 #include <memory>
+
+#include "qt_text.h"
+#include "scanner/preview.h"
 
 namespace velmora::desktop {
 
@@ -27,8 +27,8 @@ QImage PreviewCache::engine_decoder(const QString& path, int max_side) {
     // The QImage takes the raster over without copying it.
     scanner::Image* raw = pixels.release();
     return QImage(
-        raw->data.data(), raw->width, raw->height, static_cast<qsizetype>(raw->stride()), QImage::Format_RGB888,
-        [](void* image) { delete static_cast<scanner::Image*>(image); }, raw);
+        raw->data.data(), raw->width, raw->height, static_cast<qsizetype>(raw->stride()),
+        QImage::Format_RGB888, [](void* image) { delete static_cast<scanner::Image*>(image); }, raw);
 }
 
 void PreviewCache::want(const std::vector<PreviewRequest>& requests) {
@@ -67,7 +67,8 @@ const Preview* PreviewCache::find(qint64 id) const {
 }
 
 int PreviewCache::held_full() const {
-    return static_cast<int>(std::count_if(held_.cbegin(), held_.cend(), [](const Preview& p) { return !p.full.isNull(); }));
+    return static_cast<int>(
+        std::count_if(held_.cbegin(), held_.cend(), [](const Preview& p) { return !p.full.isNull(); }));
 }
 
 bool PreviewCache::has(qint64 id, Stage stage) const {

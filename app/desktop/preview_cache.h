@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,7 +32,9 @@ struct PreviewRequest {
 };
 
 struct PreviewLimits {
-    int screen_side = 2048;
+    // Enough for the loupe in a full-HD window; a quarter of a 24-megapixel
+    // JPEG's width, which its decoder produces at a fraction of the cost.
+    int screen_side = 1500;
     int entries = 6;       // photos held at all
     int full_entries = 3;  // of which at full resolution
 };
@@ -45,7 +46,8 @@ public:
     // on failure. Runs on the worker thread.
     using Decoder = std::function<QImage(const QString& path, int max_side)>;
 
-    explicit PreviewCache(Decoder decoder = engine_decoder, PreviewLimits limits = {}, QObject* parent = nullptr);
+    explicit PreviewCache(Decoder decoder = engine_decoder, PreviewLimits limits = {},
+                          QObject* parent = nullptr);
     ~PreviewCache() override;
 
     // Replaces what is wanted, most urgent first (the photo on screen, then

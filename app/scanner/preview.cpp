@@ -38,7 +38,8 @@ VipsPtr run(Operation operation) {
 
 // Upright 8-bit RGB, alpha dropped, copied out of libvips.
 Image to_rgb_image(VipsPtr image) {
-    image = run([&](VipsImage** o) { return vips_colourspace(image.get(), o, VIPS_INTERPRETATION_sRGB, nullptr); });
+    image = run(
+        [&](VipsImage** o) { return vips_colourspace(image.get(), o, VIPS_INTERPRETATION_sRGB, nullptr); });
     if (vips_image_get_bands(image.get()) > 3)
         image = run([&](VipsImage** o) { return vips_extract_band(image.get(), o, 0, "n", 3, nullptr); });
     image = run([&](VipsImage** o) { return vips_cast_uchar(image.get(), o, nullptr); });
@@ -53,8 +54,8 @@ Image to_rgb_image(VipsPtr image) {
 // Shrinks a decoded raster to the bound (a full decode that must still fit).
 Image shrink(Image image, int max_side) {
     if (max_side <= 0 || std::max(image.width, image.height) <= max_side) return image;
-    VipsPtr wrapped(vips_image_new_from_memory(image.data.data(), image.data.size(), image.width, image.height, 3,
-                                               VIPS_FORMAT_UCHAR));
+    VipsPtr wrapped(vips_image_new_from_memory(image.data.data(), image.data.size(), image.width,
+                                               image.height, 3, VIPS_FORMAT_UCHAR));
     if (!wrapped) throw UnidentifiedImageError(image_library_error());
     return to_rgb_image(run([&](VipsImage** o) {
         return vips_thumbnail_image(wrapped.get(), o, max_side, "height", max_side, "size", VIPS_SIZE_DOWN,
@@ -67,8 +68,10 @@ Image shrink(Image image, int max_side) {
 // Turns by LibRaw's flip code when the preview carries no orientation tag.
 VipsPtr apply_flip(VipsPtr image, int flip) {
     if (vips_image_get_typeof(image.get(), VIPS_META_ORIENTATION)) return image;
-    const VipsAngle angle = flip == 3 ? VIPS_ANGLE_D180 : flip == 5 ? VIPS_ANGLE_D270 : flip == 6 ? VIPS_ANGLE_D90
-                                                                                                  : VIPS_ANGLE_D0;
+    const VipsAngle angle = flip == 3   ? VIPS_ANGLE_D180
+                            : flip == 5 ? VIPS_ANGLE_D270
+                            : flip == 6 ? VIPS_ANGLE_D90
+                                        : VIPS_ANGLE_D0;
     if (angle == VIPS_ANGLE_D0) return image;
     return run([&](VipsImage** o) { return vips_rot(image.get(), o, angle, nullptr); });
 }
@@ -85,7 +88,8 @@ std::optional<Image> embedded_preview(const fs::path& path, int max_side) {
     const auto& thumb = raw->imgdata.thumbnail;
     const auto& sizes = raw->imgdata.sizes;
     const int wanted = max_side > 0 ? max_side : std::max(sizes.width, sizes.height);
-    if (thumb.tformat != LIBRAW_THUMBNAIL_JPEG || std::max(thumb.twidth, thumb.theight) < wanted * EMBEDDED_SLACK)
+    if (thumb.tformat != LIBRAW_THUMBNAIL_JPEG ||
+        std::max(thumb.twidth, thumb.theight) < wanted * EMBEDDED_SLACK)
         return std::nullopt;
     int code = 0;
     std::unique_ptr<libraw_processed_image_t, ClearMem> jpeg(raw->dcraw_make_mem_thumb(&code));
@@ -119,7 +123,8 @@ Image decode_preview(const fs::path& path, int max_side) {
     // The analysis' refusal of oversized images, from the header alone.
     VipsPtr header(vips_image_new_from_file(path.c_str(), nullptr));
     if (!header) throw UnidentifiedImageError(image_library_error());
-    if (std::int64_t(vips_image_get_width(header.get())) * vips_image_get_height(header.get()) > MAX_IMAGE_PIXELS)
+    if (std::int64_t(vips_image_get_width(header.get())) * vips_image_get_height(header.get()) >
+        MAX_IMAGE_PIXELS)
         throw UnidentifiedImageError("image '" + path.string() + "' is too large to show");
     // Shrink-on-load decodes a JPEG at a fraction of its size; orientation
     // is applied by the thumbnailer.

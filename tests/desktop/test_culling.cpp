@@ -2,6 +2,10 @@
 // focus after a change that reorders the listing, undo and redo (also of
 // "keep this one"), the loupe at the ends of the listing, compare panes, the
 // zoom arithmetic and the bounded decode-ahead cache.
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QUndoStack>
+
 #include "compare_view.h"
 #include "focus_rule.h"
 #include "hand_decisions.h"
@@ -9,10 +13,6 @@
 #include "loupe_view.h"
 #include "preview_cache.h"
 #include "window_fixture.h"
-
-#include <QSignalSpy>
-#include <QStackedWidget>
-#include <QUndoStack>
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -220,7 +220,7 @@ private Q_SLOTS:
         auto app = shown_app();
         QVERIFY(app);
 
-        press(Qt::Key_C);  // on burst0
+        press(Qt::Key_C);                   // on burst0
         QCoreApplication::processEvents();  // the new panes are laid out
         QCOMPARE(app->surfaces->currentWidget(), app->compare);
         QCOMPARE(app->compare->pane_count(), 4);
@@ -248,9 +248,10 @@ private Q_SLOTS:
         QCOMPARE(app->surfaces->currentWidget(), app->main);
 
         // A group of two shows two panes.
-        app->set_current_row(static_cast<int>(std::find_if(app->rows.begin(), app->rows.end(), [&](const auto& r) {
-                                                   return r.integer("id") == pair_a;
-                                               }) - app->rows.begin()));
+        app->set_current_row(
+            static_cast<int>(std::find_if(app->rows.begin(), app->rows.end(),
+                                          [&](const auto& r) { return r.integer("id") == pair_a; }) -
+                             app->rows.begin()));
         press(Qt::Key_C);
         QCOMPARE(app->compare->pane_count(), 2);
         press(Qt::Key_Escape);

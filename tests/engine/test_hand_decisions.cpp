@@ -159,9 +159,9 @@ TEST_F(HandDecisions, CliSet) {
     EXPECT_EQ(shown(id).second, 3);
 
     const auto before = hand_decisions::snapshot({id});
-    for (const std::string& args : std::vector<std::string>{"set 9999 --status waste", "set " + sid + " --status waste --stars 6",
-                                   "set " + sid + " --status maybe", "set " + sid + " --stars many",
-                                   "set " + sid})
+    for (const std::string& args : std::vector<std::string>{
+             "set 9999 --status waste", "set " + sid + " --status waste --stars 6",
+             "set " + sid + " --status maybe", "set " + sid + " --stars many", "set " + sid})
         EXPECT_NE(cli(args), 0) << args;
     EXPECT_EQ(hand_decisions::snapshot({id}), before);
 }

@@ -19,7 +19,7 @@ TEST(Preview, SizeAndOrientation) {
         int max_side;
         int width, height;
     } cases[] = {
-        {"wide.jpg", 600, 600, 400}, {"wide.jpg", 0, 1200, 800},    {"turned.jpg", 600, 400, 600},
+        {"wide.jpg", 600, 600, 400},  {"wide.jpg", 0, 1200, 800},   {"turned.jpg", 600, 400, 600},
         {"turned.jpg", 0, 800, 1200}, {"small.png", 600, 300, 200},  // never enlarged
     };
     for (const Case& c : cases) {
