@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hand_decisions.h"
 #include "picks.h"
 #include "text.h"
 
@@ -129,11 +130,7 @@ std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::str
 }
 
 void update_status(std::int64_t image_id, const std::string& status) {
-    db::Scope scope;
-    SQLite::Statement stmt(scope.conn(), "UPDATE images SET review_status = ? WHERE id = ?");
-    stmt.bind(1, status);
-    stmt.bind(2, image_id);
-    stmt.exec();
+    hand_decisions::set_status(image_id, status);
 }
 
 }  // namespace velmora::views

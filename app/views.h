@@ -33,7 +33,7 @@ ViewCounts load_counts();
 // Rows of a view for a search text (trimmed here), as listed.
 std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search);
 
-// Sets review_status of one row.
+// Sets review_status of one row by hand (remembered with the hand decisions).
 void update_status(std::int64_t image_id, const std::string& status);
 
 }  // namespace velmora::views

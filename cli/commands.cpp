@@ -8,6 +8,7 @@ void register_commands(CLI::App& app, int& status) {
     register_scan(app, status);
     register_list(app, status);
     register_stats(app, status);
+    register_set(app, status);
 }
 
 }  // namespace velmora::cli

@@ -13,5 +13,6 @@ void register_analyse(CLI::App& app, int& status);
 void register_scan(CLI::App& app, int& status);
 void register_list(CLI::App& app, int& status);
 void register_stats(CLI::App& app, int& status);
+void register_set(CLI::App& app, int& status);
 
 }  // namespace velmora::cli

@@ -1,11 +1,14 @@
 #include "card_delegate.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QToolTip>
 #include <algorithm>
 
+#include "actions.h"
 #include "card_model.h"
 #include "fonts.h"
 #include "qt_text.h"
@@ -24,6 +27,7 @@ const QColor BUTTON_HOVER("#dbe3ec");
 const QColor TICK_BORDER("#94a3b8");
 const QColor TICK_ON("#11a77a");
 const QColor PICTURE_LOADING("#eef2f7");
+const QColor FOCUS_RING("#11a77a");
 // Bound on remembered line counts (a few MB at most).
 constexpr qsizetype LINE_CACHE_LIMIT = 50000;
 
@@ -124,6 +128,13 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(QPen(CARD_BORDER, 1));
     p->setBrush(CARD_FILL);
     p->drawRoundedRect(QRectF(0.5, 0.5, rect.width() - 1, rect.height() - 1), 10, 10);
+    // The current card: what the culling keys act on.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        view && view->currentIndex() == index) {
+        p->setPen(QPen(FOCUS_RING, view->hasFocus() ? 3 : 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(1.5, 1.5, rect.width() - 3, rect.height() - 3), 9, 9);
+    }
 
     draw_tick(p, geometry.tick(), model->is_checked(index.row()), geometry.tick().contains(hover));
 
@@ -156,6 +167,26 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->drawText(buttons[n], Qt::AlignCenter, button_labels_[n]);
     }
     p->restore();
+}
+
+// Names and tags are drawn whole, so only the verdict buttons have a tip: their key.
+bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
+    const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+    if (const CardHit hit = CardGeometry(rect.size()).hit(event->pos() - rect.topLeft());
+        hit.part == CardPart::status_button) {
+        // The button's key, from the one table of key bindings.
+        for (const CommandSpec& spec : command_table())
+            if (const char* status = status_of(spec.command);
+                status && status == views::STATUS_LABELS[static_cast<std::size_t>(hit.button)].first)
+                QToolTip::showText(event->globalPos(),
+                                   button_labels_[hit.button] + QStringLiteral("（%1）").arg(spec.keys.front().toString()),
+                                   view, option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
 }
 
 }  // namespace velmora::desktop

@@ -24,7 +24,7 @@ CardGridView::CardGridView(QWidget* parent) : QListView(parent), delegate_(new C
     setSelectionMode(QAbstractItemView::NoSelection);
     setSelectionRectVisible(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);  // arrows move the current card
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     verticalScrollBar()->setSingleStep(SCROLL_STEP);
@@ -71,6 +71,15 @@ void CardGridView::mousePressEvent(QMouseEvent* event) {
     // Cards have no selection: a press only arms the control under it.
     pressed_ = event->button() == Qt::LeftButton ? target_at(event->position().toPoint()) : Target{};
     event->accept();
+    setFocus(Qt::MouseFocusReason);
+    if (pressed_.row >= 0) {
+        // The card clicked becomes current where it is: a scroll now would
+        // move another control under the pointer before the release.
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        setCurrentIndex(model()->index(pressed_.row, 0));
+        setAutoScroll(scrolls);
+    }
 }
 
 void CardGridView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "actions.h"
 #include "card.h"
 #include "card_grid_view.h"
 #include "card_model.h"
@@ -27,14 +28,22 @@
 #include "dialogs.h"
 #include "event_queue.h"
 #include "export_job.h"
+#include "hand_decisions.h"
 #include "scan_job.h"
 #include "thumbnails.h"
 #include "toggle_switch.h"
 
 class QGridLayout;
+class QStackedWidget;
 class QTimer;
+class QToolButton;
+class QUndoStack;
 
 namespace velmora::desktop {
+
+class CompareView;
+class LoupeView;
+class PreviewCache;
 
 inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
 inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
@@ -149,6 +158,28 @@ public:
     std::vector<QPushButton*> stat_buttons;    // in VIEW_LABELS order
     std::vector<QPushButton*> export_buttons;  // in block order
 
+    // Culling from the keyboard: the grid's current card, the loupe and
+    // compare in place of the main area, hand changes with undo.
+    void perform(Intent command);
+    void set_stars(qint64 image_id, int stars);
+    void open_loupe();
+    void open_compare();
+    void keep_this_one();
+    void close_viewer();
+    int current_row() const;
+    qint64 current_id() const;
+    // Scrolls to the card only when `reveal` and it is out of sight.
+    void set_current_row(int row, bool reveal = true);
+    bool auto_advance() const;
+
+    QStackedWidget* surfaces = nullptr;  // the main area, the loupe, compare
+    Actions* actions = nullptr;
+    QUndoStack* hand_changes = nullptr;
+    PreviewCache* previews = nullptr;
+    LoupeView* loupe = nullptr;
+    CompareView* compare = nullptr;
+    QLabel* help_overlay = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -167,6 +198,21 @@ private:
     // Runs `command` when `button` is clicked, as a user action.
     void bind(QPushButton* button, void (DesktopApp::*command)());
     QFrame* build_main();
+    QWidget* build_surfaces();
+    QToolButton* build_auto_advance_toggle();
+    // Applies `changes` as one undoable step and moves the focus as the
+    // user expects; `image_id` is the photo acted on. A change made with the
+    // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
+    void hand_change(const QString& text, qint64 image_id, const std::vector<hand_decisions::HandChange>& changes,
+                     bool reveal);
+    // After an undo or redo: refreshed, the changed photo current.
+    void show_changed(const std::vector<qint64>& image_ids);
+    void refresh_viewer();
+    // The photo the culling keys act on: the focused pane, the loupe's photo
+    // or the current card.
+    qint64 target_id() const;
+    // A scan replaced every row: viewers close, old steps cannot apply.
+    void reset_culling();
     void _path_picker(QFrame* parent, const QString& label, QLineEdit* variable, int row,
                       void (DesktopApp::*command)(), const QString& placeholder);
     void connect_grid();

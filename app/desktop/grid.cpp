@@ -22,7 +22,13 @@ void DesktopApp::render_grid() {
     listing.reserve(rows.size());
     for (const db::CatalogueRow& row : rows) listing.push_back(_create_card(row));
     grid_container->set_layout(grid_columns(main->width()), grid_container->card_delegate()->card_height(listing));
+    // The current card stays current when it is still listed.
+    const qint64 current = current_id();
     cards->set_cards(std::move(listing));
+    int row = 0;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        if (rows[static_cast<std::size_t>(i)].integer("id") == current) row = i;
+    set_current_row(row, false);
 }
 
 Card DesktopApp::_create_card(const db::CatalogueRow& row) const { return make_card(row); }
@@ -30,9 +36,8 @@ Card DesktopApp::_create_card(const db::CatalogueRow& row) const { return make_c
 QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image_id); }
 
 void DesktopApp::update_status(qint64 image_id, const QString& status) {
-    views::update_status(image_id, utf8(status));
-    load_stats();
-    load_content();
+    const std::string_view* label = views::lookup(views::STATUS_LABELS, utf8(status));
+    hand_change(label ? qs(*label) : status, image_id, {{image_id, utf8(status), std::nullopt}}, false);
 }
 
 void DesktopApp::open_original(const db::CatalogueRow& row) {
@@ -46,6 +51,7 @@ void DesktopApp::connect_grid() {
             [this](int row) { act([&] { toggle_checked(cards->card(row).id); }); });
     connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
         const QString status = qs(views::STATUS_LABELS[static_cast<std::size_t>(status_index)].first);
+        set_current_row(row, false);  // the focus then moves as after a key
         act([&] { update_status(cards->card(row).id, status); });
     });
     connect(grid_container, &CardGridView::open_requested, this, [this](int row) {

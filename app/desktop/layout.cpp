@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QToolButton>
 
 namespace velmora::desktop {
 
@@ -69,7 +70,7 @@ const Command EXPORT_COMMANDS[] = {
 void DesktopApp::_build_layout() {
     QGridLayout* window_grid = grid_of(this);
     window_grid->addWidget(build_sidebar(), 0, 0);
-    window_grid->addWidget(build_main(), 0, 1);
+    window_grid->addWidget(build_surfaces(), 0, 1);
     window_grid->setColumnStretch(1, 1);
     window_grid->setRowStretch(0, 1);
 }
@@ -282,7 +283,8 @@ QFrame* DesktopApp::build_main() {
         if (text.isEmpty()) act([this] { load_content(); });
     });
     search_var->installEventFilter(this);
-    header_grid->addWidget(search_var, 0, 1, Qt::AlignRight);
+    header_grid->addWidget(build_auto_advance_toggle(), 0, 1, Qt::AlignRight);
+    header_grid->addWidget(search_var, 0, 2, Qt::AlignRight);
     place(grid, header, 0, 0, {22, 22, 22, 12});
 
     stats_frame = frame("stats_frame");

@@ -38,6 +38,7 @@ void DesktopApp::set_view(const QString& key) {
     load_stats();
     load_content();
     grid_container->scrollToTop();
+    grid_container->setFocus();  // the culling keys work at once
 }
 
 void DesktopApp::_render_nav() {

@@ -109,6 +109,7 @@ void DesktopApp::handle_event(const ScanEvent& event) {
         // The scan replaced every thumbnail file.
         image_refs->clear();
         checked_ids.clear();
+        reset_culling();
         set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
         const auto& summary = std::get<scanner::ScanSummary>(event.payload);
         failed_files.clear();

@@ -1,0 +1,79 @@
+// Every culling command as one QAction: the one place that binds keys,
+// tooltips, the help overlay and buttons. Triggering any of them reports
+// the command; the window decides what it means on the surface in front.
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+#include <map>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+namespace velmora::desktop {
+
+enum class Intent {
+    set_selected,
+    set_weak,
+    set_empty,
+    set_waste,
+    stars_1,
+    stars_2,
+    stars_3,
+    stars_4,
+    stars_5,
+    clear_stars,
+    toggle_tick,
+    loupe,
+    compare,
+    keep_this,
+    zoom,
+    undo,
+    redo,
+    help,
+    auto_advance,
+    previous,
+    next,
+    back,
+};
+
+// Where a command's keys work: anywhere in the results area, or only in the
+// loupe and compare (arrows and Esc belong to the grid and the text fields
+// elsewhere).
+enum class Scope { results, viewer };
+
+struct CommandSpec {
+    Intent command;
+    const char* text;
+    std::vector<QKeySequence> keys;
+    Scope scope;
+};
+
+// The fixed table of commands, in help-overlay order.
+const std::vector<CommandSpec>& command_table();
+// The command a verdict status or star count comes from.
+const char* status_of(Intent command);  // nullptr for a non-verdict command
+int stars_of(Intent command);           // -1 for a non-star command, 0 clears
+
+class Actions : public QObject {
+    Q_OBJECT
+public:
+    // Results-scope actions are added to `results`; viewer ones to the
+    // widgets given to add_viewer().
+    explicit Actions(QWidget* results);
+    void add_viewer(QWidget* viewer);
+
+    QAction* action(Intent command) const { return actions_.at(command); }
+    // The key list for the help overlay: one "key — meaning" line each.
+    QString help_text() const;
+
+Q_SIGNALS:
+    void triggered(velmora::desktop::Intent command);
+
+private:
+    std::map<Intent, QAction*> actions_;
+};
+
+}  // namespace velmora::desktop

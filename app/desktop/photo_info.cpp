@@ -1,0 +1,58 @@
+#include "photo_info.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "card.h"
+#include "fonts.h"
+#include "qt_text.h"
+
+namespace velmora::desktop {
+
+namespace {
+
+QLabel* info_label(const QString& name, int size, const char* weight, const char* color) {
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setFont(ui_font(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return label;
+}
+
+}  // namespace
+
+QString group_text(const db::CatalogueRow& row) {
+    QStringList ids;
+    for (const char* column : {"exact_group", "name_group", "similar_group"})
+        if (const std::string id = row.text(column); !id.empty()) ids << qs(id);
+    return ids.isEmpty() ? QStringLiteral("无分组") : ids.join(QStringLiteral(" · "));
+}
+
+PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    chip = info_label(prefix + "_chip", 11, "bold", "white");
+    chip->setAlignment(Qt::AlignCenter);
+    chip->setFixedHeight(24);
+    chip->setMinimumWidth(48);
+    name = info_label(prefix + "_name", 13, "bold", "#f8fafc");
+    rating = info_label(prefix + "_rating", 12, "normal", "#fbbf24");
+    tags = info_label(prefix + "_tags", 12, "normal", "#cbd5e1");
+    groups = info_label(prefix + "_groups", 12, "normal", "#94a3b8");
+    for (QLabel* label : {chip, name, rating, tags, groups}) row->addWidget(label);
+    row->addStretch(1);
+}
+
+void PhotoInfo::show_row(const db::CatalogueRow& row) {
+    const Card card = make_card(row);
+    chip->setText(card.chip_text);
+    chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 0 8px;")
+                            .arg(card.chip_color.name()));
+    name->setText(card.name);
+    rating->setText(card.rating);
+    tags->setText(card.tags);
+    groups->setText(group_text(row));
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,60 @@
+// Verdicts and stars set by hand. The catalogue row shows them at once; a
+// table of their own beside `images` remembers them by file (path and
+// SHA-256) together with the stars the scan gave, so a hand star can be
+// cleared back to the scan's and the decisions can outlive a rescan.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::hand_decisions {
+
+// One hand change of one image. Stars 1–5 set hand stars; 0 clears them
+// back to the scan's stars.
+struct HandChange {
+    std::int64_t image_id = 0;
+    std::optional<std::string> status;
+    std::optional<int> stars;
+};
+
+// Checks every change (the id exists, the status is one of the four, the
+// stars are 0–5), then applies them all in one transaction. A bad change
+// throws std::invalid_argument naming it, and nothing is changed.
+void apply(const std::vector<HandChange>& changes);
+
+// One verdict by hand (the card's buttons): review_status only; tags and
+// stars stay as they are.
+void set_status(std::int64_t image_id, const std::string& status);
+
+// The remembered decision of one file.
+struct HandRecord {
+    std::string path;
+    std::string sha256;
+    std::int64_t image_id = 0;          // the catalogue row it was last made on
+    std::optional<std::string> status;  // null: the verdict is the scan's
+    std::optional<std::int64_t> stars;  // null: the stars are the scan's
+    std::int64_t scan_stars = 0;        // what the scan gave, for clearing
+    bool operator==(const HandRecord&) const = default;
+};
+
+// Everything a hand change touches for one image, read before or after it,
+// so that an undo puts back exactly what was there.
+struct Snapshot {
+    std::int64_t image_id = 0;
+    std::string status;
+    std::int64_t stars = 0;
+    std::optional<HandRecord> record;
+    bool operator==(const Snapshot&) const = default;
+};
+
+// Images that no longer exist are left out.
+std::vector<Snapshot> snapshot(const std::vector<std::int64_t>& image_ids);
+// Writes the snapshots back in one transaction; rows gone since are skipped.
+void restore(const std::vector<Snapshot>& snapshots);
+
+// The remembered decision of the image's file, if any.
+std::optional<HandRecord> record_of(std::int64_t image_id);
+
+}  // namespace velmora::hand_decisions

@@ -1,0 +1,133 @@
+// The loupe on 24-megapixel JPEGs: a key press to the next photo drawn when
+// it was decoded ahead, and the first open of a photo not decoded ahead
+// (until its screen-sized picture is drawn). Photos are made once in /tmp.
+// libvips (glib) first: it uses a name that Qt defines as a macro.
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db.h"
+#include "desktop_app.h"
+#include "loupe_view.h"
+#include "paths.h"
+#include "preview_cache.h"
+#include "thumbnails.h"
+
+using namespace velmora;
+using namespace velmora::desktop;
+
+namespace {
+
+constexpr int PHOTOS = 6;
+const std::filesystem::path FOLDER = "/tmp/velmora-bench-24mp";
+
+// Demo photos enlarged to 6000 × 4000 and saved as camera-like JPEGs
+// (quality 92), so the decoder meets real photographic detail.
+void make_photos() {
+    std::filesystem::create_directories(FOLDER);
+    const auto demo = paths::locations().TAMSEL_DEMO_DIR;
+    for (int i = 0; i < PHOTOS; ++i) {
+        const auto file = FOLDER / ("photo" + std::to_string(i) + ".jpg");
+        if (std::filesystem::exists(file)) continue;
+        const auto source = demo / ("DSC0100" + std::to_string(i + 1) + ".jpg");
+        VipsImage *in = nullptr, *big = nullptr;
+        if (vips_jpegload(source.c_str(), &in, nullptr)) std::abort();
+        vips_resize(in, &big, 6000.0 / in->Xsize, "vscale", 4000.0 / in->Ysize, nullptr);
+        vips_image_write_to_file(big, file.c_str(), "Q", 92, nullptr);
+        g_object_unref(in);
+        g_object_unref(big);
+    }
+}
+
+std::vector<db::CatalogueRow> rows() {
+    std::vector<db::CatalogueRow> out;
+    for (int i = 0; i < PHOTOS; ++i) {
+        db::CatalogueRow row;
+        row.set("id", std::int64_t{i + 1});
+        row.set("path", (FOLDER / ("photo" + std::to_string(i) + ".jpg")).string());
+        row.set("name", "photo" + std::to_string(i) + ".jpg");
+        row.set("width", std::int64_t{6000});
+        row.set("height", std::int64_t{4000});
+        out.push_back(row);
+    }
+    return out;
+}
+
+bool screen_ready(const PreviewCache& cache, qint64 id) {
+    const Preview* p = cache.find(id);
+    return p && !p->screen.isNull();
+}
+
+void wait_for(const std::function<bool()>& done) {
+    while (!done()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// Right arrow to the next photo, already decoded ahead, drawn.
+void flip_to_decoded_neighbour(benchmark::State& state) {
+    PreviewCache cache;
+    LoupeView loupe(&cache);
+    loupe.resize(1016, 800);
+    loupe.show();
+    const auto listing = rows();
+    int index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        index = index % (PHOTOS - 1);
+        loupe.show_at(listing, index);
+        const qint64 next = listing[static_cast<std::size_t>(index + 1)].integer("id");
+        // Until the neighbour's full resolution is in too: the worker is idle.
+        wait_for([&] { return cache.find(next) && !cache.find(next)->full.isNull(); });
+        state.ResumeTiming();
+        loupe.show_at(listing, index + 1);
+        loupe.repaint();
+        ++index;
+    }
+}
+
+// A photo nobody asked for before: open, decode at screen size, draw.
+void first_open(benchmark::State& state) {
+    const auto listing = rows();
+    int index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto cache = std::make_unique<PreviewCache>();  // empty: nothing decoded ahead
+            LoupeView loupe(cache.get());
+            loupe.resize(1016, 800);
+            loupe.show();
+            QApplication::processEvents();
+            const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].integer("id");
+            state.ResumeTiming();
+            loupe.show_at(listing, index % PHOTOS);
+            wait_for([&] { return screen_ready(*cache, id); });
+            loupe.repaint();
+            state.PauseTiming();
+        }  // the worker finishes its decodes ahead outside the timing
+        ++index;
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!init_imaging(argv[0])) return 1;
+    make_photos();
+    benchmark::RegisterBenchmark("loupe/flip_to_decoded_neighbour_24MP", flip_to_decoded_neighbour)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("loupe/first_open_24MP", first_open)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,281 @@
+// Culling from the keyboard: key → intent through real key events, the
+// focus after a change that reorders the listing, undo and redo (also of
+// "keep this one"), the loupe at the ends of the listing, compare panes, the
+// zoom arithmetic and the bounded decode-ahead cache.
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QUndoStack>
+
+#include "compare_view.h"
+#include "focus_rule.h"
+#include "hand_decisions.h"
+#include "loupe_geometry.h"
+#include "loupe_view.h"
+#include "preview_cache.h"
+#include "window_fixture.h"
+
+using namespace velmora;
+using namespace velmora::desktop;
+using namespace velmora::desktop::testing;
+
+namespace {
+
+std::int64_t stars_of_image(qint64 id) { return hand_decisions::snapshot({id}).at(0).stars; }
+
+void set_group(qint64 id, const std::string& group) {
+    db::Scope scope;
+    SQLite::Statement update(scope.conn(), "UPDATE images SET similar_group = ? WHERE id = ?");
+    update.bind(1, group);
+    update.bind(2, static_cast<std::int64_t>(id));
+    update.exec();
+}
+
+// A decoder that makes a plain picture of the asked size at once.
+QImage fake_decode(const QString&, int max_side) {
+    QImage image(max_side ? max_side : 4000, max_side ? max_side / 2 : 2000, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    return image;
+}
+
+}  // namespace
+
+class TestCulling : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DesktopApp> shown_app() {
+        auto app = std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>());
+        app->show();
+        app->activateWindow();
+        if (!QTest::qWaitForWindowActive(app.get())) return nullptr;
+        app->grid_container->setFocus();
+        return app;
+    }
+
+    // Sends a key to whatever has the focus, as a person typing would.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+private Q_SLOTS:
+    void init() {
+        test_support::reset_catalogue();
+        db::init_db();
+    }
+
+    void focus_rule_uses_the_order_before_the_change() {
+        const std::vector<qint64> before = {10, 11, 12, 13};
+        struct Case {
+            int index;
+            std::vector<qint64> after;
+            bool advance;
+            int expected;
+        } cases[] = {
+            {1, {10, 12, 13, 11}, true, 1},   // 11 moved to the end: 12 follows, not 13
+            {1, {10, 12, 13}, true, 1},       // 11 left the view
+            {1, {10, 12, 13, 11}, false, 3},  // no advance: stay on 11 where it went
+            {1, {10, 12, 13}, false, 1},      // ... or the one after it when it left
+            {3, {10, 11, 12, 13}, true, 3},   // the last stays last
+            {3, {10, 11, 12}, true, 2},       // the last left: the one before it
+            {0, {}, true, -1},
+        };
+        for (const Case& c : cases) QCOMPARE(next_current(before, c.index, c.after, c.advance), c.expected);
+    }
+
+    void zoom_arithmetic() {
+        const QSizeF image(4000, 2000), view(1000, 800);
+        QCOMPARE(fit_scale(image, view), 0.25);
+        QCOMPARE(fit_scale(QSizeF(400, 200), view), 1.0);  // never enlarged
+        QCOMPARE(image_rect(Zoom{}, image, view), QRectF(0, 150, 1000, 500));
+
+        // 100 % at a point keeps the image point under it in place.
+        const Zoom actual = toggle_actual_size(Zoom{}, image, view, QPointF(750, 400));
+        QVERIFY(!actual.fit);
+        QCOMPARE(actual.scale, 1.0);
+        QCOMPARE(image_rect(actual, image, view).left() + 0.75 * 4000, 750.0);
+        QCOMPARE(toggle_actual_size(actual, image, view, QPointF(0, 0)), Zoom{});
+
+        // Panning stops at the image's edges.
+        const Zoom far = pan(actual, image, view, QPointF(-100000, 100000));
+        QCOMPARE(far.centre, QPointF(1.0 - 500.0 / 4000, 400.0 / 2000));
+        const QRectF r = image_rect(far, image, view);
+        QCOMPARE(r.right(), 1000.0);
+        QCOMPARE(r.top(), 0.0);
+        // Zooming out below fit returns to fit; zooming in is capped.
+        QCOMPARE(zoom_at(actual, image, view, QPointF(10, 10), 0.1), Zoom{});
+        QCOMPARE(zoom_at(actual, image, view, QPointF(10, 10), 100).scale, MAX_ZOOM);
+    }
+
+    void preview_cache_stays_bounded() {
+        PreviewCache cache(fake_decode, {64, 4, 2});
+        std::vector<db::CatalogueRow> rows;
+        for (int i = 1; i <= 12; ++i) {
+            db::CatalogueRow row;
+            row.set("id", std::int64_t{i});
+            row.set("path", std::string("/photos/") + std::to_string(i) + ".jpg");
+            rows.push_back(row);
+        }
+        for (int index = 0; index < 12; ++index) {
+            cache.want(loupe_requests(rows, index));
+            QTRY_VERIFY(cache.find(index + 1) && !cache.find(index + 1)->full.isNull());
+            QVERIFY(cache.held() <= 4);
+            QVERIFY(cache.held_full() <= 2);
+            QCOMPARE(cache.find(index + 1)->screen.width(), 64);
+        }
+        // The neighbour is decoded ahead.
+        cache.want(loupe_requests(rows, 5));
+        QTRY_VERIFY(cache.find(7) && !cache.find(7)->screen.isNull());
+    }
+
+    void verdict_keys_advance_past_the_reordering() {
+        // Listing order: a (90), b (80), c (70), d (60), all selected.
+        const qint64 a = insert_row("a.jpg", "selected", 90);
+        const qint64 b = insert_row("b.jpg", "selected", 80);
+        const qint64 c = insert_row("c.jpg", "selected", 70);
+        insert_row("d.jpg", "selected", 60);
+        auto app = shown_app();
+        QVERIFY(app);
+        QCOMPARE(app->current_id(), a);
+        press(Qt::Key_Right);  // to b
+        QCOMPARE(app->current_id(), b);
+
+        press(Qt::Key_X);  // b → waste: it moves to the end; c is next
+        QCOMPARE(status_of(b), std::string("waste"));
+        QCOMPARE(app->current_id(), c);
+
+        press(Qt::Key_4);
+        QCOMPARE(stars_of_image(c), std::int64_t{4});
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        QCOMPARE(app->current_id(), a);
+        press(Qt::Key_W);
+        QCOMPARE(status_of(a), std::string("weak"));
+
+        // Undo one step per key press, redo both ways.
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(status_of(a), std::string("selected"));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(stars_of_image(c), std::int64_t{3});
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(stars_of_image(c), std::int64_t{4});
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(status_of(a), std::string("weak"));
+
+        // 0 clears back to the scan's stars; Space ticks.
+        app->set_current_row(0);
+        const qint64 id = app->current_id();
+        press(Qt::Key_5);
+        app->actions->action(Intent::auto_advance)->setChecked(false);
+        app->set_current_row(0);
+        press(Qt::Key_0);
+        QCOMPARE(stars_of_image(id), std::int64_t{3});
+        press(Qt::Key_Space);
+        QVERIFY(app->checked_ids.contains(app->current_id()));
+
+        // Typing in the search field types, it does not cull.
+        app->search_var->setFocus();
+        press(Qt::Key_P);
+        QCOMPARE(app->search_var->text(), QString("p"));
+    }
+
+    void loupe_flips_within_the_listing() {
+        const qint64 first = insert_row("a.jpg", "selected", 90);
+        insert_row("b.jpg", "selected", 80);
+        const qint64 last = insert_row("c.jpg", "selected", 70);
+        auto app = shown_app();
+        QVERIFY(app);
+        press(Qt::Key_Return);
+        QCOMPARE(app->surfaces->currentWidget(), app->loupe);
+        auto* position = app->findChild<QLabel*>("loupe_position");
+        QCOMPARE(position->text(), QString("1 / 3"));
+        press(Qt::Key_Left);  // at the start: stays
+        QCOMPARE(app->loupe->current_id(), first);
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);  // at the end: stays
+        QCOMPARE(app->loupe->current_id(), last);
+        QCOMPARE(position->text(), QString("3 / 3"));
+        QCOMPARE(app->findChild<QLabel*>("loupe_name")->text(), QString("c.jpg"));
+
+        press(Qt::Key_P);  // a verdict in the loupe acts on its photo
+        QCOMPARE(status_of(last), std::string("selected"));
+        press(Qt::Key_X);
+        QCOMPARE(status_of(last), std::string("waste"));
+
+        press(Qt::Key_Escape);
+        QCOMPARE(app->surfaces->currentWidget(), app->main);
+        QCOMPARE(app->current_id(), last);
+        QCOMPARE(QApplication::focusWidget(), app->grid_container);
+    }
+
+    void compare_panes_and_keep_this_one() {
+        std::vector<qint64> six;
+        for (int i = 0; i < 6; ++i) {
+            six.push_back(insert_row("burst" + std::to_string(i) + ".jpg", "selected", 90 - i));
+            set_group(six.back(), "S0001");
+        }
+        const qint64 pair_a = insert_row("pair_a.jpg", "weak", 50);
+        const qint64 pair_b = insert_row("pair_b.jpg", "waste", 40);
+        set_group(pair_a, "S0002");
+        set_group(pair_b, "S0002");
+        auto app = shown_app();
+        QVERIFY(app);
+
+        press(Qt::Key_C);                   // on burst0
+        QCoreApplication::processEvents();  // the new panes are laid out
+        QCOMPARE(app->surfaces->currentWidget(), app->compare);
+        QCOMPARE(app->compare->pane_count(), 4);
+        QVERIFY(!app->findChild<QLabel*>("compare_keeper_0")->isHidden());  // the scan's keeper
+        QVERIFY(app->findChild<QLabel*>("compare_keeper_1")->isHidden());
+        for (int i = 0; i < 5; ++i) press(Qt::Key_Right);
+        QCOMPARE(app->compare->focused_id(), six[5]);
+        QCOMPARE(app->compare->first_shown(), 2);  // the rest reached with →
+
+        // Zoom is shared by every pane.
+        press(Qt::Key_Z);
+        QVERIFY(!app->compare->zoom().fit);
+        for (int pane = 0; pane < 4; ++pane)
+            QCOMPARE(app->findChild<PhotoCanvas*>(QString("compare_canvas_%1").arg(pane))->zoom(),
+                     app->compare->zoom());
+
+        press(Qt::Key_Left);
+        press(Qt::Key_K);  // burst4 kept, every other member waste, as one step
+        for (qint64 id : six) QCOMPARE(status_of(id), std::string(id == six[4] ? "selected" : "waste"));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        for (qint64 id : six) QCOMPARE(status_of(id), std::string("selected"));
+        press(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(status_of(six[0]), std::string("waste"));
+        press(Qt::Key_Escape);
+        QCOMPARE(app->surfaces->currentWidget(), app->main);
+
+        // A group of two shows two panes.
+        app->set_current_row(
+            static_cast<int>(std::find_if(app->rows.begin(), app->rows.end(),
+                                          [&](const auto& r) { return r.integer("id") == pair_a; }) -
+                             app->rows.begin()));
+        press(Qt::Key_C);
+        QCOMPARE(app->compare->pane_count(), 2);
+        press(Qt::Key_Escape);
+
+        // A photo in no group has nothing to compare.
+        insert_row("alone.jpg", "selected", 99);
+        app->set_view("all");
+        app->set_current_row(0);
+        press(Qt::Key_C);
+        QCOMPARE(app->surfaces->currentWidget(), app->main);
+    }
+
+    void mouse_verdict_moves_the_focus_like_a_key() {
+        insert_row("a.jpg", "selected", 90);
+        const qint64 b = insert_row("b.jpg", "selected", 80);
+        const qint64 c = insert_row("c.jpg", "selected", 70);
+        auto app = shown_app();
+        QVERIFY(app);
+        app->update_status(b, "empty");  // b moves down; the focus goes to c
+        QCOMPARE(app->current_id(), c);
+        QCOMPARE(app->hand_changes->count(), 1);
+    }
+};
+
+int main(int argc, char** argv) { return run_window_test<TestCulling>(argc, argv); }
+
+#include "test_culling.moc"

@@ -1,0 +1,167 @@
+// Hand verdicts and stars: what the catalogue row shows, what the table of
+// hand decisions remembers, exact restores for undo, refusals that change
+// nothing, the compare group, and `velmora-cli set`.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compare_group.h"
+#include "db.h"
+#include "hand_decisions.h"
+#include "temp_data_dir.h"
+
+using namespace velmora;
+using hand_decisions::HandChange;
+
+namespace {
+
+struct Row {
+    std::string name;
+    std::int64_t stars = 3;
+    std::string similar_group = "";
+    double quality = 50;
+    std::int64_t size = 1000;
+};
+
+std::int64_t insert(const Row& r) {
+    db::Scope scope;
+    SQLite::Statement ins(scope.conn(),
+                          "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
+                          "blur_score, quality_score, category, review_status, star_rating, similar_group) "
+                          "VALUES (?, ?, '.jpg', ?, 2, 3, ?, 'd', 1, ?, 'photo', 'weak', ?, ?)");
+    ins.bind(1, "/photos/" + r.name);
+    ins.bind(2, r.name);
+    ins.bind(3, r.size);
+    ins.bind(4, "sha-" + r.name);
+    ins.bind(5, r.quality);
+    ins.bind(6, r.stars);
+    ins.bind(7, r.similar_group);
+    ins.exec();
+    return scope.conn().getLastInsertRowid();
+}
+
+std::pair<std::string, std::int64_t> shown(std::int64_t id) {
+    const auto s = hand_decisions::snapshot({id}).at(0);
+    return {s.status, s.stars};
+}
+
+class HandDecisions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::reset_catalogue();
+        db::init_db();
+    }
+};
+
+}  // namespace
+
+TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
+    const auto id = insert({"a.jpg", 3});
+    hand_decisions::apply({{id, std::string("selected"), 5}});
+    EXPECT_EQ(shown(id), std::make_pair(std::string("selected"), std::int64_t{5}));
+    auto record = hand_decisions::record_of(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->path, "/photos/a.jpg");
+    EXPECT_EQ(record->sha256, "sha-a.jpg");
+    EXPECT_EQ(record->status, "selected");
+    EXPECT_EQ(record->stars, 5);
+    EXPECT_EQ(record->scan_stars, 3);
+
+    // Changing the stars twice still clears back to the scan's.
+    hand_decisions::apply({{id, std::nullopt, 1}});
+    hand_decisions::apply({{id, std::nullopt, 0}});
+    EXPECT_EQ(shown(id).second, 3);
+    record = hand_decisions::record_of(id);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->stars);
+    EXPECT_EQ(record->status, "selected");
+
+    // A verdict alone leaves the stars alone.
+    hand_decisions::set_status(id, "waste");
+    EXPECT_EQ(shown(id), std::make_pair(std::string("waste"), std::int64_t{3}));
+}
+
+TEST_F(HandDecisions, ARecordFromAnEarlierScanClearsToThisScansStars) {
+    const auto old_id = insert({"a.jpg", 2});
+    hand_decisions::apply({{old_id, std::nullopt, 5}});
+    {  // a rescan: the file's row comes back under a new id with new stars
+        db::Scope scope;
+        scope.conn().exec("DELETE FROM images");
+    }
+    const auto new_id = insert({"a.jpg", 4});
+    hand_decisions::apply({{new_id, std::nullopt, 0}});
+    EXPECT_EQ(shown(new_id).second, 4);
+    EXPECT_EQ(hand_decisions::record_of(new_id), std::nullopt);
+}
+
+TEST_F(HandDecisions, RestorePutsBackExactlyWhatWasThere) {
+    const auto a = insert({"a.jpg", 3});
+    const auto b = insert({"b.jpg", 1});
+    hand_decisions::apply({{b, std::string("empty"), 4}});
+    const auto before = hand_decisions::snapshot({a, b});
+    hand_decisions::apply({{a, std::string("selected"), std::nullopt}, {b, std::string("waste"), 0}});
+    const auto after = hand_decisions::snapshot({a, b});
+    EXPECT_NE(before, after);
+    hand_decisions::restore(before);
+    EXPECT_EQ(hand_decisions::snapshot({a, b}), before);
+    EXPECT_FALSE(hand_decisions::record_of(a));  // no record had been there
+    hand_decisions::restore(after);
+    EXPECT_EQ(hand_decisions::snapshot({a, b}), after);
+}
+
+TEST_F(HandDecisions, ABadChangeChangesNothing) {
+    const auto a = insert({"a.jpg", 3});
+    const auto before = hand_decisions::snapshot({a});
+    const std::vector<std::vector<HandChange>> bad = {
+        {{a, std::string("selected"), std::nullopt}, {a + 100, std::string("waste"), std::nullopt}},
+        {{a, std::string("selected"), std::nullopt}, {a, std::string("keeper"), std::nullopt}},
+        {{a, std::string("selected"), 6}},
+        {{a, std::nullopt, -1}},
+    };
+    for (const auto& changes : bad) {
+        EXPECT_THROW(hand_decisions::apply(changes), std::invalid_argument);
+        EXPECT_EQ(hand_decisions::snapshot({a}), before);
+    }
+}
+
+TEST_F(HandDecisions, CompareGroupHasItsMembersAndTheScansKeeper) {
+    const auto low = insert({"b.jpg", 3, "S0001", 40, 9000});
+    const auto best = insert({"c.jpg", 3, "S0001", 80, 1000});
+    const auto tie = insert({"a.jpg", 3, "S0001", 80, 1000});  // same quality and size: first by name
+    insert({"other.jpg", 3, "S0002", 90});
+    const auto alone = insert({"alone.jpg"});
+    const auto group = compare_group::group_of(low);
+    std::vector<std::int64_t> ids;
+    for (const auto& row : group.members) ids.push_back(row.integer("id"));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{tie, best, low}));
+    EXPECT_EQ(group.keeper_id, tie);
+    EXPECT_TRUE(compare_group::group_of(alone).members.empty());
+}
+
+namespace {
+
+int cli(const std::string& args) {
+    const int raw = std::system((std::string(VELMORA_CLI_PATH) + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+}  // namespace
+
+TEST_F(HandDecisions, CliSet) {
+    const auto id = insert({"a.jpg", 3});
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ(cli("set " + sid + " --status selected --stars 5"), 0);
+    EXPECT_EQ(shown(id), std::make_pair(std::string("selected"), std::int64_t{5}));
+    EXPECT_EQ(cli("set " + sid + " --stars 0"), 0);
+    EXPECT_EQ(shown(id).second, 3);
+
+    const auto before = hand_decisions::snapshot({id});
+    for (const std::string& args : std::vector<std::string>{
+             "set 9999 --status waste", "set " + sid + " --status waste --stars 6",
+             "set " + sid + " --status maybe", "set " + sid + " --stars many", "set " + sid})
+        EXPECT_NE(cli(args), 0) << args;
+    EXPECT_EQ(hand_decisions::snapshot({id}), before);
+}
