@@ -1,15 +1,16 @@
 // `velmora-cli info`: where the data lives and how many rows it holds.
-#include "commands.h"
+#include <iostream>
 
+#include "cache.h"
+#include "commands.h"
 #include "db.h"
 #include "paths.h"
-
-#include <iostream>
 
 namespace velmora::cli {
 
 void register_info(CLI::App& app, int& status) {
-    auto* cmd = app.add_subcommand("info", "Create the data folders and catalogue if missing, and show where they are");
+    auto* cmd = app.add_subcommand(
+        "info", "Create the data folders and catalogue if missing, and show where they are");
     cmd->callback([&status] {
         db::init_db();
         db::Scope scope;
@@ -18,6 +19,7 @@ void register_info(CLI::App& app, int& status) {
         std::cout << "data folder:      " << loc.DATA_DIR.string() << "\n"
                   << "catalogue:        " << loc.DB_PATH.string() << "\n"
                   << "thumbnail folder: " << loc.THUMBS_DIR.string() << "\n"
+                  << "analysis cache:   " << cache::cache_file().string() << "\n"
                   << "rows:             " << count << "\n";
         status = 0;
     });
