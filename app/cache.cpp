@@ -46,8 +46,8 @@ constexpr std::size_t BATCH = 32;
 constexpr std::int64_t KEEP_UNSEEN = 20000;
 
 constexpr const char* CREATE_SCHEMA = R"sql(
-CREATE TABLE analyser (identity TEXT NOT NULL);
-CREATE TABLE entries (
+CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS entries (
     path TEXT NOT NULL UNIQUE,
     folder TEXT NOT NULL,
     size_bytes INTEGER NOT NULL,
@@ -73,7 +73,7 @@ CREATE TABLE entries (
     thumb_height INTEGER NOT NULL,
     thumb BLOB NOT NULL
 );
-CREATE INDEX entries_folder ON entries(folder, path);
+CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
 )sql";
 
 // The record columns, in the order both statements below use.
@@ -239,7 +239,9 @@ struct AnalysisCache::Store {
         if (db->execAndGet("SELECT count(*) FROM sqlite_master").getInt() == 0) {
             SQLite::Transaction t(*db);
             db->exec(CREATE_SCHEMA);
-            SQLite::Statement identity(*db, "INSERT INTO analyser (identity) VALUES (?)");
+            // Harmless when another scan created the file meanwhile.
+            SQLite::Statement identity(
+                *db, "INSERT INTO analyser (identity) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM analyser)");
             identity.bind(1, analyser_identity());
             identity.exec();
             db->exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
