@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cache.h"
@@ -18,6 +19,7 @@
 #include "scanner/record.h"
 #include "scanner/scan.h"
 #include "temp_data_dir.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;
@@ -179,18 +181,30 @@ TEST_F(Cache, StoppedAnalysisKeepsWhatWasValidAndWhatItLearnt) {
 
 namespace {
 
-// Whole catalogue rows (ids and insertion times aside) and thumbnail bytes,
-// by path.
-std::map<std::string, std::pair<std::vector<db::Value>, std::string>> catalogue_by_path() {
+// Whole catalogue rows (ids and insertion times aside) with their thumbnail
+// bytes, in a fixed order. Records of equal lower-cased names are ordered as
+// their analyses happened to complete, which the scan leaves open (it can
+// decide the keeper of a tie); among such rows only the set counts, so they
+// are keyed by name instead of path.
+using Snapshot = std::vector<std::tuple<std::string, std::vector<db::Value>, std::string>>;
+
+Snapshot catalogue_snapshot() {
     db::Scope scope;
-    std::map<std::string, std::pair<std::vector<db::Value>, std::string>> out;
-    for (const auto& row : db::fetch_rows(scope.conn(), "SELECT * FROM images")) {
+    const auto rows = db::fetch_rows(scope.conn(), "SELECT * FROM images");
+    std::map<std::string, int> name_count;
+    for (const auto& row : rows) ++name_count[text::unicode_lower(row.text("name"))];
+    Snapshot out;
+    for (const auto& row : rows) {
+        const std::string name = text::unicode_lower(row.text("name"));
+        const bool tied = name_count[name] > 1;
         std::vector<db::Value> values;
         for (const auto& [column, value] : row.items())
-            if (column != "id" && column != "created_at") values.push_back(value);
+            if (column != "id" && column != "created_at" && !(tied && column == "path"))
+                values.push_back(value);
         const fs::path thumb = paths::locations().THUMBS_DIR / (std::to_string(row.integer("id")) + ".jpg");
-        out[row.text("path")] = {values, test_support::read_bytes(thumb)};
+        out.emplace_back(tied ? name : row.text("path"), values, test_support::read_bytes(thumb));
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -213,7 +227,7 @@ TEST_F(CachedScan, DemoSetGivesTheSameCatalogueWithAndWithoutTheCache) {
         SCOPED_TRACE(threshold);
         test_support::reset_catalogue();
         const auto fresh = scanner::scan_folder(demo.string(), threshold, true);
-        const auto uncached = catalogue_by_path();
+        const auto uncached = catalogue_snapshot();
         // Every file is now in the cache, so the rescan decodes nothing.
         ASSERT_EQ(cached_paths().size(), static_cast<std::size_t>(fresh.total));
         const auto again = scanner::scan_folder(demo.string(), threshold, true);
@@ -221,7 +235,7 @@ TEST_F(CachedScan, DemoSetGivesTheSameCatalogueWithAndWithoutTheCache) {
         EXPECT_EQ(again.exact_groups, fresh.exact_groups);
         EXPECT_EQ(again.name_groups, fresh.name_groups);
         EXPECT_EQ(again.similar_groups, fresh.similar_groups);
-        EXPECT_TRUE(catalogue_by_path() == uncached);
+        EXPECT_TRUE(catalogue_snapshot() == uncached);
     }
 }
 
@@ -247,21 +261,21 @@ TEST_F(CachedScan, DamagedCacheIsRebuiltNotTrusted) {
         SCOPED_TRACE(c.what);
         test_support::reset_catalogue();
         scanner::scan_folder(dir_.path().string());
-        const auto truth = catalogue_by_path();
+        const auto truth = catalogue_snapshot();
         if (c.damage.empty())
             test_support::write_bytes(cache::cache_file(), std::string(4096, 'x'));
         else
             cache_sql(c.damage);
 
         scanner::scan_folder(dir_.path().string());
-        const auto rows = catalogue_by_path();
-        const auto dhash = std::get<std::string>(rows.begin()->second.first.at(7));
+        const auto rows = catalogue_snapshot();
+        const auto dhash = std::get<std::string>(std::get<1>(rows.front()).at(7));
         EXPECT_EQ(dhash == "ffffffffffffffff", c.trusted);
         if (!c.trusted) {
             EXPECT_TRUE(rows == truth);
             EXPECT_EQ(cached_paths().size(), 3u);  // rebuilt and filled again
             scanner::scan_folder(dir_.path().string());
-            EXPECT_TRUE(catalogue_by_path() == truth);
+            EXPECT_TRUE(catalogue_snapshot() == truth);
         }
     }
 }
