@@ -74,7 +74,7 @@ derive_one() {
     local v=$(($1 / BASES)) base=$2 out=$3
     local op=${JPEGTRAN_OPS[$(((v - 1) % ${#JPEGTRAN_OPS[@]}))]} crop=()
     if [ "$v" -gt "${#JPEGTRAN_OPS[@]}" ]; then
-        read -r w h < <(identify -format '%w %h' "$base")
+        read -r w h < <(identify -format '%w %h\n' "$base")
         crop=(-crop "$((w * 9 / 10))x$((h * 9 / 10))+0+0")
     fi
     # shellcheck disable=SC2086  # the op is two words
@@ -86,12 +86,15 @@ build_corpus() {
     local stamp="$CORPUS/recipe-$RECIPE-count-$COUNT-bases-$BASES"
     [ -f "$stamp" ] && return
     echo "building the corpus of $COUNT photos in $CORPUS (once)..." >&2
-    rm -rf "$CORPUS"
+    # Another recipe's corpus is made anew; a half-built one is completed
+    # (every photo is renamed into place only once it is whole).
+    if compgen -G "$CORPUS/recipe-*" >/dev/null; then rm -rf "$CORPUS"; fi
     mkdir -p "$CORPUS/photos"
     mapfile -t sources < <(source_photos)
     local i jobs=0
     for ((i = 0; i < COUNT; i++)); do
         if [ "$i" -eq "$BASES" ]; then wait; jobs=0; fi
+        [ -f "$(photo_path "$i")" ] && continue
         if [ "$i" -lt "$BASES" ]; then
             make_one "$i" "${sources[$((i % ${#sources[@]}))]}" "$(photo_path "$i")" &
         else
