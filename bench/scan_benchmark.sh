@@ -75,6 +75,8 @@ derive_one() {
     local op=${JPEGTRAN_OPS[$(((v - 1) % ${#JPEGTRAN_OPS[@]}))]} crop=()
     if [ "$v" -gt "${#JPEGTRAN_OPS[@]}" ]; then
         read -r w h < <(identify -format '%w %h\n' "$base")
+        # The crop applies to the turned picture.
+        case $op in "-rotate 90" | "-rotate 270" | -transpose | -transverse) read -r w h <<<"$h $w" ;; esac
         crop=(-crop "$((w * 9 / 10))x$((h * 9 / 10))+0+0")
     fi
     # shellcheck disable=SC2086  # the op is two words
