@@ -2,8 +2,10 @@
 #include <iostream>
 #include <memory>
 
+#include "cache.h"
 #include "commands.h"
 #include "db.h"
+#include "path_text.h"
 #include "paths.h"
 #include "row_output.h"
 
@@ -20,17 +22,19 @@ void register_info(CLI::App& app, int& status) {
         const auto count = scope.conn().execAndGet("SELECT COUNT(*) FROM images").getInt64();
         const auto& loc = paths::locations();
         if (*json) {
-            const nlohmann::ordered_json out = {{"data_folder", loc.DATA_DIR.string()},
-                                                {"catalogue", loc.DB_PATH.string()},
-                                                {"thumbnail_folder", loc.THUMBS_DIR.string()},
+            const nlohmann::ordered_json out = {{"data_folder", utf8_of(loc.DATA_DIR)},
+                                                {"catalogue", utf8_of(loc.DB_PATH)},
+                                                {"thumbnail_folder", utf8_of(loc.THUMBS_DIR)},
+                                                {"analysis_cache", utf8_of(cache::cache_file())},
                                                 {"rows", count}};
             std::cout << dump_json(out) << "\n";
             status = 0;
             return;
         }
-        std::cout << "data folder:      " << loc.DATA_DIR.string() << "\n"
-                  << "catalogue:        " << loc.DB_PATH.string() << "\n"
-                  << "thumbnail folder: " << loc.THUMBS_DIR.string() << "\n"
+        std::cout << "data folder:      " << utf8_of(loc.DATA_DIR) << "\n"
+                  << "catalogue:        " << utf8_of(loc.DB_PATH) << "\n"
+                  << "thumbnail folder: " << utf8_of(loc.THUMBS_DIR) << "\n"
+                  << "analysis cache:   " << utf8_of(cache::cache_file()) << "\n"
                   << "rows:             " << count << "\n";
         status = 0;
     });

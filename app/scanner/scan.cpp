@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "cache.h"
 #include "catalogue_write.h"
 #include "completion_pool.h"
 #include "db.h"
@@ -43,14 +44,14 @@ struct Gathered {
     std::vector<std::string> failed;
 };
 
-Gathered analyse(const std::vector<fs::path>& files, ThumbnailStaging& staging, const ScanProgress& progress,
-                 const std::atomic<bool>* stop) {
+Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache, ThumbnailStaging& staging,
+                 const ScanProgress& progress, const std::atomic<bool>* stop) {
     const int total = static_cast<int>(files.size());
     Gathered out;
-    CompletionPool<ImageRecord> pool(files.size(), worker_count(), [&files, stop](std::size_t i) {
+    CompletionPool<ImageRecord> pool(files.size(), worker_count(), [&files, &cache, stop](std::size_t i) {
         // Between files: a stopped scan starts nothing new.
         if (stop_requested(stop)) throw ScanStopped();
-        return process_image(files[i]);
+        return cache.analyse(files[i], process_image);
     });
     if (progress) progress(0, total);
     int done = 0;
@@ -126,8 +127,11 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
         throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
 
     const std::vector<fs::path> files = list_image_files(root, recursive, data);
+    // Answers unchanged files from earlier scans. When the scan ends, however
+    // it ends, the cache keeps what was analysed and forgets unlisted files.
+    cache::AnalysisCache cache(root, recursive, files);
     ThumbnailStaging staging(lock);
-    Gathered g = analyse(files, staging, progress, stop);
+    Gathered g = analyse(files, cache, staging, progress, stop);
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);
     // Last chance to stop: from here on the catalogue is being replaced. The

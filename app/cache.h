@@ -1,0 +1,61 @@
+// The analysis cache: the record and thumbnail of every analysed file, kept
+// in the data folder so that a rescan decodes only what changed.
+//
+// An entry is keyed by the file's absolute path, size, modification time (in
+// nanoseconds) and inode; a file whose key is unchanged is answered from the
+// cache. The cache is only ever an accelerator: whatever goes wrong with it
+// (damage, a wrong layout, a full disk) costs speed, never a result.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "scanner/image_record.h"
+
+namespace velmora::cache {
+
+namespace fs = std::filesystem;
+
+// What tells one version of a file from another without reading it.
+struct FileKey {
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+// The key of `file` (links followed), or nullopt when it cannot be read.
+std::optional<FileKey> file_key(const fs::path& file);
+
+// The cache's file in the data folder.
+fs::path cache_file();
+
+// The cache for one scan of `folder`, whose listing is `listed` (absolute
+// paths). Opening it discards a damaged or foreign cache file and starts a
+// new one. On destruction, also when the scan failed or was stopped, it
+// saves what this scan analysed and forgets the files of the scanned folder
+// that the listing no longer holds.
+class AnalysisCache {
+public:
+    using Analyser = std::function<scanner::ImageRecord(const fs::path&)>;
+
+    AnalysisCache(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed);
+    AnalysisCache(const AnalysisCache&) = delete;
+    AnalysisCache& operator=(const AnalysisCache&) = delete;
+    ~AnalysisCache();
+
+    // The record of `file` (thumbnail included) from the cache when its key
+    // is unchanged; otherwise `analyser`'s, which is then kept. Safe to call
+    // from several threads at once.
+    scanner::ImageRecord analyse(const fs::path& file, const Analyser& analyser);
+
+private:
+    struct Store;
+    std::unique_ptr<Store> store_;
+};
+
+}  // namespace velmora::cache
