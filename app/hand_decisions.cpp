@@ -1,6 +1,8 @@
 #include "hand_decisions.h"
 
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "db.h"
 #include "views.h"
@@ -19,6 +21,7 @@ CREATE TABLE IF NOT EXISTS hand_decisions (
     review_status TEXT,
     star_rating INTEGER,
     scan_star_rating INTEGER NOT NULL,
+    scan_review_status TEXT NOT NULL,
     updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
     PRIMARY KEY (path, sha256)
 ))sql";
@@ -45,13 +48,13 @@ std::optional<ImageState> read_image(SQLite::Database& conn, std::int64_t image_
 std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& image) {
     SQLite::Statement query(
         conn,
-        "SELECT image_id, review_status, star_rating, scan_star_rating FROM hand_decisions "
+        "SELECT image_id, review_status, star_rating, scan_star_rating, scan_review_status FROM hand_decisions "
         "WHERE path = ? AND sha256 = ?");
     query.bind(1, image.path);
     query.bind(2, image.sha256);
     if (!query.executeStep()) return std::nullopt;
     HandRecord record{image.path, image.sha256, query.getColumn(0).getInt64(),
-                      {},         {},           query.getColumn(3).getInt64()};
+                      {},         {},           query.getColumn(3).getInt64(), query.getColumn(4).getString()};
     if (!query.getColumn(1).isNull()) record.status = query.getColumn(1).getString();
     if (!query.getColumn(2).isNull()) record.stars = query.getColumn(2).getInt64();
     return record;
@@ -76,13 +79,14 @@ void write_record(SQLite::Database& conn, const ImageState& image, const std::op
     SQLite::Statement insert(
         conn,
         "INSERT INTO hand_decisions (path, sha256, image_id, review_status, star_rating, "
-        "scan_star_rating) VALUES (?, ?, ?, ?, ?, ?)");
+        "scan_star_rating, scan_review_status) VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, record->path);
     insert.bind(2, record->sha256);
     insert.bind(3, record->image_id);
     if (record->status) insert.bind(4, *record->status);
     if (record->stars) insert.bind(5, *record->stars);
     insert.bind(6, record->scan_stars);
+    insert.bind(7, record->scan_status);
     insert.exec();
 }
 
@@ -103,9 +107,10 @@ void apply_one(SQLite::Database& conn, const HandChange& change, ImageState imag
     if (existing && existing->image_id != image.id) {
         existing->image_id = image.id;
         existing->scan_stars = image.stars;
+        existing->scan_status = image.status;
     }
     HandRecord record =
-        existing.value_or(HandRecord{image.path, image.sha256, image.id, {}, {}, image.stars});
+        existing.value_or(HandRecord{image.path, image.sha256, image.id, {}, {}, image.stars, image.status});
     if (change.status) {
         image.status = *change.status;
         record.status = *change.status;
@@ -167,6 +172,76 @@ std::optional<HandRecord> record_of(std::int64_t image_id) {
     ensure_table(conn);
     const auto image = read_image(conn, image_id);
     return image ? read_record(conn, *image) : std::nullopt;
+}
+
+std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
+    struct Decision {
+        std::optional<std::string> status;
+        std::optional<std::int64_t> stars;
+    };
+    std::map<std::pair<std::string, std::string>, Decision> remembered;
+    {
+        db::Scope scope;
+        auto& conn = scope.conn();
+        ensure_table(conn);
+        SQLite::Statement query(conn, "SELECT path, sha256, review_status, star_rating FROM hand_decisions");
+        while (query.executeStep()) {
+            Decision d;
+            if (!query.getColumn(2).isNull()) d.status = query.getColumn(2).getString();
+            if (!query.getColumn(3).isNull()) d.stars = query.getColumn(3).getInt64();
+            remembered.emplace(std::pair(query.getColumn(0).getString(), query.getColumn(1).getString()), d);
+        }
+    }
+    std::vector<Reapplied> kept;
+    if (remembered.empty()) return kept;
+    for (scanner::ImageRecord& r : records) {
+        const auto found = remembered.find({r.path, r.sha256});
+        if (found == remembered.end()) continue;
+        kept.push_back({r.path, r.sha256, r.review_status, r.star_rating});
+        if (found->second.status) r.review_status = *found->second.status;
+        if (found->second.stars) r.star_rating = static_cast<int>(*found->second.stars);
+    }
+    return kept;
+}
+
+void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
+              const std::vector<Reapplied>& kept) {
+    ensure_table(conn);
+    // A scanned file with another content than the one decided on.
+    SQLite::Statement forget(conn, "DELETE FROM hand_decisions WHERE path = ? AND sha256 != ?");
+    for (const scanner::ImageRecord& r : records) {
+        forget.bind(1, r.path);
+        forget.bind(2, r.sha256);
+        forget.exec();
+        forget.reset();
+    }
+    SQLite::Statement update(
+        conn,
+        "UPDATE hand_decisions SET image_id = (SELECT id FROM images WHERE images.path = hand_decisions.path), "
+        "scan_review_status = ?, scan_star_rating = ? WHERE path = ? AND sha256 = ?");
+    for (const Reapplied& k : kept) {
+        update.bind(1, k.scan_status);
+        update.bind(2, k.scan_stars);
+        update.bind(3, k.path);
+        update.bind(4, k.sha256);
+        update.exec();
+        update.reset();
+    }
+}
+
+int clear_all() {
+    db::Scope scope;
+    auto& conn = scope.conn();
+    ensure_table(conn);
+    scope.begin();
+    conn.exec(
+        "UPDATE images SET review_status = (SELECT scan_review_status FROM hand_decisions h "
+        "WHERE h.image_id = images.id AND h.path = images.path AND h.sha256 = images.sha256), "
+        "star_rating = (SELECT scan_star_rating FROM hand_decisions h "
+        "WHERE h.image_id = images.id AND h.path = images.path AND h.sha256 = images.sha256) "
+        "WHERE EXISTS (SELECT 1 FROM hand_decisions h "
+        "WHERE h.image_id = images.id AND h.path = images.path AND h.sha256 = images.sha256)");
+    return conn.exec("DELETE FROM hand_decisions");
 }
 
 }  // namespace velmora::hand_decisions

@@ -4,10 +4,14 @@
 // cleared back to the scan's and the decisions can outlive a rescan.
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "scanner/image_record.h"
 
 namespace velmora::hand_decisions {
 
@@ -36,6 +40,7 @@ struct HandRecord {
     std::optional<std::string> status;  // null: the verdict is the scan's
     std::optional<std::int64_t> stars;  // null: the stars are the scan's
     std::int64_t scan_stars = 0;        // what the scan gave, for clearing
+    std::string scan_status;            // likewise
     bool operator==(const HandRecord&) const = default;
 };
 
@@ -56,5 +61,29 @@ void restore(const std::vector<Snapshot>& snapshots);
 
 // The remembered decision of the image's file, if any.
 std::optional<HandRecord> record_of(std::int64_t image_id);
+
+// A remembered decision that a scan put back on its file's new record, with
+// what the scan itself had given the file.
+struct Reapplied {
+    std::string path;
+    std::string sha256;
+    std::string scan_status;
+    std::int64_t scan_stars = 0;
+};
+
+// After a scan's own review: puts every remembered decision back on the
+// record of its file (same path and SHA-256); a file whose content changed
+// gets none.
+std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records);
+
+// Inside the scan's catalogue write, on its connection: points the kept
+// decisions at their new rows with the scan's own verdicts and stars, and
+// forgets those of scanned files whose content has changed.
+void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
+              const std::vector<Reapplied>& kept);
+
+// Forgets every remembered decision and gives the catalogue rows they were
+// made on the scan's verdicts and stars back. Returns how many it forgot.
+int clear_all();
 
 }  // namespace velmora::hand_decisions

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "hand_decisions.h"
 #include "row_output.h"
 #include "scanner/scan.h"
 
@@ -20,6 +21,7 @@ struct ScanOptions {
     int threshold = 5;
     bool recursive = false;
     bool json = false;
+    bool forget_hand = false;
 };
 
 // Set by Ctrl-C; the scan finishes the files in progress and writes nothing.
@@ -62,7 +64,8 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
                                       {"exact_groups", s.exact_groups},
                                       {"name_groups", s.name_groups},
                                       {"similar_groups", s.similar_groups},
-                                      {"failed", s.failed}};
+                                      {"failed", s.failed},
+                                      {"hand_kept", s.hand_kept}};
         std::cout << dump_json(out) << "\n";
         return;
     }
@@ -72,6 +75,7 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
               << "similar_groups: " << s.similar_groups << "\n"
               << "failed:         " << s.failed.size() << "\n";
     for (const auto& f : s.failed) std::cout << "  " << f << "\n";
+    std::cout << "hand_kept:      " << s.hand_kept << "\n";
 }
 
 }  // namespace
@@ -86,7 +90,11 @@ void register_scan(CLI::App& app, int& status) {
         ->capture_default_str();
     cmd->add_flag("--recursive", opts->recursive, "Include sub-folders");
     cmd->add_flag("--json", opts->json, "Print the summary as JSON");
+    cmd->add_flag("--forget-hand-decisions", opts->forget_hand,
+                  "First forget every verdict and star set by hand (they survive rescans otherwise)");
     cmd->callback([opts, &status] {
+        if (opts->forget_hand)
+            std::cerr << "forgot " << hand_decisions::clear_all() << " hand decisions\n";
         StopOnInterrupt interrupt;
         scanner::ScanProgress progress;
         if (isatty(STDERR_FILENO)) progress = draw_progress;

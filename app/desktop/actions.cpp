@@ -38,6 +38,7 @@ const std::vector<CommandSpec>& command_table() {
         {Intent::redo, "重做", {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, Scope::results},
         {Intent::help, "快捷键", {key("?"), key("F1")}, Scope::results},
         {Intent::auto_advance, "自动前进", {key("A")}, Scope::results},
+        {Intent::forget_hand, "清除手动调整", {}, Scope::results},
         {Intent::previous, "上一张", {key("Left")}, Scope::viewer},
         {Intent::next, "下一张", {key("Right")}, Scope::viewer},
         {Intent::back, "返回网格", {key("Esc")}, Scope::viewer},
@@ -84,8 +85,9 @@ Actions::Actions(QWidget* results) : QObject(results) {
         auto* action = new QAction(QString::fromUtf8(spec.text), this);
         action->setShortcuts(QList<QKeySequence>(spec.keys.begin(), spec.keys.end()));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setToolTip(QString::fromUtf8(spec.text) + QStringLiteral("（") + keys_text(spec.keys) +
-                           QStringLiteral("）"));
+        if (!spec.keys.empty())
+            action->setToolTip(QString::fromUtf8(spec.text) + QStringLiteral("（") + keys_text(spec.keys) +
+                               QStringLiteral("）"));
         if (spec.command == Intent::auto_advance) {
             action->setCheckable(true);
             action->setChecked(true);
@@ -105,7 +107,8 @@ void Actions::add_viewer(QWidget* viewer) {
 QString Actions::help_text() const {
     QStringList lines;
     for (const CommandSpec& spec : command_table())
-        lines << keys_text(spec.keys) + QStringLiteral("　") + QString::fromUtf8(spec.text);
+        if (!spec.keys.empty())
+            lines << keys_text(spec.keys) + QStringLiteral("　") + QString::fromUtf8(spec.text);
     lines << QStringLiteral("方向键 / Home / End / PageUp / PageDown　在网格中移动");
     return lines.join(QLatin1Char('\n'));
 }

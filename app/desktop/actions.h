@@ -34,6 +34,7 @@ enum class Intent {
     redo,
     help,
     auto_advance,
+    forget_hand,
     previous,
     next,
     back,

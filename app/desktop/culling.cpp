@@ -1,8 +1,10 @@
 // Culling from the keyboard: the current card, the loupe and compare shown
 // in place of the main area, hand verdicts and stars as undoable steps.
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUndoStack>
+#include <utility>
 
 #include "compare_group.h"
 #include "compare_view.h"
@@ -61,13 +63,35 @@ QWidget* DesktopApp::build_surfaces() {
     return surfaces;
 }
 
-QToolButton* DesktopApp::build_auto_advance_toggle() {
-    auto* toggle = new QToolButton;
-    toggle->setObjectName("auto_advance");
-    toggle->setDefaultAction(actions->action(Intent::auto_advance));
-    toggle->setFont(ui_font(12));
-    toggle->setFixedHeight(36);
-    return toggle;
+QWidget* DesktopApp::build_culling_buttons() {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (const auto& [name, command] : {std::pair("forget_hand", Intent::forget_hand),
+                                        std::pair("auto_advance", Intent::auto_advance)}) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setDefaultAction(actions->action(command));
+        button->setFont(ui_font(12));
+        button->setFixedHeight(36);
+        row->addWidget(button);
+    }
+    return box;
+}
+
+void DesktopApp::forget_hand_decisions() {
+    if (!dialogs_->ask_yes_no(QStringLiteral("清除手动调整"),
+                              QStringLiteral("确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，"
+                                             "以后重新筛选也不再保留它们。")))
+        return;
+    const int forgotten = hand_decisions::clear_all();
+    // The undo steps would put back what the user just asked to forget.
+    hand_changes->clear();
+    load_stats();
+    load_content();
+    refresh_viewer();
+    set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
 }
 
 bool DesktopApp::auto_advance() const { return actions->action(Intent::auto_advance)->isChecked(); }
@@ -156,6 +180,9 @@ void DesktopApp::perform(Intent command) {
             }
             case Intent::back:
                 close_viewer();
+                break;
+            case Intent::forget_hand:
+                forget_hand_decisions();
                 break;
             default:
                 break;

@@ -199,7 +199,8 @@ private:
     void bind(QPushButton* button, void (DesktopApp::*command)());
     QFrame* build_main();
     QWidget* build_surfaces();
-    QToolButton* build_auto_advance_toggle();
+    QWidget* build_culling_buttons();  // forget hand changes, auto-advance
+    void forget_hand_decisions();
     // Applies `changes` as one undoable step and moves the focus as the
     // user expects; `image_id` is the photo acted on. A change made with the
     // mouse does not `reveal` (scroll) the next card: the grid keeps its place.

@@ -283,7 +283,7 @@ QFrame* DesktopApp::build_main() {
         if (text.isEmpty()) act([this] { load_content(); });
     });
     search_var->installEventFilter(this);
-    header_grid->addWidget(build_auto_advance_toggle(), 0, 1, Qt::AlignRight);
+    header_grid->addWidget(build_culling_buttons(), 0, 1, Qt::AlignRight);
     header_grid->addWidget(search_var, 0, 2, Qt::AlignRight);
     place(grid, header, 0, 0, {22, 22, 22, 12});
 

@@ -23,6 +23,7 @@ QString summary_counts(const scanner::ScanSummary& summary) {
                        .arg(summary.exact_groups)
                        .arg(summary.similar_groups);
     if (!summary.failed.empty()) text += QStringLiteral("，%1 个文件无法读取").arg(summary.failed.size());
+    if (summary.hand_kept > 0) text += QStringLiteral("，保留手动调整 %1 张").arg(summary.hand_kept);
     return text + QStringLiteral("。");
 }
 

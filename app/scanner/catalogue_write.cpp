@@ -150,7 +150,7 @@ fs::path ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
 }
 
 void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<fs::path>& thumbnails,
-                       const Grouping& groups) {
+                       const Grouping& groups, const std::function<void(SQLite::Database&)>& also) {
     const std::size_t n = records.size();
     const auto exact = identifiers(groups.exact, n);
     const auto name = identifiers(groups.name, n);
@@ -199,6 +199,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             insert.exec();
             insert.reset();
         }
+        if (also) also(conn);
     } catch (...) {
         // Rolled back (or the commit failed): take the new files out again.
         std::error_code ec;

@@ -3,8 +3,11 @@
 // that either completes or leaves the previous catalogue whole.
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "grouping.h"
@@ -40,8 +43,10 @@ private:
 // its thumbnail goes in under that name before the commit without ever
 // replacing a file; the new files are taken out again if anything fails. Once
 // the commit has succeeded, the thumbnails of the replaced rows are removed
-// and no other file.
+// and no other file. `also`, when given, runs on the same connection after the
+// inserts and inside the same transaction.
 void replace_catalogue(const std::vector<ImageRecord>& records,
-                       const std::vector<std::filesystem::path>& thumbnails, const Grouping& groups);
+                       const std::vector<std::filesystem::path>& thumbnails, const Grouping& groups,
+                       const std::function<void(SQLite::Database&)>& also = {});
 
 }  // namespace velmora::scanner

@@ -11,6 +11,7 @@
 #include "db.h"
 #include "errors.h"
 #include "grouping.h"
+#include "hand_decisions.h"
 #include "listing.h"
 #include "path_text.h"
 #include "paths.h"
@@ -134,12 +135,15 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     Gathered g = analyse(files, cache, staging, progress, stop);
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);
+    // Verdicts and stars the user set by hand outlive the rescan of their file.
+    const auto kept = hand_decisions::reapply(g.records);
     // Last chance to stop: from here on the catalogue is being replaced. The
     // flag goes up before the check, so a stop that misses the check is
     // always seen to have come too late.
     if (writing) writing->store(true);
     if (stop_requested(stop)) throw ScanStopped();
-    replace_catalogue(g.records, g.thumbnails, groups);
+    replace_catalogue(g.records, g.thumbnails, groups,
+                      [&](SQLite::Database& conn) { hand_decisions::reattach(conn, g.records, kept); });
 
     ScanSummary summary;
     summary.total = static_cast<int>(g.records.size());
@@ -147,6 +151,7 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     summary.name_groups = distinct_ids(groups.name);
     summary.similar_groups = distinct_ids(groups.similar);
     summary.failed = std::move(g.failed);
+    summary.hand_kept = static_cast<int>(kept.size());
     return summary;
 }
 

@@ -15,6 +15,7 @@ struct ScanSummary {
     int name_groups = 0;
     int similar_groups = 0;
     std::vector<std::string> failed;
+    int hand_kept = 0;  // files whose hand-set verdict or stars were put back
 };
 
 // Thrown when the stop flag ended a scan; nothing was written.
