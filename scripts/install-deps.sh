@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev libgl-dev
-  libvips-dev libraw-dev libheif-dev
+  libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
   libsqlite3-dev libsqlitecpp-dev
   libssl-dev libicu-dev
   libcli11-dev nlohmann-json3-dev

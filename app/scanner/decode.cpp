@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "extensions.h"
 #include "image_library.h"
+#include "jpeg_direct.h"
 
 #ifdef VELMORA_HAVE_LIBRAW
 #include <libraw/libraw.h>
@@ -249,8 +250,13 @@ bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filena
 
 }  // namespace
 
-SourceImage::SourceImage(const fs::path& path) {
+SourceImage::SourceImage(const fs::path& path) : path_(path) {
     ensure_image_library();
+    if (!has_raw_ext(path) && (direct_ = JpegDirect::open(path))) {
+        width_ = direct_->width();
+        height_ = direct_->height();
+        return;
+    }
     if (!has_raw_ext(path)) {
         vips_ = open_with_vips(path);
         width_ = vips_image_get_width(vips_.get());
@@ -272,7 +278,18 @@ SourceImage::SourceImage(const fs::path& path) {
 
 SourceImage::~SourceImage() = default;
 
+void SourceImage::use_general_path() {
+    direct_.reset();
+    vips_ = open_with_vips(path_);
+}
+
 void SourceImage::read_rows(const RowSink& sink) {
+    if (direct_) {
+        const bool whole = direct_->read_rows(sink);
+        direct_.reset();
+        if (whole) return;
+        use_general_path();
+    }
     if (vips_) {
         read_vips_rows(vips_.get(), sink);
         return;
@@ -281,7 +298,11 @@ void SourceImage::read_rows(const RowSink& sink) {
         sink(y, decoded_.row(y), decoded_.data.size() - static_cast<std::size_t>(y) * decoded_.stride());
 }
 
-Image SourceImage::to_image() && { return vips_ ? vips_to_image(vips_.get()) : std::move(decoded_); }
+Image SourceImage::to_image() && {
+    // The whole image is wanted only where speed does not count.
+    if (direct_) use_general_path();
+    return vips_ ? vips_to_image(vips_.get()) : std::move(decoded_);
+}
 
 Image open_source_image(const fs::path& path) { return SourceImage(path).to_image(); }
 

@@ -14,6 +14,8 @@ struct _VipsImage;
 
 namespace velmora::scanner {
 
+class JpegDirect;
+
 // Images with more pixels than this are refused before their pixels are
 // decoded, so that a decompression bomb cannot exhaust memory.
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = 178'956'970;
@@ -40,12 +42,18 @@ public:
     using RowSink = std::function<void(int y, const std::uint8_t* row, std::size_t readable)>;
 
     // Hands every row to `sink` in order, top to bottom; once per object.
+    // Should a plain JPEG turn out damaged partway, the rows start over from
+    // the top, as the general path reads them.
     void read_rows(const RowSink& sink);
 
     // All rows as one image; consumes the object.
     Image to_image() &&;
 
 private:
+    void use_general_path();
+
+    std::filesystem::path path_;
+    std::unique_ptr<JpegDirect> direct_;           // a plain JPEG streamed by libjpeg, or
     std::unique_ptr<_VipsImage, VipsUnref> vips_;  // streamed pipeline, or
     Image decoded_;                                // pixels decoded beforehand
     int width_ = 0;
