@@ -32,7 +32,7 @@ namespace velmora::scanner {
 
 namespace {
 
-std::atomic<VectorInstructions> vector_limit{VectorInstructions::avx512};
+std::atomic<bool> vector_allowed{true};
 
 constexpr int PRECISION_BITS = 22;
 constexpr std::uint32_t ROUNDING = 1u << (PRECISION_BITS - 1);
@@ -154,11 +154,13 @@ void horizontal_row_plain(const std::uint8_t* src, const LaneTaps& lt, int chann
 // [0, 2^SPLIT_BITS). Both partial sums wrap like the plain accumulators, and
 // recombined they give the same 32-bit sum.
 constexpr int SPLIT_BITS = 11;
-// The horizontal taps as vectors of `per_vector` low halves followed by
-// `per_vector` high halves, padded with zeros: output x multiplies
-// `vectors[x] * per_vector` samples of each channel plane from first[x] on.
+// Taps per vector.
+constexpr int SPLIT_TAPS = 16;
+
+// The horizontal taps as vectors of SPLIT_TAPS low halves followed by
+// SPLIT_TAPS high halves, padded with zeros: output x multiplies
+// `vectors[x] * SPLIT_TAPS` samples of each channel plane from first[x] on.
 struct SplitTaps {
-    int per_vector = 0;
     std::vector<std::size_t> first;
     std::vector<int> vectors;
     std::size_t stride = 0;
@@ -168,36 +170,31 @@ struct SplitTaps {
 
 // Empty when a high half does not fit 16 bits (weights far beyond those of
 // any real reduction or enlargement).
-std::optional<SplitTaps> split_taps(const Taps& taps, int per_vector) {
+std::optional<SplitTaps> split_taps(const Taps& taps) {
     const std::size_t outputs = taps.first.size();
     SplitTaps st;
-    st.per_vector = per_vector;
-    const int most = (taps.stride + per_vector - 1) / per_vector;
-    st.stride = static_cast<std::size_t>(most) * 2 * per_vector;
+    const int most = (taps.stride + SPLIT_TAPS - 1) / SPLIT_TAPS;
+    st.stride = static_cast<std::size_t>(most) * 2 * SPLIT_TAPS;
     st.first.resize(outputs);
     st.vectors.resize(outputs);
     st.k.assign(outputs * st.stride, 0);
     for (std::size_t x = 0; x < outputs; ++x) {
         const int n = taps.count[x];
         st.first[x] = static_cast<std::size_t>(taps.first[x]);
-        st.vectors[x] = (n + per_vector - 1) / per_vector;
+        st.vectors[x] = (n + SPLIT_TAPS - 1) / SPLIT_TAPS;
         for (int j = 0; j < n; ++j) {
             const std::int32_t k = taps.k[x * taps.stride + j];
             const std::int32_t high = k >> SPLIT_BITS;
             if (high < INT16_MIN || high > INT16_MAX) return std::nullopt;
             std::int16_t* v =
-                &st.k[x * st.stride + static_cast<std::size_t>(j / per_vector) * 2 * per_vector];
-            v[j % per_vector] = static_cast<std::int16_t>(k & ((1 << SPLIT_BITS) - 1));
-            v[per_vector + j % per_vector] = static_cast<std::int16_t>(high);
+                &st.k[x * st.stride + static_cast<std::size_t>(j / SPLIT_TAPS) * 2 * SPLIT_TAPS];
+            v[j % SPLIT_TAPS] = static_cast<std::int16_t>(k & ((1 << SPLIT_BITS) - 1));
+            v[SPLIT_TAPS + j % SPLIT_TAPS] = static_cast<std::int16_t>(high);
         }
-        st.reach = std::max(st.reach, st.first[x] + static_cast<std::size_t>(st.vectors[x]) * per_vector);
+        st.reach = std::max(st.reach, st.first[x] + static_cast<std::size_t>(st.vectors[x]) * SPLIT_TAPS);
     }
     return st;
 }
-
-// Taps per vector.
-constexpr int AVX2_TAPS = 16;
-constexpr int AVX512_TAPS = 32;
 
 // pshufb masks that gather channel c of 16 RGB pixels from the third
 // `part` of their 48 bytes.
@@ -251,9 +248,9 @@ __attribute__((target("avx2"))) void horizontal_planes(const std::int16_t* plane
         // Unrolled, so that the accumulators live in registers.
 #pragma GCC unroll 4
         for (int c = 0; c < CH; ++c) low[c] = high[c] = _mm256_setzero_si256();
-        for (int v = 0; v < st.vectors[x]; ++v, p += AVX2_TAPS, k += 2 * AVX2_TAPS) {
+        for (int v = 0; v < st.vectors[x]; ++v, p += SPLIT_TAPS, k += 2 * SPLIT_TAPS) {
             const __m256i kl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k));
-            const __m256i kh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + AVX2_TAPS));
+            const __m256i kh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + SPLIT_TAPS));
 #pragma GCC unroll 4
             for (int c = 0; c < CH; ++c) {
                 const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + c * plane_len));
@@ -272,49 +269,13 @@ __attribute__((target("avx2"))) void horizontal_planes(const std::int16_t* plane
     }
 }
 
-// The same sums with AVX-512 vectors of AVX512_TAPS taps, multiplied and
-// added in one instruction. (GCC 12 warns falsely about its own AVX-512
-// headers' placeholder values.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-template <int CH>
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void horizontal_planes_avx512(
-    const std::int16_t* planes, std::size_t plane_len, const SplitTaps& st, int step, std::uint8_t* out) {
-    for (std::size_t x = 0; x < st.first.size(); ++x) {
-        const std::int16_t* k = &st.k[x * st.stride];
-        const std::int16_t* p = planes + st.first[x];
-        __m512i low[CH], high[CH];
-#pragma GCC unroll 4
-        for (int c = 0; c < CH; ++c) low[c] = high[c] = _mm512_setzero_si512();
-        for (int v = 0; v < st.vectors[x]; ++v, p += AVX512_TAPS, k += 2 * AVX512_TAPS) {
-            const __m512i kl = _mm512_loadu_si512(k);
-            const __m512i kh = _mm512_loadu_si512(k + AVX512_TAPS);
-#pragma GCC unroll 4
-            for (int c = 0; c < CH; ++c) {
-                const __m512i px = _mm512_loadu_si512(p + c * plane_len);
-                low[c] = _mm512_dpwssd_epi32(low[c], px, kl);
-                high[c] = _mm512_dpwssd_epi32(high[c], px, kh);
-            }
-        }
-#pragma GCC unroll 4
-        for (int c = 0; c < CH; ++c) {
-            const __m512i sum = _mm512_add_epi32(_mm512_slli_epi32(high[c], SPLIT_BITS), low[c]);
-            out[x * step + c] = clip8(ROUNDING + static_cast<std::uint32_t>(_mm512_reduce_add_epi32(sum)));
-        }
-    }
-}
-#pragma GCC diagnostic pop
-
 // RGB in one go; other channel counts one plane at a time.
-void horizontal_row_vector(const std::int16_t* planes, std::size_t plane_len, const SplitTaps& st,
-                           int channels, std::uint8_t* out) {
-    const bool wide = st.per_vector == AVX512_TAPS;
-    if (channels == 3)
-        return (wide ? horizontal_planes_avx512<3> : horizontal_planes<3>)(planes, plane_len, st, channels,
-                                                                           out);
+__attribute__((target("avx2"))) void horizontal_row_avx2(const std::int16_t* planes, std::size_t plane_len,
+                                                         const SplitTaps& st, int channels,
+                                                         std::uint8_t* out) {
+    if (channels == 3) return horizontal_planes<3>(planes, plane_len, st, channels, out);
     for (int c = 0; c < channels; ++c)
-        (wide ? horizontal_planes_avx512<1> : horizontal_planes<1>)(planes + c * plane_len, plane_len, st,
-                                                                    channels, out + c);
+        horizontal_planes<1>(planes + c * plane_len, plane_len, st, channels, out + c);
 }
 #endif
 
@@ -396,7 +357,7 @@ void RowResizer::Plan::narrow_row(const std::uint8_t* row, std::size_t readable,
 #if VELMORA_X86_DISPATCH
     if (split) {
         to_planes(row, in_width, channels, planes.data(), plane_len);
-        horizontal_row_vector(planes.data(), plane_len, *split, channels, out);
+        horizontal_row_avx2(planes.data(), plane_len, *split, channels, out);
         return;
     }
 #endif
@@ -443,13 +404,8 @@ RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width,
         const Taps taps = compute_taps(in_width, out_width);
 #if VELMORA_X86_DISPATCH
         // Chosen by what the processor offers.
-        static const bool avx2 = processor_has(VectorInstructions::avx2);
-        static const bool avx512 = processor_has(VectorInstructions::avx512);
-        const VectorInstructions limit = vector_limit;
-        if (avx512 && limit == VectorInstructions::avx512)
-            p.split = split_taps(taps, AVX512_TAPS);
-        else if (avx2 && limit != VectorInstructions::none)
-            p.split = split_taps(taps, AVX2_TAPS);
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && vector_allowed) p.split = split_taps(taps);
         if (p.split) {
             // Samples past the row's end stay zero and meet zero weights.
             p.plane_len = std::max(p.split->reach, static_cast<std::size_t>(in_width));
@@ -493,22 +449,7 @@ Image resize(const Image& image, int width, int height) {
     return resizer.finish();
 }
 
-void limit_vector_resampling(VectorInstructions widest) { vector_limit = widest; }
-
-bool processor_has(VectorInstructions set) {
-#if VELMORA_X86_DISPATCH
-    switch (set) {
-        case VectorInstructions::none:
-            return true;
-        case VectorInstructions::avx2:
-            return __builtin_cpu_supports("avx2");
-        case VectorInstructions::avx512:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vnni");
-    }
-#endif
-    return set == VectorInstructions::none;
-}
+void allow_vector_resampling(bool allowed) { vector_allowed = allowed; }
 
 Image fit_inside(const Image& image, int box_width, int box_height) {
     const Size size = fit_size(image.width, image.height, box_width, box_height);

@@ -46,17 +46,11 @@ private:
     std::unique_ptr<Plan> plan_;
 };
 
-// The processor's vector instruction sets that the resampler can use, from
-// none (plain arithmetic) to the widest.
-enum class VectorInstructions { none, avx2, avx512 };
-
-// Whether this processor has the set (none: always).
-bool processor_has(VectorInstructions set);
-
-// The widest set the resampler may use where the processor has it (by
-// default the widest of all). Every set gives the same bits; narrowing lets
-// each path be checked. Read when a RowResizer is made.
-void limit_vector_resampling(VectorInstructions widest);
+// Whether the resampler may use the processor's vector instructions where it
+// has them (the default). Both paths give the same bits; turning this off
+// lets the plain path be checked on every machine. Read when a RowResizer is
+// made.
+void allow_vector_resampling(bool allowed);
 
 // Scales the image so that it fits the box with its limiting side touching
 // it; small images are enlarged.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <string>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -73,36 +72,18 @@ Image reference_resize(const Image& in, int w, int h) {
     return out;
 }
 
-// Runs a test on each path the processor has: plain, AVX2 and AVX-512, which
-// must all give the same bits.
-class ResamplePath : public ::testing::TestWithParam<scanner::VectorInstructions> {
+// Runs a test on the vector path (where the processor has one) and on the
+// plain path, which must give the same bits.
+class ResamplePath : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
-        if (!scanner::processor_has(GetParam())) GTEST_SKIP() << "the processor lacks these instructions";
-        scanner::limit_vector_resampling(GetParam());
-    }
-    void TearDown() override { scanner::limit_vector_resampling(scanner::VectorInstructions::avx512); }
+    void SetUp() override { scanner::allow_vector_resampling(GetParam()); }
+    void TearDown() override { scanner::allow_vector_resampling(true); }
 };
-
-std::string path_name(scanner::VectorInstructions set) {
-    switch (set) {
-        case scanner::VectorInstructions::none:
-            return "plain";
-        case scanner::VectorInstructions::avx2:
-            return "avx2";
-        case scanner::VectorInstructions::avx512:
-            return "avx512";
-    }
-    return "";
-}
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryMachine, ResamplePath,
-                         ::testing::Values(scanner::VectorInstructions::none,
-                                           scanner::VectorInstructions::avx2,
-                                           scanner::VectorInstructions::avx512),
-                         [](const auto& info) { return path_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryMachine, ResamplePath, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "vector" : "plain"; });
 
 TEST(FitInside, Sizes) {
     struct Case {
