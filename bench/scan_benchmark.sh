@@ -10,8 +10,9 @@
 #   (a) every file is decoded alone with libjpeg-turbo's djpeg: the floor that
 #       no exact analysis can beat;
 #   (b) velmora-cli scan of the folder into a throw-away data folder.
-# Prints both times, the ratio b/a and the peak memory of (b).
-# Targets: ratio <= 1.35, peak memory < 1 GB.
+# Prints both wall and CPU times, the ratios b/a and the peak memory of (b).
+# The CPU ratio is the one that counts: on a shared machine wall time also
+# measures the neighbours. Targets: CPU ratio <= 1.25, peak memory < 1 GB.
 #
 # Environment: COUNT (files, default 42), RUNS (best of, default 1),
 # BUILD_DIR (default build/).
@@ -121,6 +122,6 @@ peak_kb=$(sort -n -k3 "$data/scan" | tail -1 | cut -d' ' -f3)
 grep -E '^(total|failed)' "$data/summary.txt" | tr -s ' ' | sed 's/^/scan /'
 printf '%-26s %7.2f s wall  %7.2f s CPU\n' "a) djpeg decode only:" "$wall_a" "$cpu_a"
 printf '%-26s %7.2f s wall  %7.2f s CPU\n' "b) velmora-cli scan:" "$wall_b" "$cpu_b"
-printf '%-26s %7.3f wall    %7.3f CPU   (target <= 1.35)\n' "ratio b/a:" "$(calc "$wall_b / $wall_a")" \
+printf '%-26s %7.3f wall    %7.3f CPU   (target: CPU <= 1.25)\n' "ratio b/a:" "$(calc "$wall_b / $wall_a")" \
     "$(calc "$cpu_b / $cpu_a")"
 printf '%-26s %7d MB  (target < 1024)\n' "peak memory of b:" "$((peak_kb / 1024))"
