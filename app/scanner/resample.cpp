@@ -235,6 +235,31 @@ __attribute__((target("avx2"))) void to_planes(const std::uint8_t* src, int widt
             planes[c * plane_len + i] = src[static_cast<std::size_t>(i) * channels + c];
 }
 
+// The 32-bit lanes that the high and low halves' lanes make together.
+__attribute__((target("avx2"))) inline __m256i lanes_of(__m256i high, __m256i low) {
+    return _mm256_add_epi32(_mm256_slli_epi32(high, SPLIT_BITS), low);
+}
+
+// The total of all eight lanes.
+__attribute__((target("avx2"))) inline std::uint32_t lane_total(__m256i lanes) {
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
+// Three channels' lane totals, rounded and clipped like clip8, stored as one
+// RGB pixel; the channels share each step of the adding up.
+__attribute__((target("avx2"))) inline void store_rgb(__m256i r, __m256i g, __m256i b, std::uint8_t* out) {
+    const __m256i pairs = _mm256_hadd_epi32(_mm256_hadd_epi32(r, g), _mm256_hadd_epi32(b, b));
+    __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    sums = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(static_cast<int>(ROUNDING))), PRECISION_BITS);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
+    out[0] = static_cast<std::uint8_t>(_mm_extract_epi8(bytes, 0));
+    out[1] = static_cast<std::uint8_t>(_mm_extract_epi8(bytes, 1));
+    out[2] = static_cast<std::uint8_t>(_mm_extract_epi8(bytes, 2));
+}
+
 // The same sums as horizontal_row_plain, from CH channel planes
 // `plane_len` apart; output samples are `step` bytes apart. The channels
 // share each load of the weights.
@@ -258,13 +283,13 @@ __attribute__((target("avx2"))) void horizontal_planes(const std::int16_t* plane
                 high[c] = _mm256_add_epi32(high[c], _mm256_madd_epi16(px, kh));
             }
         }
+        if constexpr (CH == 3) {
+            store_rgb(lanes_of(high[0], low[0]), lanes_of(high[1], low[1]), lanes_of(high[2], low[2]),
+                      out + x * step);
+        } else {
 #pragma GCC unroll 4
-        for (int c = 0; c < CH; ++c) {
-            const __m256i sum8 = _mm256_add_epi32(_mm256_slli_epi32(high[c], SPLIT_BITS), low[c]);
-            __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(sum8), _mm256_extracti128_si256(sum8, 1));
-            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-            out[x * step + c] = clip8(ROUNDING + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)));
+            for (int c = 0; c < CH; ++c)
+                out[x * step + c] = clip8(ROUNDING + lane_total(lanes_of(high[c], low[c])));
         }
     }
 }
