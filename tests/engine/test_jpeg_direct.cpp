@@ -31,6 +31,7 @@ struct Encoding {
     int h_sampling = 2;  // of the luma, against the chroma
     int v_sampling = 2;
     bool progressive = false;
+    bool rgb_coded = false;  // colours stored as RGB instead of YCbCr
 };
 
 void write_jpeg(const fs::path& path, const Image& image, Encoding e) {
@@ -46,6 +47,7 @@ void write_jpeg(const fs::path& path, const Image& image, Encoding e) {
     c.input_components = image.channels;
     c.in_color_space = image.channels == 1 ? JCS_GRAYSCALE : image.channels == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
+    if (e.rgb_coded) jpeg_set_colorspace(&c, JCS_RGB);
     jpeg_set_quality(&c, 90, TRUE);
     c.comp_info[0].h_samp_factor = e.h_sampling;
     c.comp_info[0].v_samp_factor = e.v_sampling;
@@ -132,6 +134,7 @@ TEST(JpegDirect, SameResultsAsTheGeneralPath) {
         {"422", 517, 389, {.h_sampling = 2, .v_sampling = 1}, 0, Damage::none, true},
         {"444", 600, 601, {.h_sampling = 1, .v_sampling = 1}, 0, Damage::none, true},
         {"progressive", 700, 500, {.progressive = true}, 0, Damage::none, true},
+        {"RGB-coded", 320, 240, {.h_sampling = 1, .v_sampling = 1, .rgb_coded = true}, 0, Damage::none, true},
         {"grey", 300, 200, {.components = 1, .h_sampling = 1, .v_sampling = 1}, 0, Damage::none, true},
         {"CMYK", 200, 150, {.components = 4, .h_sampling = 1, .v_sampling = 1}, 0, Damage::none, false},
         {"upright EXIF", 600, 400, {}, 1, Damage::none, true},
