@@ -3,10 +3,11 @@
 // The photo is 6000 × 4000 JPEG at quality 92: the photo named by
 // VELMORA_BENCH_PHOTO resized to that size, or else a synthetic one with
 // photo-like structure (smooth shapes, edges and sensor-like noise).
-// BM_Decode is open_source_image (all pixels kept), BM_DecodeRows decoding
-// with the rows thrown away, BM_ProcessImage the whole analysis; the argument
-// is the EXIF orientation written into the file (6: stored turned, so the
-// pixels must be held to turn them). The CPU column counts every thread of
+// BM_Decode is open_source_image (all pixels kept, always the general path),
+// BM_DecodeRows decoding with the rows thrown away (libjpeg directly for an
+// upright JPEG), BM_ProcessImage the whole analysis; the argument is the EXIF
+// orientation written into the file (6: stored turned, so the general path
+// must hold the pixels to turn them). The CPU column counts every thread of
 // the process: libvips decodes on a worker thread of its own.
 //
 //   build/bin/bench_analysis [--benchmark_filter=Decode|ProcessImage]

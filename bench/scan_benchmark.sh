@@ -15,8 +15,10 @@
 #   (b) velmora-cli scan of the folder into a throw-away data folder;
 #   (c) the same scan again, answered from the analysis cache;
 #   (d) a rescan with another similarity threshold (grouping only).
-# Prints the times, the ratios b/a, c/b and d/b and the peak memory of (b).
-# Targets: b/a <= 1.35, c/b and d/b < 0.03, peak memory < 1 GB.
+# Prints wall and CPU times, the ratios b/a, c/b and d/b and the peak memory
+# of (b). The CPU ratio b/a is the one that counts: on a shared machine wall
+# time also measures the neighbours. Targets: CPU b/a <= 1.25, c/b and d/b
+# < 0.03, peak memory < 1 GB.
 #
 # Environment: COUNT (files, default 42), BASES (noisy originals, default 24),
 # RUNS (best of, default 1), BUILD_DIR (default build/).
@@ -160,7 +162,7 @@ peak_kb=$(sort -n -k3 "$data/scan" | tail -1 | cut -d' ' -f3)
 grep -E '^(total|failed)' "$data/summary.txt" | tr -s ' ' | sed 's/^/scan /'
 printf '%-26s %7.2f s wall  %7.2f s CPU\n' "a) djpeg decode only:" "$wall_a" "$cpu_a"
 printf '%-26s %7.2f s wall  %7.2f s CPU\n' "b) velmora-cli scan:" "$wall_b" "$cpu_b"
-printf '%-26s %7.3f wall    %7.3f CPU   (target <= 1.35)\n' "ratio b/a:" "$(calc "$wall_b / $wall_a")" \
+printf '%-26s %7.3f wall    %7.3f CPU   (target: CPU <= 1.25)\n' "ratio b/a:" "$(calc "$wall_b / $wall_a")" \
     "$(calc "$cpu_b / $cpu_a")"
 printf '%-26s %7d MB  (target < 1024)\n' "peak memory of b:" "$((peak_kb / 1024))"
 printf '%-26s %7.2f s wall  ratio c/b %.4f  (target < 0.03)\n' "c) rescan, unchanged:" "$wall_c" \

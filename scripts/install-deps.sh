@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev libgl-dev
   qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
-  libvips-dev libraw-dev libheif-dev
+  libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
   libsqlite3-dev libsqlitecpp-dev
   libssl-dev libicu-dev
   libcli11-dev nlohmann-json3-dev

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "extensions.h"
 #include "image_library.h"
+#include "jpeg_direct.h"
 
 #ifdef VELMORA_HAVE_LIBRAW
 #include <libraw/libraw.h>
@@ -464,6 +465,11 @@ bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filena
 
 SourceImage::SourceImage(const fs::path& path) : path_(path) {
     ensure_image_library();
+    if (!has_raw_ext(path) && (direct_ = JpegDirect::open(path))) {
+        width_ = direct_->width();
+        height_ = direct_->height();
+        return;
+    }
     if (!has_raw_ext(path)) {
         open_streamed(false);
         return;
@@ -493,7 +499,18 @@ void SourceImage::develop_with_libraw() {
 
 SourceImage::~SourceImage() = default;
 
+void SourceImage::use_general_path() {
+    direct_.reset();
+    open_streamed(false);
+}
+
 void SourceImage::read_rows(const RowSink& sink) {
+    if (direct_) {
+        const bool whole = direct_->read_rows(sink);
+        direct_.reset();
+        if (whole) return;
+        use_general_path();
+    }
     if (!vips_) {
         for (int y = 0; y < height_; ++y)
             sink(y, decoded_.row(y), decoded_.data.size() - static_cast<std::size_t>(y) * decoded_.stride());
@@ -518,7 +535,11 @@ void SourceImage::read_rows(const RowSink& sink) {
             first_reason(capture.warnings(), "the " + format_ + " decoder found corrupt or missing data"));
 }
 
-Image SourceImage::to_image() && { return vips_ ? take_pixels() : std::move(decoded_); }
+Image SourceImage::to_image() && {
+    // The whole image is wanted only where speed does not count.
+    if (direct_) use_general_path();
+    return vips_ ? take_pixels() : std::move(decoded_);
+}
 
 Image open_source_image(const fs::path& path) { return SourceImage(path).to_image(); }
 

@@ -16,6 +16,8 @@ struct _VipsImage;
 
 namespace velmora::scanner {
 
+class JpegDirect;
+
 // Images with more pixels than this are refused before their pixels are
 // decoded, so that a decompression bomb cannot exhaust memory.
 inline constexpr std::int64_t MAX_IMAGE_PIXELS = 178'956'970;
@@ -45,6 +47,8 @@ public:
     using RowSink = std::function<void(int y, const std::uint8_t* row, std::size_t readable)>;
 
     // Hands every row to `sink` in order, top to bottom; once per object.
+    // Should a plain JPEG turn out damaged partway, the rows start over from
+    // the top, as the general path reads them.
     void read_rows(const RowSink& sink);
 
     // All rows as one image; consumes the object.
@@ -54,6 +58,8 @@ private:
     // Reads the header, admits the decode to the memory budget and sets up
     // the pipeline of upright RGB; `held_whole` when the pixels will be kept.
     void open_streamed(bool held_whole);
+    // Leaves the direct JPEG path for the general one.
+    void use_general_path();
     // The pipeline's pixels, pulled whole; consumes the pipeline.
     Image take_pixels();
     void develop_with_libraw();
@@ -61,6 +67,7 @@ private:
     std::filesystem::path path_;
     std::string format_;                           // for failure texts, e.g. "JPEG"
     std::unique_ptr<WatchedFile> watched_;         // what the decoder reads, where watched
+    std::unique_ptr<JpegDirect> direct_;           // a plain JPEG streamed by libjpeg, or
     std::unique_ptr<_VipsImage, VipsUnref> vips_;  // streamed pipeline, or
     Image decoded_;                                // pixels decoded beforehand
     MemoryBudget::Ticket memory_;                  // what the decode may take at its peak

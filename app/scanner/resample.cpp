@@ -186,7 +186,8 @@ std::optional<SplitTaps> split_taps(const Taps& taps) {
             const std::int32_t k = taps.k[x * taps.stride + j];
             const std::int32_t high = k >> SPLIT_BITS;
             if (high < INT16_MIN || high > INT16_MAX) return std::nullopt;
-            std::int16_t* v = &st.k[x * st.stride + static_cast<std::size_t>(j / SPLIT_TAPS) * 2 * SPLIT_TAPS];
+            std::int16_t* v =
+                &st.k[x * st.stride + static_cast<std::size_t>(j / SPLIT_TAPS) * 2 * SPLIT_TAPS];
             v[j % SPLIT_TAPS] = static_cast<std::int16_t>(k & ((1 << SPLIT_BITS) - 1));
             v[SPLIT_TAPS + j % SPLIT_TAPS] = static_cast<std::int16_t>(high);
         }
@@ -220,10 +221,10 @@ __attribute__((target("avx2"))) void to_planes(const std::uint8_t* src, int widt
             const auto* s = reinterpret_cast<const __m128i*>(src + static_cast<std::size_t>(i) * 3);
             const __m128i b0 = _mm_loadu_si128(s), b1 = _mm_loadu_si128(s + 1), b2 = _mm_loadu_si128(s + 2);
             for (int c = 0; c < 3; ++c) {
-                const __m128i bytes = _mm_or_si128(
-                    _mm_or_si128(_mm_shuffle_epi8(b0, _mm_load_si128(m + 3 * c)),
-                                 _mm_shuffle_epi8(b1, _mm_load_si128(m + 3 * c + 1))),
-                    _mm_shuffle_epi8(b2, _mm_load_si128(m + 3 * c + 2)));
+                const __m128i bytes =
+                    _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b0, _mm_load_si128(m + 3 * c)),
+                                              _mm_shuffle_epi8(b1, _mm_load_si128(m + 3 * c + 1))),
+                                 _mm_shuffle_epi8(b2, _mm_load_si128(m + 3 * c + 2)));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + c * plane_len + i),
                                     _mm256_cvtepu8_epi16(bytes));
             }
@@ -232,6 +233,31 @@ __attribute__((target("avx2"))) void to_planes(const std::uint8_t* src, int widt
     for (; i < width; ++i)
         for (int c = 0; c < channels; ++c)
             planes[c * plane_len + i] = src[static_cast<std::size_t>(i) * channels + c];
+}
+
+// The 32-bit lanes that the high and low halves' lanes make together.
+__attribute__((target("avx2"))) inline __m256i lanes_of(__m256i high, __m256i low) {
+    return _mm256_add_epi32(_mm256_slli_epi32(high, SPLIT_BITS), low);
+}
+
+// The total of all eight lanes.
+__attribute__((target("avx2"))) inline std::uint32_t lane_total(__m256i lanes) {
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+}
+
+// Three channels' lane totals, rounded and clipped like clip8, stored as one
+// RGB pixel; the channels share each step of the adding up.
+__attribute__((target("avx2"))) inline void store_rgb(__m256i r, __m256i g, __m256i b, std::uint8_t* out) {
+    const __m256i pairs = _mm256_hadd_epi32(_mm256_hadd_epi32(r, g), _mm256_hadd_epi32(b, b));
+    __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    sums = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(static_cast<int>(ROUNDING))), PRECISION_BITS);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
+    out[0] = static_cast<std::uint8_t>(_mm_extract_epi8(bytes, 0));
+    out[1] = static_cast<std::uint8_t>(_mm_extract_epi8(bytes, 1));
+    out[2] = static_cast<std::uint8_t>(_mm_extract_epi8(bytes, 2));
 }
 
 // The same sums as horizontal_row_plain, from CH channel planes
@@ -257,54 +283,49 @@ __attribute__((target("avx2"))) void horizontal_planes(const std::int16_t* plane
                 high[c] = _mm256_add_epi32(high[c], _mm256_madd_epi16(px, kh));
             }
         }
+        if constexpr (CH == 3) {
+            store_rgb(lanes_of(high[0], low[0]), lanes_of(high[1], low[1]), lanes_of(high[2], low[2]),
+                      out + x * step);
+        } else {
 #pragma GCC unroll 4
-        for (int c = 0; c < CH; ++c) {
-            const __m256i sum8 = _mm256_add_epi32(_mm256_slli_epi32(high[c], SPLIT_BITS), low[c]);
-            __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(sum8), _mm256_extracti128_si256(sum8, 1));
-            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-            sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-            out[x * step + c] = clip8(ROUNDING + static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)));
+            for (int c = 0; c < CH; ++c)
+                out[x * step + c] = clip8(ROUNDING + lane_total(lanes_of(high[c], low[c])));
         }
     }
 }
 
 // RGB in one go; other channel counts one plane at a time.
 __attribute__((target("avx2"))) void horizontal_row_avx2(const std::int16_t* planes, std::size_t plane_len,
-                                                         const SplitTaps& st, int channels, std::uint8_t* out) {
+                                                         const SplitTaps& st, int channels,
+                                                         std::uint8_t* out) {
     if (channels == 3) return horizontal_planes<3>(planes, plane_len, st, channels, out);
-    for (int c = 0; c < channels; ++c) horizontal_planes<1>(planes + c * plane_len, plane_len, st, channels, out + c);
+    for (int c = 0; c < channels; ++c)
+        horizontal_planes<1>(planes + c * plane_len, plane_len, st, channels, out + c);
 }
 #endif
 
-// `len` samples of one output row from `count` source rows `stride` apart.
-__attribute__((always_inline)) inline void vertical_span(const std::uint8_t* src, std::size_t stride,
+// `len` samples of one output row from `count` source rows, each read from
+// offset `at` on.
+__attribute__((always_inline)) inline void vertical_span(const std::uint8_t* const* rows, std::size_t at,
                                                          const std::int32_t* k, int count, std::size_t len,
                                                          std::uint8_t* out) {
     std::uint32_t acc[BLOCK];
     for (std::size_t l = 0; l < len; ++l) acc[l] = ROUNDING;
-    for (int j = 0; j < count; ++j, src += stride) {
+    for (int j = 0; j < count; ++j) {
+        const std::uint8_t* src = rows[j] + at;
         const auto kj = static_cast<std::uint32_t>(k[j]);
         for (std::size_t l = 0; l < len; ++l) acc[l] += src[l] * kj;
     }
     for (std::size_t l = 0; l < len; ++l) out[l] = clip8(acc[l]);
 }
 
-// Resamples `in`, whose row 0 is source row `row_offset`, to the height of
-// the taps.
+// One output row of `n` samples from `count` source rows weighted by `k`.
 VELMORA_VECTOR_CLONES
-Image vertical_pass(const Image& in, int row_offset, const Taps& taps) {
-    const int out_height = static_cast<int>(taps.first.size());
-    Image out(in.width, out_height, in.channels);
-    const std::size_t n = in.stride();
-    for (int y = 0; y < out_height; ++y) {
-        const std::uint8_t* src = in.row(taps.first[y] - row_offset);
-        const std::int32_t* k = &taps.k[static_cast<std::size_t>(y) * taps.stride];
-        std::uint8_t* dst = out.row(y);
-        std::size_t i = 0;
-        for (; i + BLOCK <= n; i += BLOCK) vertical_span(src + i, n, k, taps.count[y], BLOCK, dst + i);
-        if (i < n) vertical_span(src + i, n, k, taps.count[y], n - i, dst + i);
-    }
-    return out;
+void vertical_row(const std::uint8_t* const* rows, const std::int32_t* k, int count, std::size_t n,
+                  std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + BLOCK <= n; i += BLOCK) vertical_span(rows, i, k, count, BLOCK, out + i);
+    if (i < n) vertical_span(rows, i, k, count, n - i, out + i);
 }
 
 }  // namespace
@@ -337,9 +358,55 @@ struct RowResizer::Plan {
 #endif
     // The horizontal pass covers only the source rows that the vertical pass reads.
     int first_row = 0, last_row = 0;
-    Image narrowed;  // those rows at the output width
+    // Without a vertical pass, rows go straight to the result. With one, the
+    // latest narrowed rows wait in a ring, source row y in slot y % slots,
+    // until the output rows that read them are made; nothing full-height is held.
+    Image ring;
+    int next_output = 0;
+    int last_added = -1;
+    std::vector<const std::uint8_t*> window;
+    Image out;
     std::vector<std::uint8_t> padded;
+
+    void narrow_row(const std::uint8_t* row, std::size_t readable, std::uint8_t* out);
+    void make_ready_outputs(int y);
 };
+
+// The horizontal pass of one source row into `out`.
+void RowResizer::Plan::narrow_row(const std::uint8_t* row, std::size_t readable, std::uint8_t* out) {
+    const std::size_t row_bytes = static_cast<std::size_t>(in_width) * channels;
+    if (!horizontal) {
+        std::memcpy(out, row, row_bytes);
+        return;
+    }
+#if VELMORA_X86_DISPATCH
+    if (split) {
+        to_planes(row, in_width, channels, planes.data(), plane_len);
+        horizontal_row_avx2(planes.data(), plane_len, *split, channels, out);
+        return;
+    }
+#endif
+    // Padded reads run past the row's end, where they meet zero weights; a
+    // row too close to the end of its buffer is copied first.
+    if (readable < horizontal_taps.reach) {
+        std::memcpy(padded.data(), row, row_bytes);
+        row = padded.data();
+    }
+    horizontal_row_plain(row, horizontal_taps, channels, out);
+}
+
+// Makes every output row whose source rows have all arrived, `y` being the latest.
+void RowResizer::Plan::make_ready_outputs(int y) {
+    const Taps& t = vertical_taps;
+    const int slots = ring.height;
+    for (; next_output < out.height; ++next_output) {
+        const int first = t.first[next_output], count = t.count[next_output];
+        if (first + count - 1 > y) return;
+        for (int j = 0; j < count; ++j) window[j] = ring.row((first + j) % slots);
+        vertical_row(window.data(), &t.k[static_cast<std::size_t>(next_output) * t.stride], count,
+                     out.stride(), out.row(next_output));
+    }
+}
 
 RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width, int out_height)
     : plan_(std::make_unique<Plan>()) {
@@ -372,10 +439,16 @@ RowResizer::RowResizer(int in_width, int in_height, int channels, int out_width,
 #endif
         {
             p.horizontal_taps = spread_taps(taps, channels);
-            p.padded.assign(std::max(p.horizontal_taps.reach, static_cast<std::size_t>(in_width) * channels), 0);
+            p.padded.assign(std::max(p.horizontal_taps.reach, static_cast<std::size_t>(in_width) * channels),
+                            0);
         }
     }
-    p.narrowed = Image(out_width, p.last_row - p.first_row, channels);
+    p.out = Image(out_width, out_height, channels);
+    if (p.vertical) {
+        const int most = *std::max_element(p.vertical_taps.count.begin(), p.vertical_taps.count.end());
+        p.ring = Image(out_width, most, channels);
+        p.window.resize(most);
+    }
 }
 
 RowResizer::~RowResizer() = default;
@@ -383,32 +456,15 @@ RowResizer::~RowResizer() = default;
 void RowResizer::add_row(int y, const std::uint8_t* row, std::size_t readable) {
     Plan& p = *plan_;
     if (y < p.first_row || y >= p.last_row) return;
-    std::uint8_t* out = p.narrowed.row(y - p.first_row);
-    const std::size_t row_bytes = static_cast<std::size_t>(p.in_width) * p.channels;
-    if (!p.horizontal) {
-        std::memcpy(out, row, row_bytes);
-        return;
-    }
-#if VELMORA_X86_DISPATCH
-    if (p.split) {
-        to_planes(row, p.in_width, p.channels, p.planes.data(), p.plane_len);
-        horizontal_row_avx2(p.planes.data(), p.plane_len, *p.split, p.channels, out);
-        return;
-    }
-#endif
-    // Padded reads run past the row's end, where they meet zero weights; a
-    // row too close to the end of its buffer is copied first.
-    if (readable < p.horizontal_taps.reach) {
-        std::memcpy(p.padded.data(), row, row_bytes);
-        row = p.padded.data();
-    }
-    horizontal_row_plain(row, p.horizontal_taps, p.channels, out);
+    // Rows that start over from the top are all made again.
+    if (y <= p.last_added) p.next_output = 0;
+    p.last_added = y;
+    std::uint8_t* out = p.vertical ? p.ring.row(y % p.ring.height) : p.out.row(y);
+    p.narrow_row(row, readable, out);
+    if (p.vertical) p.make_ready_outputs(y);
 }
 
-Image RowResizer::finish() {
-    Plan& p = *plan_;
-    return p.vertical ? vertical_pass(p.narrowed, p.first_row, p.vertical_taps) : std::move(p.narrowed);
-}
+Image RowResizer::finish() { return std::move(plan_->out); }
 
 Image resize(const Image& image, int width, int height) {
     if (width == image.width && height == image.height) return image;

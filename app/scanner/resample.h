@@ -34,7 +34,8 @@ public:
     RowResizer& operator=(const RowResizer&) = delete;
 
     // Source row y; `readable` is how many bytes may be read from `row` on
-    // (at least the row itself).
+    // (at least the row itself). Rows come in order; should they start over
+    // from the top, the result is made again from them.
     void add_row(int y, const std::uint8_t* row, std::size_t readable);
 
     // The resampled image, once every row has been added.
