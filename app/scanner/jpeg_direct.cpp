@@ -91,6 +91,9 @@ std::unique_ptr<JpegDirect> JpegDirect::open(const fs::path& path) {
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return nullptr;
     const J_COLOR_SPACE space = cinfo.jpeg_color_space;
     if (space != JCS_YCbCr && space != JCS_RGB && space != JCS_GRAYSCALE) return nullptr;
+    // Progressive and other multi-scan files hold every coefficient in memory
+    // until the last scan: they go the general way, through the memory budget.
+    if (jpeg_has_multiple_scans(&cinfo)) return nullptr;
     // Grey is replicated into three equal channels, as the general path does.
     cinfo.out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(&cinfo);

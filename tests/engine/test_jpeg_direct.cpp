@@ -133,7 +133,8 @@ TEST(JpegDirect, SameResultsAsTheGeneralPath) {
         {"420 enlarged", 64, 37, {}, 0, Damage::none, true},
         {"422", 517, 389, {.h_sampling = 2, .v_sampling = 1}, 0, Damage::none, true},
         {"444", 600, 601, {.h_sampling = 1, .v_sampling = 1}, 0, Damage::none, true},
-        {"progressive", 700, 500, {.progressive = true}, 0, Damage::none, true},
+        {"progressive", 700, 500, {.progressive = true}, 0, Damage::none, false},  // whole coefficients:
+                                                                                   // budgeted general path
         {"RGB-coded", 320, 240, {.h_sampling = 1, .v_sampling = 1, .rgb_coded = true}, 0, Damage::none, true},
         {"grey", 300, 200, {.components = 1, .h_sampling = 1, .v_sampling = 1}, 0, Damage::none, true},
         {"CMYK", 200, 150, {.components = 4, .h_sampling = 1, .v_sampling = 1}, 0, Damage::none, false},
@@ -144,7 +145,7 @@ TEST(JpegDirect, SameResultsAsTheGeneralPath) {
         {"cut short", 800, 600, {}, 0, Damage::cut, true},
         {"stray bytes", 800, 600, {}, 0, Damage::stray_bytes, true},
         {"scrambled", 800, 600, {}, 0, Damage::scrambled, true},
-        {"progressive cut short", 800, 600, {.progressive = true}, 0, Damage::cut, true},
+        {"progressive cut short", 800, 600, {.progressive = true}, 0, Damage::cut, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

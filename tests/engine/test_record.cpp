@@ -178,7 +178,10 @@ std::string failure_of(const fs::path& path) {
 
 TEST(Record, AllocationFailureIsOneFilesFailure) {
     const test_support::TempDir dir("velmora-record-");
-    test_support::write_image(dir / "photo.jpg", test_support::pattern_image(300, 200), Format::jpeg);
+    // Progressive, so that its decode is admitted through the budget (a plain
+    // JPEG streams in a few rows and needs no admission).
+    test_support::write_image(dir / "photo.jpg", test_support::pattern_image(300, 200), Format::jpeg,
+                              {.interlaced = true});
     scanner::MemoryBudget& budget = scanner::decode_budget();
     budget.set_admission_probe([](std::size_t) { throw std::bad_alloc(); });
     const std::string text = failure_of(dir / "photo.jpg");
