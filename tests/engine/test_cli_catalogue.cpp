@@ -61,6 +61,7 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     const auto summary = nlohmann::json::parse(scan.out);
     EXPECT_EQ(summary["total"], 2);
     ASSERT_EQ(summary["failed"].size(), 1u);
+    EXPECT_EQ(summary["hand_kept"], 0);
     EXPECT_EQ(summary["failed"][0].get<std::string>().rfind("bad.jpg: ", 0), 0u);
 
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);

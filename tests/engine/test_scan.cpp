@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "db.h"
+#include "hand_decisions.h"
 #include "paths.h"
 #include "scan_lock.h"
 #include "scanner/catalogue_write.h"
@@ -636,4 +637,55 @@ TEST(LowerNameOrder, EqualNamesGoByTheirTieBreak) {
     EXPECT_EQ(lower_name_order(names), (std::vector<std::size_t>{3, 1, 0, 2, 4}));
     EXPECT_EQ(lower_name_order(names, {"/s/2/x.jpg", "/s/B.jpg", "/s/X.JPG", "/s/a.jpg", "/s/1/x.jpg"}),
               (std::vector<std::size_t>{3, 1, 4, 0, 2}));
+}
+
+namespace {
+
+// (review_status, star_rating) of the row of `name`.
+std::pair<std::string, int> verdict_of(const std::string& name) {
+    db::Scope scope;
+    SQLite::Statement q(scope.conn(), "SELECT review_status, star_rating FROM images WHERE name = ?");
+    q.bind(1, name);
+    if (!q.executeStep()) return {"", -1};
+    return {q.getColumn(0).getString(), q.getColumn(1).getInt()};
+}
+
+std::int64_t id_of(const std::string& name) {
+    db::Scope scope;
+    SQLite::Statement q(scope.conn(), "SELECT id FROM images WHERE name = ?");
+    q.bind(1, name);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+}  // namespace
+
+TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) {
+    three_images();
+    scan_folder(src_.string());
+    const auto scan_a = verdict_of("a.jpg");
+    const auto scan_b = verdict_of("b.jpg");
+    const std::string other_status = scan_a.first == "waste" ? "selected" : "waste";
+    const int other_stars = scan_b.second == 1 ? 5 : 1;
+    hand_decisions::apply({{id_of("a.jpg"), other_status, std::nullopt}, {id_of("b.jpg"), std::nullopt, other_stars}});
+
+    const auto rescan = scan_folder(src_.string());
+    EXPECT_EQ(rescan.hand_kept, 2);
+    EXPECT_EQ(verdict_of("a.jpg"), std::pair(other_status, scan_a.second));
+    EXPECT_EQ(verdict_of("b.jpg"), std::pair(scan_b.first, other_stars));
+    // Clearing a hand star after the rescan goes back to this scan's stars.
+    hand_decisions::apply({{id_of("b.jpg"), std::nullopt, 0}});
+    EXPECT_EQ(verdict_of("b.jpg"), scan_b);
+    hand_decisions::apply({{id_of("b.jpg"), std::nullopt, other_stars}});
+
+    // New content under the same name loses its decision.
+    write_image(src_ / "b.jpg", 160);
+    EXPECT_EQ(scan_folder(src_.string()).hand_kept, 1);
+    EXPECT_NE(verdict_of("b.jpg").second, other_stars);
+    EXPECT_FALSE(hand_decisions::record_of(id_of("b.jpg")));
+
+    // Forgetting is explicit and puts the scan's verdict back at once.
+    EXPECT_EQ(hand_decisions::clear_all(), 1);
+    EXPECT_EQ(verdict_of("a.jpg"), scan_a);
+    EXPECT_EQ(scan_folder(src_.string()).hand_kept, 0);
+    EXPECT_EQ(verdict_of("a.jpg"), scan_a);
 }
