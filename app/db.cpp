@@ -48,12 +48,9 @@ struct Migration {
 
 // Columns that older catalogues lack, added in this order.
 constexpr Migration MIGRATIONS[] = {
-    {"brightness", "REAL NOT NULL DEFAULT 0"},
-    {"contrast", "REAL NOT NULL DEFAULT 0"},
-    {"saturation", "REAL NOT NULL DEFAULT 0"},
-    {"review_status", "TEXT NOT NULL DEFAULT 'selected'"},
-    {"tags", "TEXT NOT NULL DEFAULT ''"},
-    {"star_rating", "INTEGER NOT NULL DEFAULT 0"},
+    {"brightness", "REAL NOT NULL DEFAULT 0"}, {"contrast", "REAL NOT NULL DEFAULT 0"},
+    {"saturation", "REAL NOT NULL DEFAULT 0"}, {"review_status", "TEXT NOT NULL DEFAULT 'selected'"},
+    {"tags", "TEXT NOT NULL DEFAULT ''"},      {"star_rating", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 std::string quote_identifier(const std::string& name) {
@@ -169,8 +166,8 @@ void ensure_column(SQLite::Database& conn, const std::string& table, const std::
     SQLite::Statement info(conn, "PRAGMA table_info(" + quote_identifier(table) + ")");
     while (info.executeStep())
         if (info.getColumn("name").getString() == column) return;
-    conn.exec("ALTER TABLE " + quote_identifier(table) + " ADD COLUMN " +
-              quote_identifier(column) + " " + definition);
+    conn.exec("ALTER TABLE " + quote_identifier(table) + " ADD COLUMN " + quote_identifier(column) + " " +
+              definition);
 }
 
 void init_db() {
@@ -216,11 +213,19 @@ std::vector<Value> row_values(int count, const Columns& col) {
     values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         switch (col.type(i)) {
-            case SQLITE_INTEGER: values.emplace_back(col.int64(i)); break;
-            case SQLITE_FLOAT: values.emplace_back(col.real(i)); break;
+            case SQLITE_INTEGER:
+                values.emplace_back(col.int64(i));
+                break;
+            case SQLITE_FLOAT:
+                values.emplace_back(col.real(i));
+                break;
             case SQLITE_TEXT:
-            case SQLITE_BLOB: values.emplace_back(col.bytes(i)); break;
-            default: values.emplace_back(); break;
+            case SQLITE_BLOB:
+                values.emplace_back(col.bytes(i));
+                break;
+            default:
+                values.emplace_back();
+                break;
         }
     }
     return values;
@@ -265,7 +270,8 @@ std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& 
 
     std::vector<CatalogueRow> rows;
     int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) rows.emplace_back(shared_names, row_values(count, RawColumns{raw}));
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        rows.emplace_back(shared_names, row_values(count, RawColumns{raw}));
     if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
     return rows;
 }

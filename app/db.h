@@ -64,8 +64,8 @@ void init_db();
 
 // Adds `column` with `definition` to `table` when the table lacks it.
 // Table and column names come only from the program's own constants.
-void ensure_column(SQLite::Database& conn, const std::string& table,
-                   const std::string& column, const std::string& definition);
+void ensure_column(SQLite::Database& conn, const std::string& table, const std::string& column,
+                   const std::string& definition);
 
 // Copies the current row of `stmt` into a CatalogueRow.
 CatalogueRow row_to_dict(const SQLite::Statement& stmt);

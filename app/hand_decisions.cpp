@@ -46,15 +46,20 @@ std::optional<ImageState> read_image(SQLite::Database& conn, std::int64_t image_
 }
 
 std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& image) {
-    SQLite::Statement query(
-        conn,
-        "SELECT image_id, review_status, star_rating, scan_star_rating, scan_review_status FROM hand_decisions "
-        "WHERE path = ? AND sha256 = ?");
+    SQLite::Statement query(conn,
+                            "SELECT image_id, review_status, star_rating, scan_star_rating, "
+                            "scan_review_status FROM hand_decisions "
+                            "WHERE path = ? AND sha256 = ?");
     query.bind(1, image.path);
     query.bind(2, image.sha256);
     if (!query.executeStep()) return std::nullopt;
-    HandRecord record{image.path, image.sha256, query.getColumn(0).getInt64(),
-                      {},         {},           query.getColumn(3).getInt64(), query.getColumn(4).getString()};
+    HandRecord record{image.path,
+                      image.sha256,
+                      query.getColumn(0).getInt64(),
+                      {},
+                      {},
+                      query.getColumn(3).getInt64(),
+                      query.getColumn(4).getString()};
     if (!query.getColumn(1).isNull()) record.status = query.getColumn(1).getString();
     if (!query.getColumn(2).isNull()) record.stars = query.getColumn(2).getInt64();
     return record;
@@ -215,10 +220,10 @@ void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& r
         forget.exec();
         forget.reset();
     }
-    SQLite::Statement update(
-        conn,
-        "UPDATE hand_decisions SET image_id = (SELECT id FROM images WHERE images.path = hand_decisions.path), "
-        "scan_review_status = ?, scan_star_rating = ? WHERE path = ? AND sha256 = ?");
+    SQLite::Statement update(conn,
+                             "UPDATE hand_decisions SET image_id = (SELECT id FROM images WHERE images.path "
+                             "= hand_decisions.path), "
+                             "scan_review_status = ?, scan_star_rating = ? WHERE path = ? AND sha256 = ?");
     for (const Reapplied& k : kept) {
         update.bind(1, k.scan_status);
         update.bind(2, k.scan_stars);

@@ -9,6 +9,7 @@
 #include <windows.h>
 #elif defined(__APPLE__)
 #include <mach-o/dyld.h>
+
 #include <climits>
 #else
 #include <pwd.h>
@@ -106,9 +107,7 @@ const Platform& current_platform() {
 
 bool is_frozen(const Platform& p) { return p.frozen; }
 
-bool prefer_user_selected_folders(const Platform& p) {
-    return is_frozen(p) && p.os == OsKind::macos;
-}
+bool prefer_user_selected_folders(const Platform& p) { return is_frozen(p) && p.os == OsKind::macos; }
 
 fs::path expand_user(const std::string& text, const fs::path& home) {
     if (text == "~") return home;

@@ -22,12 +22,12 @@ enum class OsKind { macos, windows, other };
 // What the location rules need to know about the running system.
 struct Platform {
     OsKind os = OsKind::other;
-    bool frozen = false;             // packaged application
-    fs::path home;                   // the user's home folder
-    fs::path cwd;                    // working folder at start-up
-    fs::path executable_dir;         // folder of the running executable, links resolved
-    fs::path packaged_resources;     // resource folder reported by the package, or empty
-    fs::path source_root;            // top of the source tree (development runs)
+    bool frozen = false;                                 // packaged application
+    fs::path home;                                       // the user's home folder
+    fs::path cwd;                                        // working folder at start-up
+    fs::path executable_dir;                             // folder of the running executable, links resolved
+    fs::path packaged_resources;                         // resource folder reported by the package, or empty
+    fs::path source_root;                                // top of the source tree (development runs)
     std::function<std::string(const std::string&)> env;  // "" when unset
 };
 

@@ -1,11 +1,11 @@
 // Best-of-group picks over duplicate components of the catalogue.
 #pragma once
 
-#include "db.h"
-
 #include <cstdint>
 #include <tuple>
 #include <vector>
+
+#include "db.h"
 
 namespace velmora::picks {
 

@@ -1,13 +1,13 @@
 // Views, their counts and their listings, shared by the window and the CLI.
 #pragma once
 
-#include "db.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "db.h"
 
 namespace velmora::views {
 

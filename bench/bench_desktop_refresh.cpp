@@ -3,23 +3,22 @@
 // 10,000 rows in 5,000 duplicate pairs, so "all" lists all 10,000 rows and
 // "duplicate" lists 5,000 keepers. VELMORA_BENCH_ROWS sets another row count
 // (100000 for the large catalogue), still in pairs.
-#include "db.h"
-#include "picks.h"
-#include "views.h"
-#include "desktop_app.h"
-#include "thumbnails.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWindow>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "db.h"
+#include "desktop_app.h"
+#include "picks.h"
+#include "thumbnails.h"
+#include "views.h"
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -36,10 +35,11 @@ void fill_catalogue() {
     db::init_db();
     db::Scope scope;
     scope.begin();
-    SQLite::Statement insert(scope.conn(),
-                             "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-                             "blur_score, quality_score, category, review_status, tags, star_rating, exact_group) "
-                             "VALUES (?, ?, '.jpg', ?, 4000, 3000, '', '', 100, ?, 'camera', ?, ?, ?, ?)");
+    SQLite::Statement insert(
+        scope.conn(),
+        "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
+        "blur_score, quality_score, category, review_status, tags, star_rating, exact_group) "
+        "VALUES (?, ?, '.jpg', ?, 4000, 3000, '', '', 100, ?, 'camera', ?, ?, ?, ?)");
     for (int i = 0; i < ROWS; ++i) {
         const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
         insert.bind(1, "/photos/" + name);
@@ -85,7 +85,8 @@ void engine_read(benchmark::State& state, const std::function<void()>& read) {
 void load_thumb(benchmark::State& state) {
     QImage image(480, 320, QImage::Format_RGB888);
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
     const std::filesystem::path file = thumbnail_file(1);
     image.save(QString::fromStdString(file.string()), "JPEG", 88);
     for (auto _ : state) benchmark::DoNotOptimize(render_thumbnail(file));
@@ -113,29 +114,32 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("verdict_click/all_10000", verdict_click, std::ref(app), "all")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("verdict_click/duplicate_5000_keepers", verdict_click, std::ref(app), "duplicate")
+    benchmark::RegisterBenchmark("verdict_click/duplicate_5000_keepers", verdict_click, std::ref(app),
+                                 "duplicate")
         ->Unit(benchmark::kMillisecond);
     for (const char* view : {"all", "duplicate"}) {
-        benchmark::RegisterBenchmark((std::string("load_stats/") + view).c_str(), refresh_part, std::ref(app), view,
-                                     &DesktopApp::load_stats)
+        benchmark::RegisterBenchmark((std::string("load_stats/") + view).c_str(), refresh_part, std::ref(app),
+                                     view, &DesktopApp::load_stats)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("load_content/") + view).c_str(), refresh_part, std::ref(app),
-                                     view, &DesktopApp::load_content)
+        benchmark::RegisterBenchmark((std::string("load_content/") + view).c_str(), refresh_part,
+                                     std::ref(app), view, &DesktopApp::load_content)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("render_grid/") + view).c_str(), refresh_part, std::ref(app),
-                                     view, &DesktopApp::render_grid)
+        benchmark::RegisterBenchmark((std::string("render_grid/") + view).c_str(), refresh_part,
+                                     std::ref(app), view, &DesktopApp::render_grid)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("engine/picks::all_rows", engine_read, [] { picks::all_rows(); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("engine/picks::duplicate_keeper_rows", engine_read,
-                                 [] { picks::duplicate_keeper_rows(); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("engine/views::query_rows(all)", engine_read, [] { views::query_rows("all", ""); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("engine/views::update_status", engine_read,
-                                 [n = 0]() mutable { views::update_status(1, n++ % 2 ? "selected" : "weak"); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/picks::all_rows", engine_read, [] {
+        picks::all_rows();
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/picks::duplicate_keeper_rows", engine_read, [] {
+        picks::duplicate_keeper_rows();
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/views::query_rows(all)", engine_read, [] {
+        views::query_rows("all", "");
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("engine/views::update_status", engine_read, [n = 0]() mutable {
+        views::update_status(1, n++ % 2 ? "selected" : "weak");
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_thumb/480x320_jpeg", load_thumb)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -93,8 +93,7 @@ void register_scan(CLI::App& app, int& status) {
     cmd->add_flag("--forget-hand-decisions", opts->forget_hand,
                   "First forget every verdict and star set by hand (they survive rescans otherwise)");
     cmd->callback([opts, &status] {
-        if (opts->forget_hand)
-            std::cerr << "forgot " << hand_decisions::clear_all() << " hand decisions\n";
+        if (opts->forget_hand) std::cerr << "forgot " << hand_decisions::clear_all() << " hand decisions\n";
         StopOnInterrupt interrupt;
         scanner::ScanProgress progress;
         if (isatty(STDERR_FILENO)) progress = draw_progress;

@@ -1,9 +1,9 @@
 #include "card.h"
 
+#include <cmath>
+
 #include "qt_text.h"
 #include "views.h"
-
-#include <cmath>
 
 namespace velmora::desktop {
 

@@ -1,22 +1,22 @@
 // What one result card shows, taken from its catalogue row.
 #pragma once
 
-#include "db.h"
-
 #include <QColor>
 #include <QString>
+
+#include "db.h"
 
 namespace velmora::desktop {
 
 struct Card {
     qint64 id = 0;
-    QString status;      // the row's review status; "selected" when missing
-    QString chip_text;   // status label, or the status itself when unknown
-    QColor chip_color;   // status colour, or grey when unknown
+    QString status;     // the row's review status; "selected" when missing
+    QString chip_text;  // status label, or the status itself when unknown
+    QColor chip_color;  // status colour, or grey when unknown
     QString name;
-    QString rating;      // "★★★  分数 72"
-    QString tags;        // the stored tags, or "无标签"
-    QString path;        // the source file
+    QString rating;  // "★★★  分数 72"
+    QString tags;    // the stored tags, or "无标签"
+    QString path;    // the source file
 };
 
 Card make_card(const db::CatalogueRow& row);

@@ -99,8 +99,10 @@ int CardDelegate::card_height(const std::vector<Card>& cards) const {
     const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
     int name_lines = 1, tag_lines = 1;
     for (const Card& card : cards) {
-        name_lines = std::max(name_lines, cached_line_count(name_lines_, card.name, name_font_, name_metrics));
-        tag_lines = std::max(tag_lines, cached_line_count(tag_lines_, card.tags, detail_font_, detail_metrics));
+        name_lines =
+            std::max(name_lines, cached_line_count(name_lines_, card.name, name_font_, name_metrics));
+        tag_lines =
+            std::max(tag_lines, cached_line_count(tag_lines_, card.tags, detail_font_, detail_metrics));
     }
     return CardGeometry::height_for(name_lines, tag_lines, lines_);
 }
@@ -145,7 +147,8 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->drawRoundedRect(chip, 6, 6);
     p->setPen(Qt::white);
     p->setFont(chip_font_);
-    p->drawText(chip, Qt::AlignCenter, chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
+    p->drawText(chip, Qt::AlignCenter,
+                chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
 
     if (const QPixmap* picture = model->picture(index.row()))
         p->drawPixmap(geometry.picture().topLeft(), *picture);
@@ -180,9 +183,10 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         for (const CommandSpec& spec : command_table())
             if (const char* status = status_of(spec.command);
                 status && status == views::STATUS_LABELS[static_cast<std::size_t>(hit.button)].first)
-                QToolTip::showText(event->globalPos(),
-                                   button_labels_[hit.button] + QStringLiteral("（%1）").arg(spec.keys.front().toString()),
-                                   view, option.rect);
+                QToolTip::showText(
+                    event->globalPos(),
+                    button_labels_[hit.button] + QStringLiteral("（%1）").arg(spec.keys.front().toString()),
+                    view, option.rect);
         return true;
     }
     QToolTip::hideText();

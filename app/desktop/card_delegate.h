@@ -2,15 +2,14 @@
 // rating line, tags and the four status buttons.
 #pragma once
 
-#include "card.h"
-#include "card_geometry.h"
-
 #include <QFont>
 #include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
-
 #include <vector>
+
+#include "card.h"
+#include "card_geometry.h"
 
 namespace velmora::desktop {
 
@@ -19,7 +18,8 @@ class CardDelegate : public QStyledItemDelegate {
 public:
     explicit CardDelegate(QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

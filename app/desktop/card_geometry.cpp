@@ -1,8 +1,8 @@
 #include "card_geometry.h"
 
-#include "thumbnails.h"
-
 #include <algorithm>
+
+#include "thumbnails.h"
 
 namespace velmora::desktop {
 

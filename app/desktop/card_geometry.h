@@ -5,19 +5,18 @@
 
 #include <QRect>
 #include <QSize>
-
 #include <array>
 
 namespace velmora::desktop {
 
-inline constexpr int CARD_MARGIN = 7;       // 14 px between neighbouring cards
+inline constexpr int CARD_MARGIN = 7;  // 14 px between neighbouring cards
 inline constexpr int CARD_MIN_HEIGHT = 310;
 inline constexpr int CARD_TEXT_WRAP = 184;  // name and tags wrap at this width
 
 // Fonts' line heights that the text block depends on.
 struct CardLineHeights {
-    int name = 17;   // 12 bold
-    int detail = 16; // 11
+    int name = 17;    // 12 bold
+    int detail = 16;  // 11
 };
 
 enum class CardPart { none, tick, thumbnail, status_button };

@@ -83,7 +83,8 @@ void CardGridView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CardGridView::mouseDoubleClickEvent(QMouseEvent* event) {
-    const Target target = event->button() == Qt::LeftButton ? target_at(event->position().toPoint()) : Target{};
+    const Target target =
+        event->button() == Qt::LeftButton ? target_at(event->position().toPoint()) : Target{};
     event->accept();
     if (target.hit.part == CardPart::thumbnail) {
         pressed_ = {};
@@ -97,7 +98,8 @@ void CardGridView::mouseReleaseEvent(QMouseEvent* event) {
     const Target pressed = pressed_;
     pressed_ = {};
     event->accept();
-    if (event->button() != Qt::LeftButton || pressed.row < 0 || !(target_at(event->position().toPoint()) == pressed))
+    if (event->button() != Qt::LeftButton || pressed.row < 0 ||
+        !(target_at(event->position().toPoint()) == pressed))
         return;
     // Emitted last: the window may rebuild the whole listing in response.
     if (pressed.hit.part == CardPart::tick) Q_EMIT tick_clicked(pressed.row);
@@ -118,7 +120,7 @@ void CardGridView::update_hover(QPoint pos) {
     delegate_->set_hover(pos);
     const CardPart part = target_at(pos).hit.part;
     viewport()->setCursor(part == CardPart::tick || part == CardPart::status_button ? Qt::PointingHandCursor
-                                                                                     : Qt::ArrowCursor);
+                                                                                    : Qt::ArrowCursor);
     const QModelIndex now = indexAt(pos);
     if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
     if (now.isValid()) viewport()->update(visualRect(now));

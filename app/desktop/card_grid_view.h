@@ -3,10 +3,10 @@
 // card's controls into requests that the window acts on.
 #pragma once
 
+#include <QListView>
+
 #include "card_delegate.h"
 #include "card_geometry.h"
-
-#include <QListView>
 
 namespace velmora::desktop {
 

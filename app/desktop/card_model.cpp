@@ -15,13 +15,16 @@ int CardModel::rowCount(const QModelIndex& parent) const {
 QVariant CardModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     switch (role) {
-        case Qt::DisplayRole: return card(index.row()).name;
+        case Qt::DisplayRole:
+            return card(index.row()).name;
         case Qt::DecorationRole: {
             const QPixmap* pixmap = picture(index.row());
             return pixmap ? QVariant(*pixmap) : QVariant();
         }
-        case Qt::CheckStateRole: return is_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
-        default: return {};
+        case Qt::CheckStateRole:
+            return is_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
     }
 }
 
@@ -30,7 +33,8 @@ void CardModel::set_cards(std::vector<Card> cards) {
     cards_ = std::move(cards);
     row_of_.clear();
     row_of_.reserve(static_cast<qsizetype>(cards_.size()));
-    for (std::size_t row = 0; row < cards_.size(); ++row) row_of_.insert(cards_[row].id, static_cast<int>(row));
+    for (std::size_t row = 0; row < cards_.size(); ++row)
+        row_of_.insert(cards_[row].id, static_cast<int>(row));
     endResetModel();
 }
 

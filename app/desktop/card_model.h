@@ -3,14 +3,13 @@
 // that arrives later updates only its own item.
 #pragma once
 
-#include "card.h"
-#include "thumbnails.h"
-
 #include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
-
 #include <vector>
+
+#include "card.h"
+#include "thumbnails.h"
 
 namespace velmora::desktop {
 

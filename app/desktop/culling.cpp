@@ -68,8 +68,8 @@ QWidget* DesktopApp::build_culling_buttons() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    for (const auto& [name, command] : {std::pair("forget_hand", Intent::forget_hand),
-                                        std::pair("auto_advance", Intent::auto_advance)}) {
+    for (const auto& [name, command] :
+         {std::pair("forget_hand", Intent::forget_hand), std::pair("auto_advance", Intent::auto_advance)}) {
         auto* button = new QToolButton;
         button->setObjectName(name);
         button->setDefaultAction(actions->action(command));

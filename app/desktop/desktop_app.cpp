@@ -88,12 +88,14 @@ void DesktopApp::set_status(const QString& text) {
 }
 
 void DesktopApp::pick_source() {
-    const QString chosen = dialogs_->choose_folder(QStringLiteral("选择原图文件夹"), initial_dir(source_var->text()));
+    const QString chosen =
+        dialogs_->choose_folder(QStringLiteral("选择原图文件夹"), initial_dir(source_var->text()));
     if (!chosen.isEmpty()) show_path(source_var, chosen);
 }
 
 void DesktopApp::pick_output() {
-    const QString chosen = dialogs_->choose_folder(QStringLiteral("选择输出文件夹"), initial_dir(output_var->text()));
+    const QString chosen =
+        dialogs_->choose_folder(QStringLiteral("选择输出文件夹"), initial_dir(output_var->text()));
     if (!chosen.isEmpty()) show_path(output_var, chosen);
 }
 
@@ -142,7 +144,8 @@ bool DesktopApp::eventFilter(QObject* watched, QEvent* event) {
         // releases; list again once the field holds the committed text.
         if (event->type() == QEvent::InputMethod &&
             !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
-            QMetaObject::invokeMethod(this, [this] { act([this] { load_content(); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { act([this] { load_content(); }); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -204,8 +204,8 @@ private:
     // Applies `changes` as one undoable step and moves the focus as the
     // user expects; `image_id` is the photo acted on. A change made with the
     // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
-    void hand_change(const QString& text, qint64 image_id, const std::vector<hand_decisions::HandChange>& changes,
-                     bool reveal);
+    void hand_change(const QString& text, qint64 image_id,
+                     const std::vector<hand_decisions::HandChange>& changes, bool reveal);
     // After an undo or redo: refreshed, the changed photo current.
     void show_changed(const std::vector<qint64>& image_ids);
     void refresh_viewer();

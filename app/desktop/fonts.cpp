@@ -8,7 +8,7 @@ namespace velmora::desktop {
 QString ui_font_family() {
     static const QString family = [] {
         const QStringList installed = QFontDatabase::families();
-        const QStringList wanted = {FONT_FAMILY,          "Noto Sans CJK SC",    "Source Han Sans SC",
+        const QStringList wanted = {FONT_FAMILY, "Noto Sans CJK SC", "Source Han Sans SC",
                                     "WenQuanYi Micro Hei", "Droid Sans Fallback"};
         for (const QString& name : wanted)
             if (installed.contains(name, Qt::CaseInsensitive)) return name;

@@ -1,12 +1,12 @@
 // The result grid: cards for the listing, their pictures, and the actions
 // of a card.
+#include <algorithm>
+#include <filesystem>
+
 #include "desktop_app.h"
 #include "platform_utils.h"
 #include "qt_text.h"
 #include "views.h"
-
-#include <algorithm>
-#include <filesystem>
 
 namespace velmora::desktop {
 
@@ -21,7 +21,8 @@ void DesktopApp::render_grid() {
     std::vector<Card> listing;
     listing.reserve(rows.size());
     for (const db::CatalogueRow& row : rows) listing.push_back(_create_card(row));
-    grid_container->set_layout(grid_columns(main->width()), grid_container->card_delegate()->card_height(listing));
+    grid_container->set_layout(grid_columns(main->width()),
+                               grid_container->card_delegate()->card_height(listing));
     // The current card stays current when it is still listed.
     const qint64 current = current_id();
     cards->set_cards(std::move(listing));
@@ -54,9 +55,8 @@ void DesktopApp::connect_grid() {
         set_current_row(row, false);  // the focus then moves as after a key
         act([&] { update_status(cards->card(row).id, status); });
     });
-    connect(grid_container, &CardGridView::open_requested, this, [this](int row) {
-        act([&] { open_original(rows[static_cast<std::size_t>(row)]); });
-    });
+    connect(grid_container, &CardGridView::open_requested, this,
+            [this](int row) { act([&] { open_original(rows[static_cast<std::size_t>(row)]); }); });
 }
 
 }  // namespace velmora::desktop

@@ -1,13 +1,13 @@
 // The window's widget tree: the dark sidebar and the main area.
-#include "controls.h"
-#include "desktop_app.h"
-#include "paths.h"
-#include "qt_text.h"
-
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QToolButton>
+
+#include "controls.h"
+#include "desktop_app.h"
+#include "paths.h"
+#include "qt_text.h"
 
 namespace velmora::desktop {
 
@@ -211,7 +211,8 @@ void DesktopApp::bind(QPushButton* button, void (DesktopApp::*command)()) {
 void DesktopApp::_path_picker(QFrame* parent, const QString& label_text, QLineEdit* variable, int row,
                               void (DesktopApp::*command)(), const QString& placeholder) {
     auto* grid = static_cast<QGridLayout*>(parent->layout());
-    place(grid, label(label_text, ui_font(12), nullptr, "field_label"), row, 0, {12, row == 0 ? 12 : 8, 12, 4});
+    place(grid, label(label_text, ui_font(12), nullptr, "field_label"), row, 0,
+          {12, row == 0 ? 12 : 8, 12, 4});
 
     QFrame* line = frame(nullptr);
     QGridLayout* line_grid = grid_of(line);

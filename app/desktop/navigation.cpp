@@ -1,10 +1,10 @@
 // Views: the navigation, the counts strip, the title and the listing.
+#include <QGridLayout>
+
 #include "controls.h"
 #include "desktop_app.h"
 #include "qt_text.h"
 #include "views.h"
-
-#include <QGridLayout>
 
 namespace velmora::desktop {
 
@@ -64,7 +64,8 @@ void DesktopApp::load_stats() {
     for (int n = 0; n < static_cast<int>(views::VIEW_LABELS.size()); ++n) {
         const auto& [key_utf8, label] = views::VIEW_LABELS[static_cast<std::size_t>(n)];
         const QString key = qs(key_utf8);
-        const QString text = qs(label) + QLatin1Char('\n') + QString::number(counts.values[static_cast<std::size_t>(n)]);
+        const QString text =
+            qs(label) + QLatin1Char('\n') + QString::number(counts.values[static_cast<std::size_t>(n)]);
         QPushButton* b = view_button(text, ui_font(13, "bold"), 66, "count", key == view);
         connect(b, &QPushButton::clicked, this, [this, key] { act([&] { set_view(key); }); });
         grid->addWidget(b, 0, n);

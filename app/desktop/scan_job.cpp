@@ -18,7 +18,8 @@ void run_scan(ScanJob& job, const char* done_kind, const std::string& folder, in
         job.events->put({SCAN_PROGRESS, ScanCount{done, total}});
     };
     try {
-        scanner::ScanSummary summary = job.scan(folder, similar_threshold, recursive, progress, &job.stop, &job.writing);
+        scanner::ScanSummary summary =
+            job.scan(folder, similar_threshold, recursive, progress, &job.stop, &job.writing);
         job.events->put({done_kind, std::move(summary)});
     } catch (const scanner::ScanStopped&) {
         job.events->put({SCAN_STOPPED, {}});

@@ -44,7 +44,8 @@ void DesktopApp::scan_async() {
     scan_button->setText(QStringLiteral("筛选中..."));
     demo_button->setEnabled(false);
     set_status(QStringLiteral("正在筛选图片，原图不会被删除或移动..."));
-    start_scan([folder, threshold, recursive](ScanJob& job) { _scan_worker(job, folder, threshold, recursive); });
+    start_scan(
+        [folder, threshold, recursive](ScanJob& job) { _scan_worker(job, folder, threshold, recursive); });
 }
 
 void DesktopApp::_scan_worker(ScanJob& job, const std::string& folder, int threshold, bool recursive) {
@@ -58,8 +59,9 @@ void DesktopApp::load_demo_async() {
         dialogs_->error(QStringLiteral("演示数据不存在"), QStringLiteral("Tamsel 演示数据没有打进软件。"));
         return;
     }
-    if (!dialogs_->ask_yes_no(QStringLiteral("载入演示数据"),
-                              QStringLiteral("确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。")))
+    if (!dialogs_->ask_yes_no(
+            QStringLiteral("载入演示数据"),
+            QStringLiteral("确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。")))
         return;
     source_var->setText(QDir::toNativeSeparators(qs(path_utf8(demo))));
     source_var->setCursorPosition(0);
@@ -117,7 +119,8 @@ void DesktopApp::handle_event(const ScanEvent& event) {
         for (const std::string& failure : summary.failed) failed_files << qs(failure);
         failures_button->setVisible(!failed_files.isEmpty());
         const QString counts = summary_counts(summary);
-        set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts : QStringLiteral("筛选完成：") + counts);
+        set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts
+                        : QStringLiteral("筛选完成：") + counts);
     } else if (event.kind == SCAN_ERROR) {
         const UserError error = explain_error(std::get<std::string>(event.payload),
                                               QStringLiteral("筛选没有完成，之前的结果保持不变。"));

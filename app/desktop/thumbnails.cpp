@@ -132,7 +132,9 @@ const QPixmap* ThumbnailStore::find_or_request(qint64 image_id) {
     return nullptr;
 }
 
-QPixmap ThumbnailStore::load(qint64 image_id) { return store(image_id, render_thumbnail(thumbnail_file(image_id))); }
+QPixmap ThumbnailStore::load(qint64 image_id) {
+    return store(image_id, render_thumbnail(thumbnail_file(image_id)));
+}
 
 void ThumbnailStore::clear() {
     pool_.clear();

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QSize>
 #include <QThreadPool>
-
 #include <filesystem>
 
 namespace velmora::desktop {

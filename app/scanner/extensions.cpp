@@ -1,14 +1,14 @@
 #include "extensions.h"
 
-#include "text.h"
-
 #include <algorithm>
+
+#include "text.h"
 
 namespace velmora::scanner {
 
-const std::array<std::string_view, 15> SUPPORTED_EXTS = {
-    ".jpg", ".jpeg", ".png", ".webp", ".bmp", ".tif", ".tiff", ".heic",
-    ".heif", ".arw", ".cr2", ".cr3", ".dng", ".nef", ".raf"};
+const std::array<std::string_view, 15> SUPPORTED_EXTS = {".jpg", ".jpeg", ".png",  ".webp", ".bmp",
+                                                         ".tif", ".tiff", ".heic", ".heif", ".arw",
+                                                         ".cr2", ".cr3",  ".dng",  ".nef",  ".raf"};
 
 const std::array<std::string_view, 6> RAW_EXTS = {".arw", ".cr2", ".cr3", ".dng", ".nef", ".raf"};
 

@@ -9,11 +9,6 @@
 #include <tuple>
 
 #include "extensions.h"
-#include "ordered_buckets.h"
-#include "text.h"
-#include "unicode_regex.h"
-
-#include "extensions.h"
 #include "hamming_index.h"
 #include "ordered_buckets.h"
 #include "text.h"

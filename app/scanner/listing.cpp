@@ -61,11 +61,10 @@ std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names,
     for (const auto& name : names) keys.push_back(text::unicode_lower(name));
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) {
-                         if (keys[a] != keys[b] || tie_breaks.empty()) return keys[a] < keys[b];
-                         return tie_breaks[a] < tie_breaks[b];
-                     });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (keys[a] != keys[b] || tie_breaks.empty()) return keys[a] < keys[b];
+        return tie_breaks[a] < tie_breaks[b];
+    });
     return order;
 }
 

@@ -1,12 +1,12 @@
 // The first verdict of an image (status, tags, stars) and its name category.
 #pragma once
 
-#include "image_record.h"
-
 #include <array>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "image_record.h"
 
 namespace velmora::scanner {
 

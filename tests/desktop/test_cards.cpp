@@ -1,5 +1,8 @@
 // What a card shows, where its parts sit, and its picture.
-#include "window_fixture.h"
+#include <QImage>
+#include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
 
 #include "card.h"
 #include "card_geometry.h"
@@ -7,12 +10,7 @@
 #include "desktop_app.h"
 #include "paths.h"
 #include "thumbnails.h"
-
-#include <QImage>
-#include <QSignalSpy>
-
-#include <filesystem>
-#include <fstream>
+#include "window_fixture.h"
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -41,7 +39,8 @@ std::filesystem::path write_thumbnail(qint64 id, QSize size) {
     image.fill(RED);
     const std::filesystem::path file = thumbnail_file(id);
     std::filesystem::create_directories(file.parent_path());
-    if (!image.save(QString::fromStdString(file.string()), "JPEG", 95)) qFatal("could not write %s", file.c_str());
+    if (!image.save(QString::fromStdString(file.string()), "JPEG", 95))
+        qFatal("could not write %s", file.c_str());
     return file;
 }
 
@@ -84,18 +83,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("selected") << "selected" << "精选" << "#0f9f76";
-        QTest::newRow("weak") << "weak" << "较差" << "#df8a22";
-        QTest::newRow("empty") << "empty" << "空镜" << "#6d5bd0";
-        QTest::newRow("waste") << "waste" << "废片" << "#d94a4a";
-        QTest::newRow("unknown") << "archived" << "archived" << "#64748b";
-        QTest::newRow("missing counts as selected") << "" << "精选" << "#0f9f76";
+        QTest::newRow("selected") << "selected"
+                                  << "精选"
+                                  << "#0f9f76";
+        QTest::newRow("weak") << "weak"
+                              << "较差"
+                              << "#df8a22";
+        QTest::newRow("empty") << "empty"
+                               << "空镜"
+                               << "#6d5bd0";
+        QTest::newRow("waste") << "waste"
+                               << "废片"
+                               << "#d94a4a";
+        QTest::newRow("unknown") << "archived"
+                                 << "archived"
+                                 << "#64748b";
+        QTest::newRow("missing counts as selected") << ""
+                                                    << "精选"
+                                                    << "#0f9f76";
     }
     void chip() {
         QFETCH(QString, status);
         QFETCH(QString, text);
         QFETCH(QString, color);
-        const Card card = make_card(catalogue_row({{"id", std::int64_t(7)}, {"review_status", status.toStdString()}}));
+        const Card card =
+            make_card(catalogue_row({{"id", std::int64_t(7)}, {"review_status", status.toStdString()}}));
         QCOMPARE(card.chip_text, text);
         QCOMPARE(card.chip_color, QColor(color));
         QCOMPARE(card.status, status.isEmpty() ? QString("selected") : status);
@@ -120,8 +132,15 @@ private Q_SLOTS:
     void grid_columns_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
-        for (auto [w, c] : {std::pair{0, 3}, {820, 3}, {991, 3}, {992, 4}, {1000, 4}, {1219, 4}, {1220, 5},
-                            {1300, 5}, {4000, 5}})
+        for (auto [w, c] : {std::pair{0, 3},
+                            {820, 3},
+                            {991, 3},
+                            {992, 4},
+                            {1000, 4},
+                            {1219, 4},
+                            {1220, 5},
+                            {1300, 5},
+                            {4000, 5}})
             QTest::newRow(qPrintable(QString::number(w))) << w << c;
     }
     void grid_columns() {
@@ -139,7 +158,7 @@ private Q_SLOTS:
             QCOMPARE(b.bottom(), 310 - 8 - 1);
         }
         QCOMPARE(card.chip(30), QRect(210 - 10 - 48, 10, 48, 24));
-        QCOMPARE(card.chip(60), QRect(210 - 10 - 72, 10, 72, 24));     // a long unknown status
+        QCOMPARE(card.chip(60), QRect(210 - 10 - 72, 10, 72, 24));      // a long unknown status
         QCOMPARE(card.chip(1000).left(), card.tick().right() + 1 + 8);  // never over the tick box
         QCOMPARE(card.picture(), QRect(13, 38, 184, 132));
         QCOMPARE(card.hit(card.tick().center()).part, CardPart::tick);

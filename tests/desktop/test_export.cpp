@@ -19,13 +19,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_text(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void write_text(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 std::string read_text(const fs::path& file) { return test_support::read_bytes(file); }
 
 // A row whose source is a real file holding its own name.
-qint64 insert_file_row(const fs::path& folder, const std::string& name, const std::string& status = "selected",
-                       double quality = 50, const std::string& exact_group = "") {
+qint64 insert_file_row(const fs::path& folder, const std::string& name,
+                       const std::string& status = "selected", double quality = 50,
+                       const std::string& exact_group = "") {
     write_text(folder / name, name);
     const qint64 id = insert_row(name, status, quality, exact_group);
     db::Scope scope;
@@ -47,7 +50,8 @@ void skip_ids_to(qint64 next) {
 QStringList files_in(const fs::path& folder) {
     QStringList names;
     if (!fs::exists(folder)) return names;
-    for (const auto& entry : fs::directory_iterator(folder)) names << QString::fromStdString(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names << QString::fromStdString(entry.path().filename().string());
     names.sort();
     return names;
 }
@@ -148,15 +152,16 @@ private Q_SLOTS:
         auto app = make_app();
         app->toggle_checked(id);
         using Export = void (DesktopApp::*)();
-        for (Export action : {&DesktopApp::export_checked, &DesktopApp::export_current_view,
-                              &DesktopApp::export_deduped_all, &DesktopApp::export_all_categories,
-                              &DesktopApp::open_output}) {
+        for (Export action :
+             {&DesktopApp::export_checked, &DesktopApp::export_current_view, &DesktopApp::export_deduped_all,
+              &DesktopApp::export_all_categories, &DesktopApp::open_output}) {
             dialogs_->shown.clear();
             app->set_status("");
             app->output_var->setText(" \t ");
             (app.get()->*action)();
-            QCOMPARE(dialogs_->shown,
-                     QStringList({"information:请选择输出文件夹:请先点击“选择”，授权导出图片的输出文件夹。"}));
+            QCOMPARE(
+                dialogs_->shown,
+                QStringList({"information:请选择输出文件夹:请先点击“选择”，授权导出图片的输出文件夹。"}));
             QCOMPARE(app->status_label->text(), QString("请先选择输出文件夹。"));
             QCOMPARE(app->output_var->text(), QString(" \t "));
         }
@@ -187,7 +192,8 @@ private Q_SLOTS:
             app->export_current_view();
             wait_for_export(*app);
             QCOMPARE(files_in(out() / label.toStdString()), names);
-            QCOMPARE(app->status_label->text(), QString("已导出 %1 %2 张，原图未删除。").arg(label).arg(names.size()));
+            QCOMPARE(app->status_label->text(),
+                     QString("已导出 %1 %2 张，原图未删除。").arg(label).arg(names.size()));
         }
         app->search_var->clear();
         app->set_view("duplicate");
@@ -272,9 +278,13 @@ private Q_SLOTS:
     void export_block_buttons_run_their_actions() {
         const qint64 id = insert_file_row(src(), "a.jpg");
         auto app = make_app();
-        const QString texts[] = {"已勾选当前 1 张。", "已清空勾选。", "已勾选去重结果 1 张。",
-                                 "已导出勾选 1 张，原图未删除。", "已导出去重后全部 1 张，原图未删除。",
-                                 "已导出 全部 1 张，原图未删除。", "已按分类导出 1 张，原图未删除。"};
+        const QString texts[] = {"已勾选当前 1 张。",
+                                 "已清空勾选。",
+                                 "已勾选去重结果 1 张。",
+                                 "已导出勾选 1 张，原图未删除。",
+                                 "已导出去重后全部 1 张，原图未删除。",
+                                 "已导出 全部 1 张，原图未删除。",
+                                 "已按分类导出 1 张，原图未删除。"};
         QCOMPARE(app->export_buttons.size(), std::size_t(8));
         for (int i = 0; i < 7; ++i) {
             app->export_buttons[static_cast<std::size_t>(i)]->click();

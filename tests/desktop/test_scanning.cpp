@@ -1,17 +1,16 @@
 // Scans from the window: the start checks, the three button states, the
 // poll and its events, progress, stopping, and closing during a scan.
+#include <QDir>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "desktop_app.h"
 #include "image_fixtures.h"
 #include "paths.h"
 #include "scan_lock.h"
 #include "window_fixture.h"
-
-#include <QDir>
-
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <thread>
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -28,8 +27,8 @@ struct ScanCall {
 
 // Stands in for the engine: records its arguments and returns `summary`.
 ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary summary = {}) {
-    return [call, summary](const std::string& folder, int threshold, bool recursive, const scanner::ScanProgress&,
-                           const std::atomic<bool>*, std::atomic<bool>*) {
+    return [call, summary](const std::string& folder, int threshold, bool recursive,
+                           const scanner::ScanProgress&, const std::atomic<bool>*, std::atomic<bool>*) {
         *call = {folder, threshold, recursive};
         return summary;
     };
@@ -51,7 +50,9 @@ std::vector<std::int64_t> stored_ids() {
     return ids;
 }
 
-QString native(const std::filesystem::path& path) { return QDir::toNativeSeparators(QString::fromStdString(path.string())); }
+QString native(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path.string()));
+}
 
 }  // namespace
 
@@ -91,7 +92,8 @@ private Q_SLOTS:
         app->scan_function = recording_scan(call);
         app->source_var->setText(source);
         app->scan_async();
-        QCOMPARE(dialogs_->shown, QStringList({"information:请选择原图文件夹:请先点击“选择”，授权要筛选的原图文件夹。"}));
+        QCOMPARE(dialogs_->shown,
+                 QStringList({"information:请选择原图文件夹:请先点击“选择”，授权要筛选的原图文件夹。"}));
         QCOMPARE(app->status_label->text(), QString("请先选择原图文件夹。"));
         QCOMPARE(app->side_status->text(), QString("请先选择原图文件夹。"));
         QCOMPARE(app->source_var->text(), source);
@@ -161,8 +163,8 @@ private Q_SLOTS:
         auto call = std::make_shared<ScanCall>();
         auto summary = std::make_shared<scanner::ScanSummary>();
         app->scan_function = [call, summary](const std::string& folder, int threshold, bool recursive,
-                                             const scanner::ScanProgress& progress, const std::atomic<bool>* stop,
-                                             std::atomic<bool>* writing) {
+                                             const scanner::ScanProgress& progress,
+                                             const std::atomic<bool>* stop, std::atomic<bool>* writing) {
             *call = {folder, threshold, recursive};
             return *summary = scanner::scan_folder(folder, threshold, recursive, progress, stop, writing);
         };
@@ -177,7 +179,8 @@ private Q_SLOTS:
         QCOMPARE(call->recursive, true);
         QCOMPARE(summary->total, 3);
         QCOMPARE(summary->exact_groups, 1);
-        QCOMPARE(app->status_label->text(), QString("筛选完成：3 张，重复 1 组，相似 %1 组。").arg(summary->similar_groups));
+        QCOMPARE(app->status_label->text(),
+                 QString("筛选完成：3 张，重复 1 组，相似 %1 组。").arg(summary->similar_groups));
         QCOMPARE(app->side_status->text(), app->status_label->text());
         QCOMPARE(app->view, QString("recommend"));
         QCOMPARE(app->title_label->text(), QString("推荐"));
@@ -186,7 +189,8 @@ private Q_SLOTS:
         // The search stays and filters the new listing.
         QCOMPARE(app->search_var->text(), QString("keep"));
         QVERIFY(!app->rows.empty());
-        for (const auto& row : app->rows) QVERIFY(QString::fromStdString(row.text("name")).startsWith("keep"));
+        for (const auto& row : app->rows)
+            QVERIFY(QString::fromStdString(row.text("name")).startsWith("keep"));
     }
 
     void demo_load_confirms_and_uses_fixed_settings() {
@@ -203,7 +207,8 @@ private Q_SLOTS:
         app->set_view("weak");
         const QString source = app->source_var->text();
         const QString status = app->status_label->text();
-        const QString question = "yes_no:载入演示数据:确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。";
+        const QString question =
+            "yes_no:载入演示数据:确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。";
 
         dialogs_->yes_answer = false;
         app->load_demo_async();
@@ -387,8 +392,9 @@ private Q_SLOTS:
             auto shared = std::make_shared<Shared>();
             auto app = make_app();
             app->source_var->setText("/anywhere");
-            app->scan_function = [shared](const std::string&, int, bool, const scanner::ScanProgress& progress,
-                                          const std::atomic<bool>* stop, std::atomic<bool>*) -> scanner::ScanSummary {
+            app->scan_function =
+                [shared](const std::string&, int, bool, const scanner::ScanProgress& progress,
+                         const std::atomic<bool>* stop, std::atomic<bool>*) -> scanner::ScanSummary {
                 shared->started = true;
                 wait_for(*stop);
                 shared->saw_stop = true;

@@ -22,7 +22,9 @@ QSet<qint64> ticked_cards(const DesktopApp& app) {
 class TestSelection : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DesktopApp> make_app() { return std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>()); }
+    std::unique_ptr<DesktopApp> make_app() {
+        return std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>());
+    }
 
 private Q_SLOTS:
     void init() {
@@ -45,7 +47,8 @@ private Q_SLOTS:
         QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 2 张。"));
         QCOMPARE(ticked_cards(*app), QSet<qint64>({hill}));
         app->set_view("duplicate");
-        QCOMPARE(app->status_label->text(), QString("0 张重复去重结果；每个重复/相似组只保留最佳。已勾选 2 张。"));
+        QCOMPARE(app->status_label->text(),
+                 QString("0 张重复去重结果；每个重复/相似组只保留最佳。已勾选 2 张。"));
         app->set_view("all");
         QTest::keyClicks(app->search_var, "beach");
         QCOMPARE(ticked_cards(*app), QSet<qint64>({beach}));

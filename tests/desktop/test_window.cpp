@@ -86,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE(current_nav(*app), QString("全部"));
         QCOMPARE(app->nav_buttons.size(), std::size_t(7));
         QCOMPARE(app->title_label->text(), QString("全部"));
-        QCOMPARE(count_texts(*app), QStringList({"全部\n0", "推荐\n0", "精选\n0", "较差\n0", "空镜\n0", "废片\n0",
-                                                 "重复去重\n0"}));
+        QCOMPARE(count_texts(*app), QStringList({"全部\n0", "推荐\n0", "精选\n0", "较差\n0", "空镜\n0",
+                                                 "废片\n0", "重复去重\n0"}));
         QCOMPARE(app->stat_buttons.at(0)->property("current").toBool(), true);
         QCOMPARE(app->status_label->text(), QString("0 张图片，已勾选 0 张。"));
         QCOMPARE(app->side_status->text(), app->status_label->text());
@@ -153,8 +153,8 @@ private Q_SLOTS:
         insert_row("good.jpg", "selected", 10);
         insert_row("bad.jpg", "waste", 20);
         auto app = make_app();
-        QCOMPARE(count_texts(*app), QStringList({"全部\n3", "推荐\n1", "精选\n1", "较差\n0", "空镜\n0", "废片\n1",
-                                                 "重复去重\n0"}));
+        QCOMPARE(count_texts(*app), QStringList({"全部\n3", "推荐\n1", "精选\n1", "较差\n0", "空镜\n0",
+                                                 "废片\n1", "重复去重\n0"}));
         QCOMPARE(listed_names(*app), QStringList({"good.jpg", "bad.jpg", "odd.jpg"}));
         for (const char* view : {"recommend", "selected", "weak", "empty", "waste"}) {
             app->set_view(view);
@@ -172,7 +172,8 @@ private Q_SLOTS:
         app->set_view("duplicate");
         QCOMPARE(app->title_label->text(), QString("重复去重"));
         QCOMPARE(listed_names(*app), QStringList({"a.jpg"}));
-        QCOMPARE(app->side_status->text(), QString("1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 0 张。"));
+        QCOMPARE(app->side_status->text(),
+                 QString("1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 0 张。"));
     }
 
     void search_filters_on_key_release_and_is_kept_across_views() {
@@ -414,7 +415,8 @@ private Q_SLOTS:
         QCOMPARE(DesktopApp::initial_dir("~"), home);
         QCOMPARE(DesktopApp::initial_dir("~/photos"), home + "/photos");
         QCOMPARE(DesktopApp::initial_dir("~/missing"), home);
-        QCOMPARE(DesktopApp::initial_dir(QString::fromStdString(file.string())), QString::fromStdString(file.string()));
+        QCOMPARE(DesktopApp::initial_dir(QString::fromStdString(file.string())),
+                 QString::fromStdString(file.string()));
         QCOMPARE(DesktopApp::initial_dir(" /tmp"), home);  // not trimmed
     }
 

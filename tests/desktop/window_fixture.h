@@ -3,26 +3,24 @@
 // answer without a person.
 #pragma once
 
-#include "db.h"
-#include "desktop_app.h"
-#include "dialogs.h"
-#include "temp_data_dir.h"
-
-#include "thumbnails.h"
-
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "db.h"
+#include "desktop_app.h"
+#include "dialogs.h"
+#include "temp_data_dir.h"
+#include "thumbnails.h"
+
 namespace velmora::desktop::testing {
 
 // Inserts one catalogue row and returns its id.
-inline qint64 insert_row(const std::string& name, const std::string& status = "selected", double quality = 50.0,
-                         const std::string& exact_group = "") {
+inline qint64 insert_row(const std::string& name, const std::string& status = "selected",
+                         double quality = 50.0, const std::string& exact_group = "") {
     db::Scope scope;
     SQLite::Statement insert(scope.conn(),
                              "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "

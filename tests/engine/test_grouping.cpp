@@ -9,9 +9,6 @@
 #include "scanner/grouping.h"
 #include "scanner/review.h"
 
-#include "scanner/grouping.h"
-#include "scanner/review.h"
-
 using namespace velmora::scanner;
 
 namespace {
@@ -118,7 +115,7 @@ TEST(NormalizeName, StripsCopyMarkersThenSeparatorsThenCase) {
         {"photo_1000.jpg", "photo1000"},
         {"scan_01.jpg", "scan01"},
         {"_1.jpg", ""},
-        {"a_\uFF12.jpg", "a"},               // full-width 2
+        {"a_\uFF12.jpg", "a"},                    // full-width 2
         {"a_\u0660\u0661.jpg", "a\u0660\u0661"},  // Arabic-Indic zero leads
         {"photo (1).jpg", "photo"},
         {"photo(2).jpg", "photo"},
@@ -177,8 +174,8 @@ TEST(Grouping, IdentifiersArePaddedToFourDigits) {
 
 TEST(Grouping, ExactAndNameGroupsInOrderOfFirstMember) {
     std::vector<ImageRecord> rows = {
-        record("photo_2.jpg", 90, "0"), record("IMG_0001.jpg", 90, "0"), record("(1).jpg", 90, "0"),
-        record("photo.png", 90, "0"),   record("_1.jpg", 90, "0"),       record("Photo (3).jpg", 90, "0"),
+        record("photo_2.jpg", 90, "0"),  record("IMG_0001.jpg", 90, "0"), record("(1).jpg", 90, "0"),
+        record("photo.png", 90, "0"),    record("_1.jpg", 90, "0"),       record("Photo (3).jpg", 90, "0"),
         record("IMG_0002.jpg", 90, "0"),  // camera frames stay apart
     };
     rows[4].sha256 = rows[1].sha256;
@@ -291,10 +288,10 @@ TEST(DuplicateReview, PlainNameBreaksATieOfQualityAndSize) {
         {"photo copy.jpg", 90, 500, "photo.jpg", 1},
         {"photo_2.jpg", 90, 500, "photo.jpg", 1},
         {"IMG_0001.jpg", 90, 500, "IMG_0001 副本.jpg", 0},  // frame numbers are no marker
-        {"a (1).jpg", 91, 500, "a.jpg", 0},                // quality comes first
-        {"a (1).jpg", 90, 501, "a.jpg", 0},                // then size
-        {"a (1).jpg", 90, 500, "a (2).jpg", 0},            // both marked: the earlier
-        {"a.jpg", 90, 500, "b.jpg", 0},                    // neither marked: the earlier
+        {"a (1).jpg", 91, 500, "a.jpg", 0},                 // quality comes first
+        {"a (1).jpg", 90, 501, "a.jpg", 0},                 // then size
+        {"a (1).jpg", 90, 500, "a (2).jpg", 0},             // both marked: the earlier
+        {"a.jpg", 90, 500, "b.jpg", 0},                     // neither marked: the earlier
     };
     for (const Case& c : cases) {
         std::vector<ImageRecord> rows = {record(c.first, c.first_score, "0", c.first_size),

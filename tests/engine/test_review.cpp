@@ -119,7 +119,7 @@ TEST(ClassifyName, FirstRuleThatHolds) {
         {"p_12.png", ".png", "copy_named"},
         {"p_999.png", ".png", "copy_named"},
         {"p_012.png", ".png", "png_asset"},
-        {"a_\u0660\u0661.jpg", ".jpg", "photo"},  // Arabic-Indic zero leads
+        {"a_\u0660\u0661.jpg", ".jpg", "photo"},       // Arabic-Indic zero leads
         {"a_\uFF11\uFF12.jpg", ".jpg", "copy_named"},  // full-width digits
         {"a(\u0661).jpg", ".jpg", "copy_named"},       // Arabic-Indic digit
         {"a\uFF081\uFF09.jpg", ".jpg", "photo"},       // full-width parentheses

@@ -330,9 +330,15 @@ TEST_F(Scan, GroupsAndReviewReachTheRows) {
 }
 
 TEST_F(Scan, CameraNumberedFramesFormNoNameGroup) {
-    const char* names[] = {"IMG_0001.JPG",      "IMG_0002.JPG",       "IMG_2986.JPG",
-                           "DSC_0101.JPG",      "DSC_0102.JPG",       "IMG_20231005_120001.jpg",
-                           "PXL_20240611_143015123.jpg", "20240611_143015.jpg", "20240611_143016.jpg"};
+    const char* names[] = {"IMG_0001.JPG",
+                           "IMG_0002.JPG",
+                           "IMG_2986.JPG",
+                           "DSC_0101.JPG",
+                           "DSC_0102.JPG",
+                           "IMG_20231005_120001.jpg",
+                           "PXL_20240611_143015123.jpg",
+                           "20240611_143015.jpg",
+                           "20240611_143016.jpg"};
     int shade = 20;
     for (const char* name : names) write_image(src_ / name, shade += 20);
     const auto summary = scan_folder(src_.string());
@@ -666,7 +672,8 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     const auto scan_b = verdict_of("b.jpg");
     const std::string other_status = scan_a.first == "waste" ? "selected" : "waste";
     const int other_stars = scan_b.second == 1 ? 5 : 1;
-    hand_decisions::apply({{id_of("a.jpg"), other_status, std::nullopt}, {id_of("b.jpg"), std::nullopt, other_stars}});
+    hand_decisions::apply(
+        {{id_of("a.jpg"), other_status, std::nullopt}, {id_of("b.jpg"), std::nullopt, other_stars}});
 
     const auto rescan = scan_folder(src_.string());
     EXPECT_EQ(rescan.hand_kept, 2);

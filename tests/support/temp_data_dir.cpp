@@ -1,10 +1,10 @@
 #include "temp_data_dir.h"
 
-#include "paths.h"
-
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "paths.h"
 
 namespace velmora::test_support {
 
