@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "scanner/grouping.h"
+
 namespace velmora::compare_group {
 
 Group group_of(std::int64_t image_id) {
@@ -19,15 +21,15 @@ Group group_of(std::int64_t image_id) {
                                        std::string("SELECT * FROM images WHERE ") + column +
                                            " = ? ORDER BY quality_score DESC, name COLLATE NOCASE, id",
                                        {id});
-        // The scan's rule: highest quality, then largest file; on a full tie
-        // the first in the scan's name order.
+        // The scan's rule: highest quality, then largest file, then a name
+        // without copy markers; on a full tie the first in the scan's record
+        // order, which is the order of the row ids.
         const auto rank = [](const db::CatalogueRow& row) {
-            return std::make_tuple(row.real("quality_score"), row.integer("size_bytes"));
+            return std::make_tuple(row.real("quality_score"), row.integer("size_bytes"),
+                                   !scanner::is_copy_marked(row.text("name")), -row.integer("id"));
         };
-        const auto keeper =
-            std::max_element(group.members.begin(), group.members.end(), [&](const auto& a, const auto& b) {
-                return rank(a) < rank(b) || (rank(a) == rank(b) && a.text("name") > b.text("name"));
-            });
+        const auto keeper = std::max_element(group.members.begin(), group.members.end(),
+                                             [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
         group.keeper_id = keeper->integer("id");
         return group;
     }

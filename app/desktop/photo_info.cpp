@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "card.h"
 #include "fonts.h"
@@ -29,9 +30,11 @@ QString group_text(const db::CatalogueRow& row) {
 }
 
 PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    // Two lines, each wrapping, so that a narrow compare pane still shows
+    // every fact whole: the chip and the name, then stars, tags and groups.
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
     chip = info_label(prefix + "_chip", 11, "bold", "white");
     chip->setAlignment(Qt::AlignCenter);
     chip->setFixedHeight(24);
@@ -40,8 +43,17 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     rating = info_label(prefix + "_rating", 12, "normal", "#fbbf24");
     tags = info_label(prefix + "_tags", 12, "normal", "#cbd5e1");
     groups = info_label(prefix + "_groups", 12, "normal", "#94a3b8");
-    for (QLabel* label : {chip, name, rating, tags, groups}) row->addWidget(label);
-    row->addStretch(1);
+    const std::initializer_list<std::initializer_list<QLabel*>> layout = {{chip, name},
+                                                                          {rating, tags, groups}};
+    for (const auto& labels : layout) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        for (QLabel* label : labels) {
+            label->setWordWrap(label != chip);
+            row->addWidget(label, label == chip || label == rating ? 0 : 1);
+        }
+        lines->addLayout(row);
+    }
 }
 
 void PhotoInfo::show_row(const db::CatalogueRow& row) {

@@ -129,15 +129,16 @@ TEST_F(HandDecisions, ABadChangeChangesNothing) {
 
 TEST_F(HandDecisions, CompareGroupHasItsMembersAndTheScansKeeper) {
     const auto low = insert({"b.jpg", 3, "S0001", 40, 9000});
-    const auto best = insert({"c.jpg", 3, "S0001", 80, 1000});
-    const auto tie = insert({"a.jpg", 3, "S0001", 80, 1000});  // same quality and size: first by name
+    // Same quality and size: the plain name keeps over its earlier copy.
+    const auto copy = insert({"c (1).jpg", 3, "S0001", 80, 1000});
+    const auto plain = insert({"c.jpg", 3, "S0001", 80, 1000});
     insert({"other.jpg", 3, "S0002", 90});
     const auto alone = insert({"alone.jpg"});
     const auto group = compare_group::group_of(low);
     std::vector<std::int64_t> ids;
     for (const auto& row : group.members) ids.push_back(row.integer("id"));
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{tie, best, low}));
-    EXPECT_EQ(group.keeper_id, tie);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{copy, plain, low}));
+    EXPECT_EQ(group.keeper_id, plain);
     EXPECT_TRUE(compare_group::group_of(alone).members.empty());
 }
 
