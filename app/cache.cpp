@@ -212,17 +212,11 @@ struct AnalysisCache::Store {
         try {
             fs::create_directories(cache_file().parent_path());
             connect();
-            try {
-                adopt_or_create();
-            } catch (const Damaged&) {
-                rebuild();
-            } catch (const SQLite::Exception& e) {
-                if (!is_damage(e)) throw;
-                rebuild();
-            }
         } catch (const std::exception&) {
             disconnect();
+            return;
         }
+        guarded([this] { adopt_or_create(); });
     }
 
     void connect() {

@@ -212,6 +212,8 @@ std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
 void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
               const std::vector<Reapplied>& kept) {
     ensure_table(conn);
+    // Most scans have nothing to remember: skip a statement per record.
+    if (!conn.execAndGet("SELECT EXISTS (SELECT 1 FROM hand_decisions)").getInt()) return;
     // A scanned file with another content than the one decided on.
     SQLite::Statement forget(conn, "DELETE FROM hand_decisions WHERE path = ? AND sha256 != ?");
     for (const scanner::ImageRecord& r : records) {
