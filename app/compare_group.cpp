@@ -1,7 +1,7 @@
 #include "compare_group.h"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 #include "scanner/grouping.h"
 
@@ -21,12 +21,12 @@ Group group_of(std::int64_t image_id) {
                                        std::string("SELECT * FROM images WHERE ") + column +
                                            " = ? ORDER BY quality_score DESC, name COLLATE NOCASE, id",
                                        {id});
-        // The scan's rule: highest quality, then largest file, then a name
-        // without copy markers; on a full tie the first in the scan's record
+        // The scan's keeper rule; on a full tie the first in the scan's record
         // order, which is the order of the row ids.
         const auto rank = [](const db::CatalogueRow& row) {
-            return std::make_tuple(row.real("quality_score"), row.integer("size_bytes"),
-                                   !scanner::is_copy_marked(row.text("name")), -row.integer("id"));
+            return std::pair(
+                scanner::keeper_rank(row.real("quality_score"), row.integer("size_bytes"), row.text("name")),
+                -row.integer("id"));
         };
         const auto keeper = std::max_element(group.members.begin(), group.members.end(),
                                              [&](const auto& a, const auto& b) { return rank(a) < rank(b); });

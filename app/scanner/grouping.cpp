@@ -84,6 +84,10 @@ std::string normalize_name(const std::string& name) {
     return text::unicode_lower(separators.remove_all(strip_copy_markers(file_stem(name))));
 }
 
+KeeperRank keeper_rank(double quality_score, std::int64_t size_bytes, const std::string& name) {
+    return {quality_score, size_bytes, !is_copy_marked(name)};
+}
+
 bool is_copy_marked(const std::string& name) {
     const std::string stem = file_stem(name);
     return strip_copy_markers(stem) != stem;
@@ -152,7 +156,7 @@ void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Gr
         // Greatest (quality, size, plain name); the earliest wins a full tie.
         const auto rank = [&](std::size_t pos) {
             const ImageRecord& r = rows.at(pos);
-            return std::make_tuple(r.quality_score, r.size_bytes, !is_copy_marked(r.name));
+            return keeper_rank(r.quality_score, r.size_bytes, r.name);
         };
         std::size_t keeper = group.front();
         auto best = rank(keeper);

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,11 @@ std::string normalize_name(const std::string& name);
 
 // True when the name's stem carries a copy marker ("拷贝", "(2)", "copy"…).
 bool is_copy_marked(const std::string& name);
+
+// How a group's keeper is chosen: the member with the greatest rank (quality,
+// then file size, then a name without copy markers); the earliest on a tie.
+using KeeperRank = std::tuple<double, std::int64_t, bool>;
+KeeperRank keeper_rank(double quality_score, std::int64_t size_bytes, const std::string& name);
 
 // "E", "N" or "S" plus the number, zero-padded to at least four digits.
 std::string group_identifier(char kind, std::size_t number);
