@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 #include "path_text.h"
 #include "paths.h"
@@ -170,6 +171,12 @@ void ensure_column(SQLite::Database& conn, const std::string& table, const std::
               definition);
 }
 
+const std::string STATUS_RANK =
+    "(CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1 WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 "
+    "ELSE 4 END)";
+const std::string KEEPER_ORDER = "quality_score DESC, name COLLATE NOCASE, id";
+const std::string LISTING_ORDER = STATUS_RANK + ", " + KEEPER_ORDER;
+
 void init_db() {
     ensure_dirs();
     Scope scope;
@@ -180,6 +187,9 @@ void init_db() {
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_category ON images(category)");
     for (const auto& m : MIGRATIONS) ensure_column(conn, "images", m.column, m.definition);
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_review_status ON images(review_status)");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_listing ON images(" + LISTING_ORDER + ")");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_keepers ON images(" + KEEPER_ORDER +
+              ", exact_group, name_group, similar_group, star_rating, size_bytes)");
 }
 
 namespace {
@@ -274,6 +284,26 @@ std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& 
         rows.emplace_back(shared_names, row_values(count, RawColumns{raw}));
     if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
     return rows;
+}
+
+std::vector<CatalogueRow> fetch_rows_by_id(SQLite::Database& conn, const std::vector<std::int64_t>& ids,
+                                           const std::string& columns) {
+    if (ids.empty()) return {};
+    std::string list = "[";
+    for (std::int64_t id : ids) list += std::to_string(id) + ',';
+    list.back() = ']';
+    std::vector<CatalogueRow> found = fetch_rows(
+        conn, "SELECT " + columns + " FROM images WHERE id IN (SELECT value FROM json_each(?))", {list});
+
+    std::unordered_map<std::int64_t, std::size_t> slot_of_id;
+    slot_of_id.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) slot_of_id.emplace(ids[i], i);
+    std::vector<CatalogueRow> out(ids.size());
+    for (auto& row : found) {
+        const std::size_t slot = slot_of_id.at(row.integer("id"));
+        out[slot] = std::move(row);
+    }
+    return out;
 }
 
 Scope::Scope() : conn_(connect()), uncaught_at_start_(std::uncaught_exceptions()) {}

@@ -75,6 +75,26 @@ CatalogueRow row_to_dict(const SQLite::Statement& stmt);
 std::vector<CatalogueRow> fetch_rows(SQLite::Database& conn, const std::string& sql,
                                      const std::vector<Value>& params = {});
 
+// The rows of `ids` read with `columns` (a column list of the program's
+// own that includes id), in the order of `ids`; an id no longer in the table gives an empty
+// row in its place.
+std::vector<CatalogueRow> fetch_rows_by_id(SQLite::Database& conn, const std::vector<std::int64_t>& ids,
+                                           const std::string& columns = "*");
+
+// The order of every listing but the duplicate view: verdict (selected,
+// weak, empty, waste, then anything else), quality highest first, name
+// under NOCASE, then id, so that rows equal in everything else keep their
+// insertion order (within one status, the keeper order below). The
+// catalogue holds an index on exactly these terms, so a listing is read in
+// order instead of sorted.
+extern const std::string STATUS_RANK;
+extern const std::string LISTING_ORDER;
+// The order in which duplicate components are read and their keepers
+// ranked: quality highest first, name under NOCASE, id. Its index also
+// holds the columns that decide keepers, so they are read without the
+// table.
+extern const std::string KEEPER_ORDER;
+
 // The connection scope of one catalogue operation: opens its own connection,
 // commits an open transaction when the scope ends normally, rolls it back
 // when the scope is left by an exception, and always closes the connection.

@@ -58,28 +58,13 @@ Forest link_components(const std::vector<db::CatalogueRow>& rows) {
 
 // The read order; id last so that rows equal under both keys keep their
 // insertion order in every read.
-constexpr const char* READ_ORDER = " ORDER BY quality_score DESC, name COLLATE NOCASE ASC, id";
-
-// The full rows of `ids`, in that order, each id being a row of the table.
-std::vector<db::CatalogueRow> rows_by_id(SQLite::Database& conn, const std::vector<std::int64_t>& ids) {
-    std::string list = "[";
-    for (std::int64_t id : ids) list += std::to_string(id) + ',';
-    list.back() = ']';
-    std::vector<db::CatalogueRow> found =
-        db::fetch_rows(conn, "SELECT * FROM images WHERE id IN (SELECT value FROM json_each(?))", {list});
-
-    std::unordered_map<std::int64_t, std::size_t> slot_of_id;
-    for (std::size_t i = 0; i < ids.size(); ++i) slot_of_id.emplace(ids[i], i);
-    std::vector<db::CatalogueRow> out(ids.size());
-    for (auto& row : found) out[slot_of_id.at(row.integer("id"))] = std::move(row);
-    return out;
-}
+const std::string READ_ORDER = " ORDER BY " + db::KEEPER_ORDER;
 
 }  // namespace
 
 std::vector<db::CatalogueRow> all_rows() {
     db::Scope scope;
-    return db::fetch_rows(scope.conn(), std::string("SELECT * FROM images") + READ_ORDER);
+    return db::fetch_rows(scope.conn(), "SELECT * FROM images" + READ_ORDER);
 }
 
 KeeperScore keeper_score(const db::CatalogueRow& row) {
@@ -87,15 +72,13 @@ KeeperScore keeper_score(const db::CatalogueRow& row) {
     return {row.real("quality_score"), row.integer("star_rating"), row.integer("size_bytes")};
 }
 
-std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
-    // Group and rank on the few columns that decide, then read whole rows
-    // only for the keepers, all in one snapshot.
-    db::Scope scope;
-    scope.begin();
+std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_unique) {
+    // Group and rank on the few columns that decide.
     const std::vector<db::CatalogueRow> rows = db::fetch_rows(
-        scope.conn(), std::string("SELECT id, exact_group, name_group, similar_group, quality_score, "
-                                  "star_rating, size_bytes FROM images") +
-                          READ_ORDER);
+        conn,
+        "SELECT id, exact_group, name_group, similar_group, quality_score, star_rating, size_bytes "
+        "FROM images" +
+            READ_ORDER);
     const std::size_t n = rows.size();
 
     Forest forest = link_components(rows);
@@ -125,11 +108,22 @@ std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
     std::stable_sort(keepers.begin(), keepers.end(),
                      [&](std::size_t a, std::size_t b) { return scores[b] < scores[a]; });
 
-    if (keepers.empty()) return {};
     std::vector<std::int64_t> ids;
     ids.reserve(keepers.size());
     for (std::size_t i : keepers) ids.push_back(rows[i].integer("id"));
-    return rows_by_id(scope.conn(), ids);
+    return ids;
+}
+
+std::vector<std::int64_t> deduped_ids(bool include_unique) {
+    db::Scope scope;
+    return deduped_ids(scope.conn(), include_unique);
+}
+
+std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
+    // Ranks and whole rows from one snapshot.
+    db::Scope scope;
+    scope.begin();
+    return db::fetch_rows_by_id(scope.conn(), deduped_ids(scope.conn(), include_unique));
 }
 
 std::vector<db::CatalogueRow> duplicate_keeper_rows() { return deduped_rows(false); }

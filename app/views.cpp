@@ -41,29 +41,47 @@ const std::string_view* find_label(const std::array<Label, N>& table, std::strin
     return nullptr;
 }
 
-// Status the view filters on, or empty for no status condition.
-std::string status_filter(const std::string& view) {
-    if (view == "recommend") return "selected";
-    if (find_label(STATUS_LABELS, view)) return view;
-    return {};
+// Rank (in the listing order) of the status the view filters on, or -1
+// for no status condition. Filtering on the rank rather than the status
+// lets the listing walk the catalogue's listing index.
+int status_rank(const std::string& view) {
+    const std::string status = view == "recommend" ? "selected" : view;
+    for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
+        if (STATUS_LABELS[i].first == status) return static_cast<int>(i);
+    return -1;
 }
 
-std::vector<db::CatalogueRow> duplicate_rows(const std::string& search) {
-    auto rows = picks::duplicate_keeper_rows();
-    if (search.empty()) return rows;
+std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::string& search) {
+    std::vector<std::int64_t> ids = picks::deduped_ids(conn, false);
+    if (search.empty()) return ids;
     const std::string needle = text::unicode_lower(search);
-    std::erase_if(rows, [&](const db::CatalogueRow& row) {
-        return text::unicode_lower(row.text("name")).find(needle) == std::string::npos;
-    });
-    return rows;
+    std::vector<std::int64_t> found;
+    for (const db::CatalogueRow& row : db::fetch_rows_by_id(conn, ids, "id, name"))
+        if (text::unicode_lower(row.text("name")).find(needle) != std::string::npos)
+            found.push_back(row.integer("id"));
+    return found;
 }
 
-// The order of every non-duplicate listing; id last so that rows equal in
-// everything else keep their insertion order.
-constexpr const char* LISTING_ORDER =
-    " ORDER BY CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1"
-    " WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 ELSE 4 END,"
-    " quality_score DESC, name COLLATE NOCASE, id";
+std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& view,
+                                     const std::string& search) {
+    const std::string needle = text::trim(search);
+    if (view == "duplicate") return duplicate_ids(conn, needle);
+
+    const int rank = status_rank(view);
+    std::string sql = "SELECT id FROM images WHERE 1";
+    if (rank >= 0) sql += " AND " + db::STATUS_RANK + " = ?";
+    if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
+    // Within one status the listing order is the keeper order.
+    sql += " ORDER BY " + (rank >= 0 ? db::KEEPER_ORDER : db::LISTING_ORDER);
+
+    SQLite::Statement query(conn, sql);
+    int param = 0;
+    if (rank >= 0) query.bind(++param, rank);
+    if (!needle.empty()) query.bind(++param, needle);
+    std::vector<std::int64_t> ids;
+    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
+    return ids;
+}
 
 }  // namespace
 
@@ -83,7 +101,6 @@ std::int64_t ViewCounts::of(std::string_view view_key) const {
 
 ViewCounts load_counts() {
     std::int64_t total = 0;
-    std::int64_t group_members = 0;
     std::array<std::int64_t, 4> per_status{};
     {
         db::Scope scope;
@@ -96,14 +113,8 @@ ViewCounts load_counts() {
             for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
                 if (STATUS_LABELS[i].first == status) per_status[i] = by_status.getColumn("n").getInt64();
         }
-        group_members = conn.execAndGet(
-                                "SELECT COUNT(*) FROM images WHERE exact_group != '' "
-                                "OR name_group != '' OR similar_group != ''")
-                            .getInt64();
     }
-    // Linking the duplicate components reads every grouped row: skip it when
-    // no row is in any group.
-    const auto duplicates = group_members ? static_cast<std::int64_t>(picks::duplicate_component_count()) : 0;
+    const auto duplicates = static_cast<std::int64_t>(picks::duplicate_component_count());
 
     ViewCounts counts;
     // VIEW_LABELS order: all, recommend, then the four statuses, duplicate.
@@ -112,21 +123,16 @@ ViewCounts load_counts() {
     return counts;
 }
 
-std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search) {
-    const std::string needle = text::trim(search);
-    if (view == "duplicate") return duplicate_rows(needle);
-
-    const std::string status = status_filter(view);
-    std::string sql = "SELECT * FROM images WHERE 1";
-    if (!status.empty()) sql += " AND review_status = ?";
-    if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
-    sql += LISTING_ORDER;
-
-    std::vector<db::Value> params;
-    if (!status.empty()) params.emplace_back(status);
-    if (!needle.empty()) params.emplace_back(needle);
+std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search) {
     db::Scope scope;
-    return db::fetch_rows(scope.conn(), sql, params);
+    return listed_ids(scope.conn(), view, search);
+}
+
+std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search) {
+    // The order and the rows from one snapshot.
+    db::Scope scope;
+    scope.begin();
+    return db::fetch_rows_by_id(scope.conn(), listed_ids(scope.conn(), view, search));
 }
 
 void update_status(std::int64_t image_id, const std::string& status) {

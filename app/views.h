@@ -30,7 +30,9 @@ struct ViewCounts {
 };
 ViewCounts load_counts();
 
-// Rows of a view for a search text (trimmed here), as listed.
+// The ids of a view's rows for a search text (trimmed here), in listing
+// order; and the rows themselves.
+std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search);
 std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search);
 
 // Sets review_status of one row by hand (remembered with the hand decisions).

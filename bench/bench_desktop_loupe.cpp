@@ -45,7 +45,8 @@ void make_photos() {
     }
 }
 
-std::vector<db::CatalogueRow> rows() {
+// The listing of the photos, read from no catalogue.
+ListedRows rows() {
     std::vector<db::CatalogueRow> out;
     for (int i = 0; i < PHOTOS; ++i) {
         db::CatalogueRow row;
@@ -56,7 +57,13 @@ std::vector<db::CatalogueRow> rows() {
         row.set("height", std::int64_t{4000});
         out.push_back(row);
     }
-    return out;
+    std::vector<std::int64_t> ids;
+    for (const auto& row : out) ids.push_back(row.integer("id"));
+    return ListedRows(ids, [out](const std::vector<std::int64_t>& wanted) {
+        std::vector<db::CatalogueRow> found;
+        for (std::int64_t id : wanted) found.push_back(out[static_cast<std::size_t>(id - 1)]);
+        return found;
+    });
 }
 
 bool screen_ready(const PreviewCache& cache, qint64 id) {

@@ -16,7 +16,6 @@
 
 #include "db.h"
 #include "desktop_app.h"
-#include "picks.h"
 #include "thumbnails.h"
 #include "views.h"
 
@@ -61,7 +60,7 @@ void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
     QApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
-        const qint64 id = app.cards->card(n % 10).id;
+        const qint64 id = app.cards->id(n % 10);
         app.update_status(id, n++ % 2 ? "selected" : "weak");
         QApplication::processEvents();
     }
@@ -128,14 +127,11 @@ int main(int argc, char** argv) {
                                      std::ref(app), view, &DesktopApp::render_grid)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("engine/picks::all_rows", engine_read, [] {
-        picks::all_rows();
+    benchmark::RegisterBenchmark("engine/views::query_ids(all)", engine_read, [] {
+        views::query_ids("all", "");
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("engine/picks::duplicate_keeper_rows", engine_read, [] {
-        picks::duplicate_keeper_rows();
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("engine/views::query_rows(all)", engine_read, [] {
-        views::query_rows("all", "");
+    benchmark::RegisterBenchmark("engine/views::query_ids(duplicate)", engine_read, [] {
+        views::query_ids("duplicate", "");
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("engine/views::update_status", engine_read, [n = 0]() mutable {
         views::update_status(1, n++ % 2 ? "selected" : "weak");

@@ -19,6 +19,8 @@ QString rating_line(std::int64_t stars, double quality_score) {
     return star_text + QStringLiteral("  分数 ") + QString::number(score);
 }
 
+QString tag_line(const std::string& tags) { return tags.empty() ? QStringLiteral("无标签") : qs(tags); }
+
 Card make_card(const db::CatalogueRow& row) {
     Card card;
     card.id = row.integer("id");
@@ -31,8 +33,7 @@ Card make_card(const db::CatalogueRow& row) {
     card.chip_color = color ? QColor(qs(*color)) : UNKNOWN_STATUS_COLOR;
     card.name = qs(row.text("name"));
     card.rating = rating_line(row.integer("star_rating"), row.real("quality_score"));
-    const std::string tags = row.text("tags");
-    card.tags = tags.empty() ? QStringLiteral("无标签") : qs(tags);
+    card.tags = tag_line(row.text("tags"));
     card.path = qs(row.text("path"));
     return card;
 }

@@ -21,6 +21,9 @@ struct Card {
 
 Card make_card(const db::CatalogueRow& row);
 
+// The tag line of a card: the stored tags, or "无标签".
+QString tag_line(const std::string& tags);
+
 // "{stars}  分数 {score}": stars as "★" per point ("未评分" for none),
 // the score rounded to a whole number, halves to the even neighbour.
 QString rating_line(std::int64_t stars, double quality_score);

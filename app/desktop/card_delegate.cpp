@@ -28,8 +28,9 @@ const QColor TICK_BORDER("#94a3b8");
 const QColor TICK_ON("#11a77a");
 const QColor PICTURE_LOADING("#eef2f7");
 const QColor FOCUS_RING("#11a77a");
-// Bound on remembered line counts (a few MB at most).
-constexpr qsizetype LINE_CACHE_LIMIT = 50000;
+// Bound on remembered line counts (some tens of MB at most); rescans give
+// new ids, so without it the counts of old ones would pile up.
+constexpr qsizetype LINE_COUNT_LIMIT = 1000000;
 
 // `text` broken into lines of at most `width` pixels, at word boundaries
 // where possible; nothing is left out.
@@ -95,25 +96,25 @@ CardDelegate::CardDelegate(QObject* parent)
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cell_; }
 
-int CardDelegate::card_height(const std::vector<Card>& cards) const {
-    const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
-    int name_lines = 1, tag_lines = 1;
-    for (const Card& card : cards) {
-        name_lines =
-            std::max(name_lines, cached_line_count(name_lines_, card.name, name_font_, name_metrics));
-        tag_lines =
-            std::max(tag_lines, cached_line_count(tag_lines_, card.tags, detail_font_, detail_metrics));
+int CardDelegate::card_height(const std::vector<std::int64_t>& ids, const WrappedTexts& texts_of) const {
+    if (line_counts_.size() > LINE_COUNT_LIMIT) line_counts_.clear();
+    std::vector<std::int64_t> unmeasured;
+    for (std::int64_t id : ids)
+        if (!line_counts_.contains(id)) unmeasured.push_back(id);
+    if (!unmeasured.empty()) {
+        const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
+        const auto texts = texts_of(unmeasured);
+        for (std::size_t i = 0; i < unmeasured.size(); ++i)
+            line_counts_.insert(unmeasured[i], {line_count(texts[i].first, name_font_, name_metrics),
+                                                line_count(texts[i].second, detail_font_, detail_metrics)});
     }
-    return CardGeometry::height_for(name_lines, tag_lines, lines_);
-}
-
-int CardDelegate::cached_line_count(QHash<QString, int>& cache, const QString& text, const QFont& font,
-                                    const QFontMetrics& metrics) const {
-    if (const auto it = cache.constFind(text); it != cache.constEnd()) return *it;
-    if (cache.size() >= LINE_CACHE_LIMIT) cache.clear();
-    const int lines = line_count(text, font, metrics);
-    cache.insert(text, lines);
-    return lines;
+    LineCounts most;
+    for (std::int64_t id : ids) {
+        const LineCounts counts = line_counts_.value(id);
+        most.name = std::max(most.name, counts.name);
+        most.tags = std::max(most.tags, counts.tags);
+    }
+    return CardGeometry::height_for(most.name, most.tags, lines_);
 }
 
 void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

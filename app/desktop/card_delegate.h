@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "card.h"
@@ -23,9 +25,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-    // The height every card of this listing needs so that every name and
-    // tag text is shown whole.
-    int card_height(const std::vector<Card>& cards) const;
+    // Reads, for each id, the texts its card wraps: the name and the tag line.
+    using WrappedTexts =
+        std::function<std::vector<std::pair<QString, QString>>(const std::vector<std::int64_t>&)>;
+    // The height every card of the listing `ids` needs so that every name
+    // and tag text is shown whole. Line counts are remembered per image
+    // (its name and tags never change and its id is never given again), so
+    // only images not measured before are read and measured.
+    int card_height(const std::vector<std::int64_t>& ids, const WrappedTexts& texts_of) const;
 
     void set_cell(QSize cell) { cell_ = cell; }
     QSize cell() const { return cell_; }
@@ -33,12 +40,10 @@ public:
     void set_hover(QPoint viewport_pos) { hover_ = viewport_pos; }
 
 private:
-    // Line counts of texts already measured: a refresh measures the same
-    // names and tags again, and shaping text is the costly part.
-    int cached_line_count(QHash<QString, int>& cache, const QString& text, const QFont& font,
-                          const QFontMetrics& metrics) const;
-
-    mutable QHash<QString, int> name_lines_, tag_lines_;
+    struct LineCounts {
+        int name = 1, tags = 1;
+    };
+    mutable QHash<std::int64_t, LineCounts> line_counts_;
     QSize cell_;
     QPoint hover_{-1, -1};
     QFont name_font_, detail_font_, chip_font_, button_font_;

@@ -9,7 +9,7 @@ CardModel::CardModel(ThumbnailStore* pictures, const QSet<qint64>* checked, QObj
 }
 
 int CardModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(cards_.size());
+    return parent.isValid() ? 0 : static_cast<int>(listing_.size());
 }
 
 QVariant CardModel::data(const QModelIndex& index, int role) const {
@@ -28,31 +28,29 @@ QVariant CardModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void CardModel::set_cards(std::vector<Card> cards) {
+void CardModel::set_listing(ListedRows listing) {
     beginResetModel();
-    cards_ = std::move(cards);
-    row_of_.clear();
-    row_of_.reserve(static_cast<qsizetype>(cards_.size()));
-    for (std::size_t row = 0; row < cards_.size(); ++row)
-        row_of_.insert(cards_[row].id, static_cast<int>(row));
+    listing_ = std::move(listing);
     endResetModel();
 }
 
-bool CardModel::is_checked(int row) const { return checked_->contains(card(row).id); }
+Card CardModel::card(int row) const { return make_card(listing_[static_cast<std::size_t>(row)]); }
 
-const QPixmap* CardModel::picture(int row) const { return pictures_->find_or_request(card(row).id); }
+bool CardModel::is_checked(int row) const { return checked_->contains(id(row)); }
+
+const QPixmap* CardModel::picture(int row) const { return pictures_->find_or_request(id(row)); }
 
 void CardModel::tick_changed(qint64 image_id) { item_changed(image_id, Qt::CheckStateRole); }
 
 void CardModel::ticks_changed() {
-    if (cards_.empty()) return;
+    if (listing_.empty()) return;
     Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
 }
 
 void CardModel::item_changed(qint64 image_id, int role) {
-    const auto it = row_of_.constFind(image_id);
-    if (it == row_of_.constEnd()) return;
-    const QModelIndex at = index(*it);
+    const int row = listing_.row_of(image_id);
+    if (row < 0) return;
+    const QModelIndex at = index(row);
     Q_EMIT dataChanged(at, at, {role});
 }
 

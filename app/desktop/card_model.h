@@ -1,14 +1,14 @@
-// The listing as a list model: one Card per row, its tick read from the
-// window's ticked set, its picture from the thumbnail store. A picture
-// that arrives later updates only its own item.
+// The listing as a list model: one Card per row, made from its catalogue
+// row when the row is shown, its tick read from the window's ticked set,
+// its picture from the thumbnail store. A picture that arrives later
+// updates only its own item.
 #pragma once
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QSet>
-#include <vector>
 
 #include "card.h"
+#include "listed_rows.h"
 #include "thumbnails.h"
 
 namespace velmora::desktop {
@@ -23,9 +23,9 @@ public:
     // check state: the tick.
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void set_cards(std::vector<Card> cards);
-    const std::vector<Card>& cards() const { return cards_; }
-    const Card& card(int row) const { return cards_[static_cast<std::size_t>(row)]; }
+    void set_listing(ListedRows listing);
+    qint64 id(int row) const { return listing_.id(row); }
+    Card card(int row) const;
     bool is_checked(int row) const;
     // The cached picture, or nullptr while its load is queued.
     const QPixmap* picture(int row) const;
@@ -39,8 +39,7 @@ private:
 
     ThumbnailStore* pictures_;
     const QSet<qint64>* checked_;
-    std::vector<Card> cards_;
-    QHash<qint64, int> row_of_;
+    ListedRows listing_;
 };
 
 }  // namespace velmora::desktop

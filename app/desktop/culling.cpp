@@ -19,23 +19,6 @@
 
 namespace velmora::desktop {
 
-namespace {
-
-std::vector<qint64> listed_ids(const std::vector<db::CatalogueRow>& rows) {
-    std::vector<qint64> ids;
-    ids.reserve(rows.size());
-    for (const auto& row : rows) ids.push_back(row.integer("id"));
-    return ids;
-}
-
-int row_of(const std::vector<db::CatalogueRow>& rows, qint64 id) {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].integer("id") == id) return static_cast<int>(i);
-    return -1;
-}
-
-}  // namespace
-
 QWidget* DesktopApp::build_surfaces() {
     surfaces = new QStackedWidget;
     surfaces->setObjectName("surfaces");
@@ -103,7 +86,7 @@ int DesktopApp::current_row() const {
 
 qint64 DesktopApp::current_id() const {
     const int row = current_row();
-    return row < 0 ? 0 : cards->card(row).id;
+    return row < 0 ? 0 : cards->id(row);
 }
 
 void DesktopApp::set_current_row(int row, bool reveal) {
@@ -197,8 +180,8 @@ void DesktopApp::set_stars(qint64 image_id, int stars) {
 
 void DesktopApp::hand_change(const QString& text, qint64 image_id,
                              const std::vector<hand_decisions::HandChange>& changes, bool reveal) {
-    const std::vector<qint64> before = listed_ids(rows);
-    const int index = row_of(rows, image_id);
+    const std::vector<std::int64_t> before = rows.ids();
+    const int index = rows.row_of(image_id);
     push_hand_change(*hand_changes, text, changes,
                      [this](const std::vector<qint64>& ids) { show_changed(ids); });
     load_stats();
@@ -208,7 +191,7 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
         if (auto_advance() && changes.size() == 1) compare->move_focus(1);
         return;
     }
-    const int next = next_current(before, index, listed_ids(rows), auto_advance());
+    const int next = next_current(before, index, rows.ids(), auto_advance());
     set_current_row(next, reveal);
     if (surfaces->currentWidget() == loupe) {
         if (next < 0)
@@ -221,7 +204,7 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
 void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
     load_stats();
     load_content();
-    if (!image_ids.empty()) set_current_row(row_of(rows, image_ids.front()));
+    if (!image_ids.empty()) set_current_row(rows.row_of(image_ids.front()));
     refresh_viewer();
 }
 
@@ -270,7 +253,7 @@ void DesktopApp::close_viewer() {
     const qint64 shown = surfaces->currentWidget() == compare ? compare->focused_id() : 0;
     surfaces->setCurrentWidget(main);
     // Back in the grid on the photo last looked at.
-    if (shown && row_of(rows, shown) >= 0) set_current_row(row_of(rows, shown));
+    if (shown && rows.row_of(shown) >= 0) set_current_row(rows.row_of(shown));
     grid_container->setFocus();
     if (grid_container->currentIndex().isValid()) grid_container->scrollTo(grid_container->currentIndex());
 }

@@ -29,6 +29,7 @@
 #include "event_queue.h"
 #include "export_job.h"
 #include "hand_decisions.h"
+#include "listed_rows.h"
 #include "scan_job.h"
 #include "thumbnails.h"
 #include "toggle_switch.h"
@@ -74,10 +75,9 @@ public:
 
     void load_stats();
     void load_content();
-    std::vector<db::CatalogueRow> query_rows() const;
+    ListedRows query_rows() const;
 
     void render_grid();
-    Card _create_card(const db::CatalogueRow& row) const;
     QPixmap _load_thumb(qint64 image_id);
     void update_status(qint64 image_id, const QString& status);
     void open_original(const db::CatalogueRow& row);
@@ -124,7 +124,7 @@ public:
     QLineEdit* search_var = nullptr;
 
     QString view = QStringLiteral("all");
-    std::vector<db::CatalogueRow> rows;
+    ListedRows rows;
     QSet<qint64> checked_ids;
     ThumbnailStore* image_refs = nullptr;
     std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();

@@ -53,7 +53,7 @@ void DesktopApp::export_current_view() {
     const std::string_view* label = views::lookup(views::VIEW_LABELS, utf8(view));
     const QString folder = label ? qs(*label) : QStringLiteral("当前分类");
     // The listing as last shown: its search and its order.
-    start_export({{rows, *root / utf8_path(utf8(folder))}}, [folder](int copied) {
+    start_export({{rows.all(), *root / utf8_path(utf8(folder))}}, [folder](int copied) {
         return QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied);
     });
 }

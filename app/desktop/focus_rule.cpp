@@ -4,7 +4,7 @@
 
 namespace velmora::desktop {
 
-int next_current(const std::vector<qint64>& before, int index, const std::vector<qint64>& after,
+int next_current(const std::vector<std::int64_t>& before, int index, const std::vector<std::int64_t>& after,
                  bool advance) {
     if (after.empty()) return -1;
     const int count = static_cast<int>(before.size());

@@ -3,7 +3,7 @@
 // the view), so the choice is made from the order the user saw before.
 #pragma once
 
-#include <QtGlobal>
+#include <cstdint>
 #include <vector>
 
 namespace velmora::desktop {
@@ -14,7 +14,7 @@ namespace velmora::desktop {
 // into its place); otherwise the changed photo itself. When that photo is not
 // listed any more, the nearest listed one after it in the old order, then
 // before it. Returns a row of `after`, or -1 when it is empty.
-int next_current(const std::vector<qint64>& before, int index, const std::vector<qint64>& after,
+int next_current(const std::vector<std::int64_t>& before, int index, const std::vector<std::int64_t>& after,
                  bool advance);
 
 }  // namespace velmora::desktop

@@ -15,24 +15,34 @@ int grid_columns(int main_width) {
     return std::max(2, std::min(5, (width - 80) / 228));
 }
 
-void DesktopApp::render_grid() {
-    // Pictures are cached across refreshes (image identifiers are never
-    // reused), so a refresh costs no decoding.
-    std::vector<Card> listing;
-    listing.reserve(rows.size());
-    for (const db::CatalogueRow& row : rows) listing.push_back(_create_card(row));
-    grid_container->set_layout(grid_columns(main->width()),
-                               grid_container->card_delegate()->card_height(listing));
-    // The current card stays current when it is still listed.
-    const qint64 current = current_id();
-    cards->set_cards(std::move(listing));
-    int row = 0;
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-        if (rows[static_cast<std::size_t>(i)].integer("id") == current) row = i;
-    set_current_row(row, false);
+namespace {
+
+std::vector<std::pair<QString, QString>> wrapped_texts(const std::vector<std::int64_t>& ids) {
+    std::vector<db::CatalogueRow> rows;
+    {
+        db::Scope scope;
+        rows = db::fetch_rows_by_id(scope.conn(), ids, "id, name, tags");
+    }
+    std::vector<std::pair<QString, QString>> texts;
+    texts.reserve(rows.size());
+    for (const db::CatalogueRow& row : rows)
+        texts.emplace_back(qs(row.text("name")), tag_line(row.text("tags")));
+    return texts;
 }
 
-Card DesktopApp::_create_card(const db::CatalogueRow& row) const { return make_card(row); }
+}  // namespace
+
+void DesktopApp::render_grid() {
+    // Cards are made from their rows only when shown, and pictures are
+    // cached across refreshes (image identifiers are never reused), so a
+    // refresh costs neither whole rows nor decoding.
+    grid_container->set_layout(grid_columns(main->width()),
+                               grid_container->card_delegate()->card_height(rows.ids(), wrapped_texts));
+    // The current card stays current when it is still listed.
+    const qint64 current = current_id();
+    cards->set_listing(rows);
+    set_current_row(std::max(0, rows.row_of(current)), false);
+}
 
 QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image_id); }
 
@@ -49,11 +59,11 @@ void DesktopApp::open_original(const db::CatalogueRow& row) {
 
 void DesktopApp::connect_grid() {
     connect(grid_container, &CardGridView::tick_clicked, this,
-            [this](int row) { act([&] { toggle_checked(cards->card(row).id); }); });
+            [this](int row) { act([&] { toggle_checked(cards->id(row)); }); });
     connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
         const QString status = qs(views::STATUS_LABELS[static_cast<std::size_t>(status_index)].first);
         set_current_row(row, false);  // the focus then moves as after a key
-        act([&] { update_status(cards->card(row).id, status); });
+        act([&] { update_status(cards->id(row), status); });
     });
     connect(grid_container, &CardGridView::open_requested, this,
             [this](int row) { act([&] { open_original(rows[static_cast<std::size_t>(row)]); }); });

@@ -7,7 +7,7 @@
 
 namespace velmora::desktop {
 
-std::vector<PreviewRequest> loupe_requests(const std::vector<db::CatalogueRow>& rows, int index) {
+std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index) {
     std::vector<PreviewRequest> out;
     for (int offset : {0, 1, -1, 2}) {
         const int i = index + offset;
@@ -51,7 +51,7 @@ LoupeView::LoupeView(PreviewCache* cache, QWidget* parent) : QWidget(parent), ca
     });
 }
 
-void LoupeView::show_at(const std::vector<db::CatalogueRow>& rows, int index) {
+void LoupeView::show_at(const ListedRows& rows, int index) {
     if (index < 0 || index >= static_cast<int>(rows.size())) return;
     const db::CatalogueRow& row = rows[static_cast<std::size_t>(index)];
     const qint64 id = row.integer("id");

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "db.h"
+#include "listed_rows.h"
 #include "photo_canvas.h"
 #include "photo_info.h"
 #include "preview_cache.h"
@@ -16,7 +16,7 @@ namespace velmora::desktop {
 
 // The photos to decode for the one at `index` of `rows`: itself, then the
 // next and the previous, then one further ahead.
-std::vector<PreviewRequest> loupe_requests(const std::vector<db::CatalogueRow>& rows, int index);
+std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index);
 
 class LoupeView : public QWidget {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
     explicit LoupeView(PreviewCache* cache, QWidget* parent = nullptr);
 
     // Shows row `index` of the listing, fitted; a new photo starts fitted.
-    void show_at(const std::vector<db::CatalogueRow>& rows, int index);
+    void show_at(const ListedRows& rows, int index);
     qint64 current_id() const { return id_; }
 
     PhotoCanvas* canvas = nullptr;

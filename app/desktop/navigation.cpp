@@ -74,8 +74,8 @@ void DesktopApp::load_stats() {
     }
 }
 
-std::vector<db::CatalogueRow> DesktopApp::query_rows() const {
-    return views::query_rows(utf8(view), utf8(search_var->text()));
+ListedRows DesktopApp::query_rows() const {
+    return ListedRows(views::query_ids(utf8(view), utf8(search_var->text())));
 }
 
 void DesktopApp::load_content() {

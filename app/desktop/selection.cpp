@@ -18,17 +18,16 @@ QString DesktopApp::images_ticked_text() const {
 }
 
 void DesktopApp::check_all_current() {
-    for (const db::CatalogueRow& row : rows) checked_ids.insert(row.integer("id"));
+    for (qint64 id : rows.ids()) checked_ids.insert(id);
     cards->ticks_changed();
     set_status(QStringLiteral("已勾选当前 %1 张。").arg(rows.size()));
 }
 
 void DesktopApp::check_deduped_result() {
     // Read before anything changes: a failed read leaves the ticks alone.
-    const std::vector<db::CatalogueRow> keepers =
-        view == QLatin1String("duplicate") ? picks::duplicate_keeper_rows() : picks::deduped_rows(true);
+    const std::vector<std::int64_t> keepers = picks::deduped_ids(view != QLatin1String("duplicate"));
     checked_ids.clear();
-    for (const db::CatalogueRow& row : keepers) checked_ids.insert(row.integer("id"));
+    for (std::int64_t id : keepers) checked_ids.insert(id);
     cards->ticks_changed();
     set_status(QStringLiteral("已勾选去重结果 %1 张。").arg(checked_ids.size()));
 }

@@ -210,16 +210,41 @@ private Q_SLOTS:
         QCOMPARE(cached->toImage(), picture.toImage());
     }
 
+    void listing_reads_rows_a_page_at_a_time() {
+        std::vector<std::int64_t> ids;
+        for (std::int64_t id = 1000; id > 700; --id) ids.push_back(id);  // 300, not in id order
+        std::vector<std::size_t> reads;
+        const ListedRows listing(ids, [&](const std::vector<std::int64_t>& wanted) {
+            reads.push_back(wanted.size());
+            if (std::find(wanted.begin(), wanted.end(), 1000 - 256) != wanted.end())
+                throw std::runtime_error("database is locked");
+            std::vector<db::CatalogueRow> found;
+            for (std::int64_t id : wanted) found.push_back(catalogue_row({{"id", id}}));
+            return found;
+        });
+        const ListedRows copy = listing;  // shares the rows read
+        for (std::size_t row = 0; row < 256; ++row) QCOMPARE(listing[row].integer("id"), ids[row]);
+        QCOMPARE(copy[255].integer("id"), ids[255]);
+        QCOMPARE(reads, (std::vector<std::size_t>{128, 128}));
+        // A page that cannot be read shows empty cards, and is not read again.
+        QCOMPARE(listing[299].size(), std::size_t(0));
+        QCOMPARE(listing[256].integer("id"), 0);
+        QCOMPARE(reads, (std::vector<std::size_t>{128, 128, 44}));
+        QCOMPARE(listing.row_of(1000 - 299), 299);
+        QCOMPARE(listing.row_of(5), -1);
+        // Exports read every row afresh, and hear of the failure.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, listing.all());
+    }
+
     void pictures_load_in_the_background_and_update_one_item() {
         write_thumbnail(1, QSize(480, 320));
         write_thumbnail(2, QSize(100, 80));
         ThumbnailStore store;
         const QSet<qint64> checked;
         CardModel model(&store, &checked);
-        std::vector<Card> cards(2);
-        cards[0].id = 1;
-        cards[1].id = 2;
-        model.set_cards(cards);
+        model.set_listing(ListedRows({1, 2}, [](const std::vector<std::int64_t>& ids) {
+            return std::vector<db::CatalogueRow>(ids.size());
+        }));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
         QVERIFY(!model.picture(1));  // queued, not waited for

@@ -63,10 +63,10 @@ private Q_SLOTS:
     }
 
     void focus_rule_uses_the_order_before_the_change() {
-        const std::vector<qint64> before = {10, 11, 12, 13};
+        const std::vector<std::int64_t> before = {10, 11, 12, 13};
         struct Case {
             int index;
-            std::vector<qint64> after;
+            std::vector<std::int64_t> after;
             bool advance;
             int expected;
         } cases[] = {
@@ -107,13 +107,18 @@ private Q_SLOTS:
 
     void preview_cache_stays_bounded() {
         PreviewCache cache(fake_decode, {64, 4, 2});
-        std::vector<db::CatalogueRow> rows;
-        for (int i = 1; i <= 12; ++i) {
-            db::CatalogueRow row;
-            row.set("id", std::int64_t{i});
-            row.set("path", std::string("/photos/") + std::to_string(i) + ".jpg");
-            rows.push_back(row);
-        }
+        // Twelve photos, read from no catalogue.
+        const ListedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                              [](const std::vector<std::int64_t>& ids) {
+                                  std::vector<db::CatalogueRow> found;
+                                  for (std::int64_t id : ids) {
+                                      db::CatalogueRow row;
+                                      row.set("id", id);
+                                      row.set("path", "/photos/" + std::to_string(id) + ".jpg");
+                                      found.push_back(row);
+                                  }
+                                  return found;
+                              });
         for (int index = 0; index < 12; ++index) {
             cache.want(loupe_requests(rows, index));
             QTRY_VERIFY(cache.find(index + 1) && !cache.find(index + 1)->full.isNull());
@@ -248,10 +253,7 @@ private Q_SLOTS:
         QCOMPARE(app->surfaces->currentWidget(), app->main);
 
         // A group of two shows two panes.
-        app->set_current_row(
-            static_cast<int>(std::find_if(app->rows.begin(), app->rows.end(),
-                                          [&](const auto& r) { return r.integer("id") == pair_a; }) -
-                             app->rows.begin()));
+        app->set_current_row(app->rows.row_of(pair_a));
         press(Qt::Key_C);
         QCOMPARE(app->compare->pane_count(), 2);
         press(Qt::Key_Escape);

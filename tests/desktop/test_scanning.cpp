@@ -189,8 +189,8 @@ private Q_SLOTS:
         // The search stays and filters the new listing.
         QCOMPARE(app->search_var->text(), QString("keep"));
         QVERIFY(!app->rows.empty());
-        for (const auto& row : app->rows)
-            QVERIFY(QString::fromStdString(row.text("name")).startsWith("keep"));
+        for (std::size_t row = 0; row < app->rows.size(); ++row)
+            QVERIFY(QString::fromStdString(app->rows[row].text("name")).startsWith("keep"));
     }
 
     void demo_load_confirms_and_uses_fixed_settings() {

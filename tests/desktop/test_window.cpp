@@ -29,13 +29,14 @@ QString count_text(const DesktopApp& app, int index) { return app.stat_buttons.a
 
 QList<qint64> listed_ids(const DesktopApp& app) {
     QList<qint64> ids;
-    for (const auto& row : app.rows) ids << row.integer("id");
+    for (qint64 id : app.rows.ids()) ids << id;
     return ids;
 }
 
 QStringList listed_names(const DesktopApp& app) {
     QStringList names;
-    for (const auto& row : app.rows) names << QString::fromStdString(row.text("name"));
+    for (std::size_t row = 0; row < app.rows.size(); ++row)
+        names << QString::fromStdString(app.rows[row].text("name"));
     return names;
 }
 

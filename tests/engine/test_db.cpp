@@ -77,7 +77,28 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
                           "SELECT name, tbl_name FROM sqlite_master WHERE type='index' "
                           "AND name LIKE 'idx_%' ORDER BY name"),
               (std::vector<std::string>{"idx_images_category|images|", "idx_images_dhash|images|",
+                                        "idx_images_keepers|images|", "idx_images_listing|images|",
                                         "idx_images_review_status|images|", "idx_images_sha|images|"}));
+    // Listings and keeper reads walk their indexes instead of sorting the
+    // table: a change to an order that no longer matches its index would
+    // make every refresh of a large catalogue slow without failing.
+    const struct {
+        std::string sql, plan;
+    } reads[] = {
+        {"SELECT id FROM images ORDER BY " + db::LISTING_ORDER, "SCAN images USING INDEX idx_images_listing"},
+        {"SELECT id FROM images WHERE " + db::STATUS_RANK + " = 2 ORDER BY " + db::KEEPER_ORDER,
+         "SEARCH images USING INDEX idx_images_listing (<expr>=?)"},
+        {"SELECT id, exact_group, name_group, similar_group, quality_score, star_rating, size_bytes "
+         "FROM images ORDER BY " +
+             db::KEEPER_ORDER,
+         "SCAN images USING COVERING INDEX idx_images_keepers"},
+    };
+    for (const auto& read : reads) {
+        std::string plan;
+        for (const std::string& step : schema_rows(conn, "EXPLAIN QUERY PLAN " + read.sql)) plan += step;
+        EXPECT_NE(plan.find("|" + read.plan + "|"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
     EXPECT_EQ(schema_rows(conn,
                           "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
                           "AND name NOT LIKE 'sqlite_%'"),
