@@ -53,7 +53,12 @@ void BM_SimilarGroups(benchmark::State& state) {
     for (auto _ : state) grouped = build_similar_groups(rows, static_cast<int>(state.range(0))).size();
     state.counters["grouped"] = static_cast<double>(grouped);
 }
-BENCHMARK(BM_SimilarGroups)->Arg(0)->Arg(5)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond);
+// Wall time, and the CPU time of every thread of the process.
+BENCHMARK(BM_SimilarGroups)
+    ->DenseRange(0, 16, 1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GroupAndReview(benchmark::State& state) {
     const std::vector<ImageRecord> rows = photos();

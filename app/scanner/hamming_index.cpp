@@ -15,6 +15,7 @@ constexpr double PROBE_COST = 4;
 struct Layout {
     int chunks = 0;  // none: one table of no bits, the plain scan
     int slack = 0;
+    double cost = 0;
 };
 
 int chunk_width(int chunks, int index) { return 64 / chunks + (index < 64 % chunks ? 1 : 0); }
@@ -32,8 +33,7 @@ double keys_within(int width, int slack) {
 // Estimated work per query, against a plain scan of half the positions.
 Layout choose_layout(std::size_t count, int radius) {
     const double n = static_cast<double>(count);
-    Layout best;
-    double best_cost = n / 2 + PROBE_COST;
+    Layout best{0, 0, n / 2 + PROBE_COST};
     for (int slack = 0; slack <= std::min(radius, 16); ++slack) {
         const int chunks = std::max(MIN_CHUNKS, (radius + 1 + slack) / (slack + 1));
         if (chunks > 64) continue;
@@ -43,12 +43,14 @@ Layout choose_layout(std::size_t count, int radius) {
             // Probes, the entries they find, and building the table spread over the queries.
             cost += keys_within(chunk_width(chunks, c), slack) * (PROBE_COST + n / 2 / keys) + keys / n;
         }
-        if (cost < best_cost) best_cost = cost, best = {chunks, slack};
+        if (cost < best.cost) best = {chunks, slack, cost};
     }
     return best;
 }
 
 }  // namespace
+
+double HammingIndex::query_cost(std::size_t count, int radius) { return choose_layout(count, radius).cost; }
 
 HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius) : radius_(radius) {
     const Layout layout = choose_layout(hashes.size(), radius);

@@ -22,6 +22,9 @@ class HammingIndex {
 public:
     HammingIndex(std::span<const std::uint64_t> hashes, int radius);
 
+    // Estimated work of one query on `count` hashes, in entries visited.
+    static double query_cost(std::size_t count, int radius);
+
     // Calls visit(position) for every position after `after` whose hash is
     // within the radius of `query`, in no particular order and possibly more
     // than once.
