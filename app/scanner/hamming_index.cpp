@@ -8,9 +8,9 @@ namespace {
 
 // At least four chunks, so that no table is wider than 16 bits.
 constexpr int MIN_CHUNKS = 4;
-// A probe (one table slot and its search) costs about as much as visiting a
-// few entries.
-constexpr double PROBE_COST = 4;
+// A probe (one table slot fetched from memory and the kernel's start) costs
+// about as much as testing this many hashes in a row.
+constexpr double PROBE_COST = 64;
 
 struct Layout {
     int chunks = 0;  // none: one table of no bits, the plain scan
@@ -40,8 +40,8 @@ Layout choose_layout(std::size_t count, int radius) {
         double cost = 0;
         for (int c = 0; c < chunks; ++c) {
             const double keys = static_cast<double>(std::uint64_t{1} << chunk_width(chunks, c));
-            // Probes, the entries they find, and building the table spread over the queries.
-            cost += keys_within(chunk_width(chunks, c), slack) * (PROBE_COST + n / 2 / keys) + keys / n;
+            // Probes, the entries they test, and building the table spread over the queries.
+            cost += keys_within(chunk_width(chunks, c), slack) * (PROBE_COST + n / keys) + keys / n;
         }
         if (cost < best.cost) best = {chunks, slack, cost};
     }
@@ -52,11 +52,13 @@ Layout choose_layout(std::size_t count, int radius) {
 
 double HammingIndex::query_cost(std::size_t count, int radius) { return choose_layout(count, radius).cost; }
 
-HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius) : radius_(radius) {
+HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius, ScanKernel kernel)
+    : radius_(radius), kernel_(kernel) {
     const Layout layout = choose_layout(hashes.size(), radius);
     const int tables = std::max(layout.chunks, 1);
     slack_ = layout.slack;
-    entries_.resize(hashes.size() * static_cast<std::size_t>(tables));
+    hashes_.resize(hashes.size() * static_cast<std::size_t>(tables));
+    positions_.resize(hashes_.size());
     int shift = 0;
     for (int c = 0; c < tables; ++c) {
         Chunk& chunk = chunks_.emplace_back();
@@ -73,17 +75,38 @@ HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius) : 
         std::vector<std::uint32_t> next(chunk.offsets.begin(), chunk.offsets.end() - 1);
         for (std::size_t pos = 0; pos < hashes.size(); ++pos) {
             const std::uint64_t key = (hashes[pos] >> chunk.shift) & chunk.mask;
-            entries_[chunk.base + next[key]++] = {hashes[pos], static_cast<std::uint32_t>(pos)};
+            const std::size_t at = chunk.base + next[key]++;
+            hashes_[at] = hashes[pos];
+            positions_[at] = static_cast<std::uint32_t>(pos);
         }
     }
 }
 
-const HammingIndex::Entry* HammingIndex::first_after(const Chunk& chunk, std::uint32_t key,
-                                                     std::size_t after) const {
-    const Entry* begin = entries_.data() + chunk.base + chunk.offsets[key];
-    const Entry* end = entries_.data() + chunk.base + chunk.offsets[key + 1];
-    return std::upper_bound(begin, end, after,
-                            [](std::size_t pos, const Entry& e) { return pos < e.position; });
+void HammingIndex::find_within(std::uint64_t query, std::size_t after, std::vector<std::uint32_t>& found) const {
+    // The slots lie far apart: ask for all of them before testing the first,
+    // so that their fetches from memory overlap.
+    std::vector<std::pair<std::size_t, std::size_t>> slots;
+    for (const Chunk& chunk : chunks_) {
+        const auto key = static_cast<std::uint32_t>((query >> chunk.shift) & chunk.mask);
+        for_each_key_within(chunk, key, 0, slack_, [&](std::uint32_t probe) {
+            const std::size_t begin = chunk.base + chunk.offsets[probe];
+            const std::size_t end = chunk.base + chunk.offsets[probe + 1];
+            if (begin == end) return;
+            __builtin_prefetch(hashes_.data() + begin);
+            slots.emplace_back(begin, end);
+        });
+    }
+    // A whole slot is tested and the earlier positions dropped after: finds
+    // are rare, and searching each slot for its first later position would
+    // wait on memory once more.
+    for (const auto& [begin, end] : slots) {
+        const std::size_t mark = found.size();
+        scan_within(std::span(hashes_).subspan(begin, end - begin), query, radius_, found, kernel_);
+        std::size_t kept = mark;
+        for (std::size_t k = mark; k < found.size(); ++k)
+            if (const std::uint32_t pos = positions_[begin + found[k]]; pos > after) found[kept++] = pos;
+        found.resize(kept);
+    }
 }
 
 }  // namespace velmora::scanner

@@ -30,9 +30,11 @@ VELMORA_POPCNT_CLONES void scan_plain(const std::uint64_t* hashes, std::uint32_t
 }
 
 #if VELMORA_X86_DISPATCH
-bool has_avx2() {
+bool has(ScanKernel kernel) {
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return avx2;
+    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
+                               __builtin_cpu_supports("avx512vpopcntdq");
+    return kernel == ScanKernel::avx512 ? avx512 : kernel == ScanKernel::avx2 ? avx2 : true;
 }
 
 // All ones in each of the four lanes whose hash is further than the radius.
@@ -67,13 +69,30 @@ __attribute__((target("avx2,popcnt"))) void scan_avx2(const std::uint64_t* hashe
     for (; k < count; ++k)
         if (__builtin_popcountll(hashes[k] ^ query) <= radius) found.push_back(k);
 }
+
+__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) void scan_avx512(const std::uint64_t* hashes,
+                                                                           std::uint32_t count,
+                                                                           std::uint64_t query, int radius,
+                                                                           std::vector<std::uint32_t>& found) {
+    const __m512i q = _mm512_set1_epi64(static_cast<long long>(query));
+    const __m512i r = _mm512_set1_epi64(radius);
+    std::uint32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m512i x = _mm512_xor_si512(_mm512_loadu_si512(hashes + k), q);
+        for (unsigned near = _mm512_cmple_epu64_mask(_mm512_popcnt_epi64(x), r); near != 0; near &= near - 1)
+            found.push_back(k + static_cast<std::uint32_t>(__builtin_ctz(near)));
+    }
+    for (; k < count; ++k)
+        if (__builtin_popcountll(hashes[k] ^ query) <= radius) found.push_back(k);
+}
 #endif
 
 }  // namespace
 
 ScanKernel fastest_scan_kernel() {
 #if VELMORA_X86_DISPATCH
-    if (has_avx2()) return ScanKernel::vector;
+    for (const ScanKernel kernel : {ScanKernel::avx512, ScanKernel::avx2})
+        if (has(kernel)) return kernel;
 #endif
     return ScanKernel::plain;
 }
@@ -82,7 +101,8 @@ void scan_within(std::span<const std::uint64_t> hashes, std::uint64_t query, int
                  std::vector<std::uint32_t>& found, ScanKernel kernel) {
     const auto count = static_cast<std::uint32_t>(hashes.size());
 #if VELMORA_X86_DISPATCH
-    if (kernel == ScanKernel::vector && has_avx2()) return scan_avx2(hashes.data(), count, query, radius, found);
+    if (kernel == ScanKernel::avx512 && has(kernel)) return scan_avx512(hashes.data(), count, query, radius, found);
+    if (kernel == ScanKernel::avx2 && has(kernel)) return scan_avx2(hashes.data(), count, query, radius, found);
 #else
     (void)kernel;
 #endif

@@ -9,15 +9,16 @@
 
 namespace velmora::scanner {
 
-// The plain loop, or the same test on four hashes per instruction.
-enum class ScanKernel { plain, vector };
+// The plain loop, or the same test on four (avx2) or eight (avx512, with its
+// bit-count instruction) hashes per instruction.
+enum class ScanKernel { plain, avx2, avx512 };
 
-// The vector kernel where the processor has one, else the plain one.
+// The fastest kernel this processor runs.
 ScanKernel fastest_scan_kernel();
 
 // Appends to `found`, ascending, the index of every hash within `radius` bits
-// of `query`. Every kernel gives the same list; asking for the vector kernel
-// on a processor without it runs the plain one.
+// of `query`. Every kernel gives the same list; asking for a kernel the
+// processor lacks runs the plain one.
 void scan_within(std::span<const std::uint64_t> hashes, std::uint64_t query, int radius,
                  std::vector<std::uint32_t>& found, ScanKernel kernel);
 

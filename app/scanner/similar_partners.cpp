@@ -8,14 +8,11 @@ namespace velmora::scanner {
 
 namespace {
 
-// Work per run, in hash entries an index query visits; a run's seeds wait
-// for each other, so runs are long enough to hide starting a thread.
-constexpr double RUN_WORK = 1 << 22;
+// Work per run, in hashes tested; a run's seeds wait for each other, so runs
+// are long enough to hide starting a thread.
+constexpr double RUN_WORK = 1 << 23;
 // Below this much work in a run a second thread costs more than it saves.
 constexpr double PARALLEL_WORK = 1 << 16;
-// A hash the scan tests costs this many index entry visits: the scan reads
-// one contiguous array, the index jumps between tables.
-constexpr double SCAN_ENTRY_COST = 0.1;
 // Partners one list set may hold before its run ends (4 MiB).
 constexpr std::size_t LONG_LISTS = std::size_t{1} << 20;
 
@@ -41,7 +38,7 @@ void SimilarPartners::next_run(const std::vector<bool>& taken, std::size_t from)
     free_hash_.resize(kept);
 
     // A seed scans half the free records on average.
-    const double scan_cost = static_cast<double>(kept) / 2 * SCAN_ENTRY_COST + 1;
+    const double scan_cost = static_cast<double>(kept) / 2 + 1;
     const double index_cost = HammingIndex::query_cost(hashes_.size(), radius_);
     use_index_ = index_cost < scan_cost;
     if (use_index_ && !index_) index_.emplace(hashes_, radius_);
@@ -79,26 +76,20 @@ void SimilarPartners::search(std::size_t begin, std::size_t end, const std::vect
     std::vector<std::uint32_t>& found = lists.found;
     for (std::size_t s = begin; s < end; ++s) {
         const std::uint32_t seed = free_pos_[s];
-        const auto close = [&](std::uint32_t pos) {
-            return std::abs(aspects_[seed] - aspects_[pos]) <= MAX_ASPECT_GAP;
-        };
+        const std::size_t mark = found.size();
         if (use_index_) {
-            index_->for_each_within(hashes_[seed], seed, [&](std::size_t pos) {
-                if (!taken[pos] && close(static_cast<std::uint32_t>(pos)))
-                    found.push_back(static_cast<std::uint32_t>(pos));
-            });
+            index_->find_within(hashes_[seed], seed, found);
         } else {
             // The seeds are the first free records, so the later ones follow it.
-            const std::size_t first = s + 1;
-            const std::size_t mark = found.size();
-            scan_within(std::span(free_hash_).subspan(first), hashes_[seed], radius_, found, kernel_);
-            std::size_t kept = mark;
-            for (std::size_t k = mark; k < found.size(); ++k) {
-                const std::uint32_t pos = free_pos_[first + found[k]];
-                if (close(pos)) found[kept++] = pos;
-            }
-            found.resize(kept);
+            scan_within(std::span(free_hash_).subspan(s + 1), hashes_[seed], radius_, found, kernel_);
+            for (std::size_t k = mark; k < found.size(); ++k) found[k] = free_pos_[s + 1 + found[k]];
         }
+        const auto far = std::remove_if(found.begin() + static_cast<std::ptrdiff_t>(mark), found.end(),
+                                        [&](std::uint32_t pos) {
+                                            return taken[pos] ||
+                                                   std::abs(aspects_[seed] - aspects_[pos]) > MAX_ASPECT_GAP;
+                                        });
+        found.erase(far, found.end());
         lists.ends.push_back(found.size());
         if (found.size() >= LONG_LISTS) break;
     }
