@@ -1,6 +1,7 @@
 #include "hamming_index.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace velmora::scanner {
 
@@ -82,29 +83,46 @@ HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius, Sc
     }
 }
 
-void HammingIndex::find_within(std::uint64_t query, std::size_t after, std::vector<std::uint32_t>& found) const {
+void HammingIndex::find_within(std::uint64_t query, std::size_t after,
+                               std::vector<std::uint32_t>& found) const {
+    struct Slot {
+        std::size_t begin, end;
+        std::size_t chunk;
+    };
     // The slots lie far apart: ask for all of them before testing the first,
     // so that their fetches from memory overlap.
-    std::vector<std::pair<std::size_t, std::size_t>> slots;
-    for (const Chunk& chunk : chunks_) {
+    thread_local std::vector<Slot> slots;
+    slots.clear();
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const Chunk& chunk = chunks_[c];
         const auto key = static_cast<std::uint32_t>((query >> chunk.shift) & chunk.mask);
         for_each_key_within(chunk, key, 0, slack_, [&](std::uint32_t probe) {
             const std::size_t begin = chunk.base + chunk.offsets[probe];
             const std::size_t end = chunk.base + chunk.offsets[probe + 1];
             if (begin == end) return;
             __builtin_prefetch(hashes_.data() + begin);
-            slots.emplace_back(begin, end);
+            slots.push_back({begin, end, c});
         });
     }
     // A whole slot is tested and the earlier positions dropped after: finds
     // are rare, and searching each slot for its first later position would
-    // wait on memory once more.
-    for (const auto& [begin, end] : slots) {
+    // wait on memory once more. A find that an earlier chunk also finds is
+    // dropped, so that near-identical photos are not listed once per chunk.
+    const auto found_before = [&](std::uint64_t hash, std::size_t chunk) {
+        for (std::size_t c = 0; c < chunk; ++c)
+            if (std::popcount((hash ^ query) & (chunks_[c].mask << chunks_[c].shift)) <= slack_) return true;
+        return false;
+    };
+    for (const Slot& slot : slots) {
         const std::size_t mark = found.size();
-        scan_within(std::span(hashes_).subspan(begin, end - begin), query, radius_, found, kernel_);
+        scan_within(std::span(hashes_).subspan(slot.begin, slot.end - slot.begin), query, radius_, found,
+                    kernel_);
         std::size_t kept = mark;
-        for (std::size_t k = mark; k < found.size(); ++k)
-            if (const std::uint32_t pos = positions_[begin + found[k]]; pos > after) found[kept++] = pos;
+        for (std::size_t k = mark; k < found.size(); ++k) {
+            const std::size_t at = slot.begin + found[k];
+            if (positions_[at] > after && !found_before(hashes_[at], slot.chunk))
+                found[kept++] = positions_[at];
+        }
         found.resize(kept);
     }
 }

@@ -22,14 +22,14 @@ namespace velmora::scanner {
 
 class HammingIndex {
 public:
-    HammingIndex(std::span<const std::uint64_t> hashes, int radius, ScanKernel kernel = fastest_scan_kernel());
+    HammingIndex(std::span<const std::uint64_t> hashes, int radius,
+                 ScanKernel kernel = fastest_scan_kernel());
 
     // Estimated work of one query on `count` hashes, in hashes tested.
     static double query_cost(std::size_t count, int radius);
 
     // Appends to `found` every position after `after` whose hash is within
-    // the radius of `query`, in no particular order and possibly more than
-    // once.
+    // the radius of `query`, once each, in no particular order.
     void find_within(std::uint64_t query, std::size_t after, std::vector<std::uint32_t>& found) const;
 
 private:

@@ -32,16 +32,17 @@ VELMORA_POPCNT_CLONES void scan_plain(const std::uint64_t* hashes, std::uint32_t
 #if VELMORA_X86_DISPATCH
 bool has(ScanKernel kernel) {
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
-                               __builtin_cpu_supports("avx512vpopcntdq");
+    static const bool avx512 =
+        avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
     return kernel == ScanKernel::avx512 ? avx512 : kernel == ScanKernel::avx2 ? avx2 : true;
 }
 
 // All ones in each of the four lanes whose hash is further than the radius.
-__attribute__((target("avx2"))) inline __m256i beyond(const std::uint64_t* four, __m256i query, __m256i radius) {
+__attribute__((target("avx2"))) inline __m256i beyond(const std::uint64_t* four, __m256i query,
+                                                      __m256i radius) {
     // Bits per nibble, looked up in both 128-bit halves.
-    const __m256i nibble_bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2,
-                                                 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble_bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
+                                                 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i low = _mm256_set1_epi8(0x0f);
     const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(four)), query);
     const __m256i bytes =
@@ -53,8 +54,8 @@ __attribute__((target("avx2"))) inline __m256i beyond(const std::uint64_t* four,
 // Sixteen hashes per step; the rare step with a hash inside the radius is
 // gone through again one by one.
 __attribute__((target("avx2,popcnt"))) void scan_avx2(const std::uint64_t* hashes, std::uint32_t count,
-                                                       std::uint64_t query, int radius,
-                                                       std::vector<std::uint32_t>& found) {
+                                                      std::uint64_t query, int radius,
+                                                      std::vector<std::uint32_t>& found) {
     const __m256i q = _mm256_set1_epi64x(static_cast<long long>(query));
     const __m256i r = _mm256_set1_epi64x(radius);
     std::uint32_t k = 0;
@@ -70,10 +71,9 @@ __attribute__((target("avx2,popcnt"))) void scan_avx2(const std::uint64_t* hashe
         if (__builtin_popcountll(hashes[k] ^ query) <= radius) found.push_back(k);
 }
 
-__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) void scan_avx512(const std::uint64_t* hashes,
-                                                                           std::uint32_t count,
-                                                                           std::uint64_t query, int radius,
-                                                                           std::vector<std::uint32_t>& found) {
+__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) void scan_avx512(
+    const std::uint64_t* hashes, std::uint32_t count, std::uint64_t query, int radius,
+    std::vector<std::uint32_t>& found) {
     const __m512i q = _mm512_set1_epi64(static_cast<long long>(query));
     const __m512i r = _mm512_set1_epi64(radius);
     std::uint32_t k = 0;
@@ -101,8 +101,10 @@ void scan_within(std::span<const std::uint64_t> hashes, std::uint64_t query, int
                  std::vector<std::uint32_t>& found, ScanKernel kernel) {
     const auto count = static_cast<std::uint32_t>(hashes.size());
 #if VELMORA_X86_DISPATCH
-    if (kernel == ScanKernel::avx512 && has(kernel)) return scan_avx512(hashes.data(), count, query, radius, found);
-    if (kernel == ScanKernel::avx2 && has(kernel)) return scan_avx2(hashes.data(), count, query, radius, found);
+    if (kernel == ScanKernel::avx512 && has(kernel))
+        return scan_avx512(hashes.data(), count, query, radius, found);
+    if (kernel == ScanKernel::avx2 && has(kernel))
+        return scan_avx2(hashes.data(), count, query, radius, found);
 #else
     (void)kernel;
 #endif

@@ -13,8 +13,9 @@ namespace {
 constexpr double RUN_WORK = 1 << 23;
 // Below this much work in a run a second thread costs more than it saves.
 constexpr double PARALLEL_WORK = 1 << 16;
-// Partners one list set may hold before its run ends (4 MiB).
-constexpr std::size_t LONG_LISTS = std::size_t{1} << 20;
+// Partners one list set may hold before its run ends (256 KiB): near-identical
+// photos give long lists, and the first seed then takes most of them.
+constexpr std::size_t LONG_LISTS = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -84,11 +85,10 @@ void SimilarPartners::search(std::size_t begin, std::size_t end, const std::vect
             scan_within(std::span(free_hash_).subspan(s + 1), hashes_[seed], radius_, found, kernel_);
             for (std::size_t k = mark; k < found.size(); ++k) found[k] = free_pos_[s + 1 + found[k]];
         }
-        const auto far = std::remove_if(found.begin() + static_cast<std::ptrdiff_t>(mark), found.end(),
-                                        [&](std::uint32_t pos) {
-                                            return taken[pos] ||
-                                                   std::abs(aspects_[seed] - aspects_[pos]) > MAX_ASPECT_GAP;
-                                        });
+        const auto far = std::remove_if(
+            found.begin() + static_cast<std::ptrdiff_t>(mark), found.end(), [&](std::uint32_t pos) {
+                return taken[pos] || std::abs(aspects_[seed] - aspects_[pos]) > MAX_ASPECT_GAP;
+            });
         found.erase(far, found.end());
         lists.ends.push_back(found.size());
         if (found.size() >= LONG_LISTS) break;

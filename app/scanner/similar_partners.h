@@ -30,7 +30,7 @@ public:
     void next_run(const std::vector<bool>& taken, std::size_t from);
 
     // The run's seeds, ascending, and the partners of seed k: a superset of
-    // those still free when it is taken, some possibly twice.
+    // those still free when it is taken.
     std::size_t seed_count() const { return done_; }
     std::uint32_t seed(std::size_t k) const { return free_pos_[k]; }
     std::span<const std::uint32_t> partners(std::size_t k) const;
