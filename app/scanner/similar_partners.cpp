@@ -53,7 +53,7 @@ void SimilarPartners::next_run(const std::vector<bool>& taken, std::size_t from)
         return;
     }
     split_ = run / 2;
-    std::thread second([&] { search(split_, run, taken, lists_[1]); });
+    std::jthread second([&] { search(split_, run, taken, lists_[1]); });
     search(0, split_, taken, lists_[0]);
     second.join();
     // The second half counts only when the first is complete.
