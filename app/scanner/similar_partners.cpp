@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <thread>
 
 namespace velmora::scanner {
@@ -53,9 +54,19 @@ void SimilarPartners::next_run(const std::vector<bool>& taken, std::size_t from)
         return;
     }
     split_ = run / 2;
-    std::jthread second([&] { search(split_, run, taken, lists_[1]); });
+    // A failure on the second thread (out of memory) reaches the caller as
+    // one on this thread would.
+    std::exception_ptr failure;
+    std::jthread second([&] {
+        try {
+            search(split_, run, taken, lists_[1]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
     search(0, split_, taken, lists_[0]);
     second.join();
+    if (failure) std::rethrow_exception(failure);
     // The second half counts only when the first is complete.
     const std::size_t first_done = lists_[0].ends.size();
     done_ = first_done < split_ ? first_done : split_ + lists_[1].ends.size();
