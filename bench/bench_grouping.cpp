@@ -1,8 +1,9 @@
 // Grouping 100,000 mostly distinct photos: random difference hashes, one in
 // ten a near copy (a few bits flipped) of an earlier one, camera-style names
 // and two aspect ratios. BM_SimilarGroups is the similar grouping alone, its
-// argument the threshold; BM_GroupAndReview the scan's whole grouping step
-// at the default threshold.
+// argument the threshold; BM_SimilarGroupsAllIdentical the same with one hash
+// for every photo; BM_GroupAndReview the scan's whole grouping step at the
+// default threshold.
 //
 //   build/bin/bench_grouping [--benchmark_filter=Similar]
 #include <benchmark/benchmark.h>
@@ -53,7 +54,12 @@ void BM_SimilarGroups(benchmark::State& state) {
     for (auto _ : state) grouped = build_similar_groups(rows, static_cast<int>(state.range(0))).size();
     state.counters["grouped"] = static_cast<double>(grouped);
 }
-BENCHMARK(BM_SimilarGroups)->Arg(0)->Arg(5)->Arg(10)->Arg(16)->Unit(benchmark::kMillisecond);
+// Wall time, and the CPU time of every thread of the process.
+BENCHMARK(BM_SimilarGroups)
+    ->DenseRange(0, 16, 1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GroupAndReview(benchmark::State& state) {
     const std::vector<ImageRecord> rows = photos();
@@ -64,6 +70,22 @@ void BM_GroupAndReview(benchmark::State& state) {
         benchmark::DoNotOptimize(group_and_review(copy, 5));
     }
 }
+// Every photo the same picture: the first seed takes them all at once.
+void BM_SimilarGroupsAllIdentical(benchmark::State& state) {
+    std::vector<ImageRecord> rows = photos();
+    for (ImageRecord& r : rows) r.dhash = rows.front().dhash, r.width = 6000, r.height = 4000;
+    std::size_t grouped = 0;
+    for (auto _ : state) grouped = build_similar_groups(rows, static_cast<int>(state.range(0))).size();
+    state.counters["grouped"] = static_cast<double>(grouped);
+}
+BENCHMARK(BM_SimilarGroupsAllIdentical)
+    ->Arg(0)
+    ->Arg(5)
+    ->Arg(16)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_GroupAndReview)->Unit(benchmark::kMillisecond);
 
 }  // namespace

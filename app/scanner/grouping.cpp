@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <tuple>
 
 #include "extensions.h"
-#include "hamming_index.h"
 #include "ordered_buckets.h"
+#include "similar_partners.h"
 #include "text.h"
 #include "unicode_regex.h"
 
@@ -116,26 +115,27 @@ GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshol
         hashes.push_back(hash_value(r.dhash));
         aspects.push_back(aspect_ratio(r));
     }
-    // Mostly distinct photos leave a seed few partners: the index hands it
-    // only the later records within the threshold instead of all of them.
-    const HammingIndex index(hashes, threshold);
-
     GroupMap map;
     std::size_t counter = 0;
     std::vector<bool> grouped(rows.size());
     Group group;
-    for (std::size_t seed = 0; seed < rows.size(); ++seed) {
-        if (grouped[seed]) continue;
-        group.assign(1, seed);
-        index.for_each_within(hashes[seed], seed, [&](std::size_t pos) {
-            if (grouped[pos] || std::abs(aspects[seed] - aspects[pos]) > 0.18) return;
-            grouped[pos] = true;
-            group.push_back(pos);
-        });
-        if (group.size() < 2) continue;
-        std::sort(group.begin() + 1, group.end());
-        const std::string id = group_identifier('S', ++counter);
-        for (std::size_t pos : group) map.emplace_back(pos, id);
+    SimilarPartners partners(hashes, aspects, threshold);
+    for (std::size_t from = 0; from < rows.size(); from = partners.resume()) {
+        partners.next_run(grouped, from);
+        for (std::size_t k = 0; k < partners.seed_count(); ++k) {
+            const std::size_t seed = partners.seed(k);
+            if (grouped[seed]) continue;
+            group.assign(1, seed);
+            for (const std::uint32_t pos : partners.partners(k)) {
+                if (grouped[pos]) continue;
+                grouped[pos] = true;
+                group.push_back(pos);
+            }
+            if (group.size() < 2) continue;
+            std::sort(group.begin() + 1, group.end());
+            const std::string id = group_identifier('S', ++counter);
+            for (std::size_t pos : group) map.emplace_back(pos, id);
+        }
     }
     return map;
 }

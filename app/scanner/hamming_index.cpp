@@ -1,6 +1,7 @@
 #include "hamming_index.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace velmora::scanner {
 
@@ -8,13 +9,14 @@ namespace {
 
 // At least four chunks, so that no table is wider than 16 bits.
 constexpr int MIN_CHUNKS = 4;
-// A probe (one table slot and its search) costs about as much as visiting a
-// few entries.
-constexpr double PROBE_COST = 4;
+// A probe (one table slot fetched from memory and the kernel's start) costs
+// about as much as testing this many hashes in a row.
+constexpr double PROBE_COST = 64;
 
 struct Layout {
     int chunks = 0;  // none: one table of no bits, the plain scan
     int slack = 0;
+    double cost = 0;
 };
 
 int chunk_width(int chunks, int index) { return 64 / chunks + (index < 64 % chunks ? 1 : 0); }
@@ -32,29 +34,32 @@ double keys_within(int width, int slack) {
 // Estimated work per query, against a plain scan of half the positions.
 Layout choose_layout(std::size_t count, int radius) {
     const double n = static_cast<double>(count);
-    Layout best;
-    double best_cost = n / 2 + PROBE_COST;
+    Layout best{0, 0, n / 2 + PROBE_COST};
     for (int slack = 0; slack <= std::min(radius, 16); ++slack) {
         const int chunks = std::max(MIN_CHUNKS, (radius + 1 + slack) / (slack + 1));
         if (chunks > 64) continue;
         double cost = 0;
         for (int c = 0; c < chunks; ++c) {
             const double keys = static_cast<double>(std::uint64_t{1} << chunk_width(chunks, c));
-            // Probes, the entries they find, and building the table spread over the queries.
-            cost += keys_within(chunk_width(chunks, c), slack) * (PROBE_COST + n / 2 / keys) + keys / n;
+            // Probes, the entries they test, and building the table spread over the queries.
+            cost += keys_within(chunk_width(chunks, c), slack) * (PROBE_COST + n / keys) + keys / n;
         }
-        if (cost < best_cost) best_cost = cost, best = {chunks, slack};
+        if (cost < best.cost) best = {chunks, slack, cost};
     }
     return best;
 }
 
 }  // namespace
 
-HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius) : radius_(radius) {
+double HammingIndex::query_cost(std::size_t count, int radius) { return choose_layout(count, radius).cost; }
+
+HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius, ScanKernel kernel)
+    : radius_(radius), kernel_(kernel) {
     const Layout layout = choose_layout(hashes.size(), radius);
     const int tables = std::max(layout.chunks, 1);
     slack_ = layout.slack;
-    entries_.resize(hashes.size() * static_cast<std::size_t>(tables));
+    hashes_.resize(hashes.size() * static_cast<std::size_t>(tables));
+    positions_.resize(hashes_.size());
     int shift = 0;
     for (int c = 0; c < tables; ++c) {
         Chunk& chunk = chunks_.emplace_back();
@@ -71,17 +76,55 @@ HammingIndex::HammingIndex(std::span<const std::uint64_t> hashes, int radius) : 
         std::vector<std::uint32_t> next(chunk.offsets.begin(), chunk.offsets.end() - 1);
         for (std::size_t pos = 0; pos < hashes.size(); ++pos) {
             const std::uint64_t key = (hashes[pos] >> chunk.shift) & chunk.mask;
-            entries_[chunk.base + next[key]++] = {hashes[pos], static_cast<std::uint32_t>(pos)};
+            const std::size_t at = chunk.base + next[key]++;
+            hashes_[at] = hashes[pos];
+            positions_[at] = static_cast<std::uint32_t>(pos);
         }
     }
 }
 
-const HammingIndex::Entry* HammingIndex::first_after(const Chunk& chunk, std::uint32_t key,
-                                                     std::size_t after) const {
-    const Entry* begin = entries_.data() + chunk.base + chunk.offsets[key];
-    const Entry* end = entries_.data() + chunk.base + chunk.offsets[key + 1];
-    return std::upper_bound(begin, end, after,
-                            [](std::size_t pos, const Entry& e) { return pos < e.position; });
+void HammingIndex::find_within(std::uint64_t query, std::size_t after,
+                               std::vector<std::uint32_t>& found) const {
+    struct Slot {
+        std::size_t begin, end;
+        std::size_t chunk;
+    };
+    // The slots lie far apart: ask for all of them before testing the first,
+    // so that their fetches from memory overlap.
+    thread_local std::vector<Slot> slots;
+    slots.clear();
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const Chunk& chunk = chunks_[c];
+        const auto key = static_cast<std::uint32_t>((query >> chunk.shift) & chunk.mask);
+        for_each_key_within(chunk, key, 0, slack_, [&](std::uint32_t probe) {
+            const std::size_t begin = chunk.base + chunk.offsets[probe];
+            const std::size_t end = chunk.base + chunk.offsets[probe + 1];
+            if (begin == end) return;
+            __builtin_prefetch(hashes_.data() + begin);
+            slots.push_back({begin, end, c});
+        });
+    }
+    // A whole slot is tested and the earlier positions dropped after: finds
+    // are rare, and searching each slot for its first later position would
+    // wait on memory once more. A find that an earlier chunk also finds is
+    // dropped, so that near-identical photos are not listed once per chunk.
+    const auto found_before = [&](std::uint64_t hash, std::size_t chunk) {
+        for (std::size_t c = 0; c < chunk; ++c)
+            if (std::popcount((hash ^ query) & (chunks_[c].mask << chunks_[c].shift)) <= slack_) return true;
+        return false;
+    };
+    for (const Slot& slot : slots) {
+        const std::size_t mark = found.size();
+        scan_within(std::span(hashes_).subspan(slot.begin, slot.end - slot.begin), query, radius_, found,
+                    kernel_);
+        std::size_t kept = mark;
+        for (std::size_t k = mark; k < found.size(); ++k) {
+            const std::size_t at = slot.begin + found[k];
+            if (positions_[at] > after && !found_before(hashes_[at], slot.chunk))
+                found[kept++] = positions_[at];
+        }
+        found.resize(kept);
+    }
 }
 
 }  // namespace velmora::scanner

@@ -231,7 +231,8 @@ TEST(Grouping, SimilarGroupsNeedCloseAspectRatios) {
 }
 
 TEST(Grouping, SimilarGroupsEqualTheRuleOnRandomHashSets) {
-    // Small sets are scanned plainly, large ones through the hash index.
+    // Small sets are scanned plainly, large ones through the hash index; the
+    // larger ones' seeds are shared between two threads.
     const struct {
         std::uint64_t seed;
         std::size_t count;
@@ -242,6 +243,21 @@ TEST(Grouping, SimilarGroupsEqualTheRuleOnRandomHashSets) {
             ASSERT_EQ(build_similar_groups(rows, threshold), similar_groups_by_rule(rows, threshold))
                 << "seed " << set.seed << ", threshold " << threshold;
     }
+}
+
+TEST(Grouping, SimilarGroupsEqualTheRuleWhenMostPhotosAreOne) {
+    // One hash for nearly every photo, one in ten standing upright: the first
+    // seed's list is too long to search further seeds with it, so the search
+    // starts over after it.
+    std::vector<ImageRecord> rows = random_hash_set(5, 100000);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % 1000 != 999) rows[i].dhash = "0123456789abcdef";
+        rows[i].width = i % 10 == 9 ? 4000 : 6000;
+        rows[i].height = i % 10 == 9 ? 6000 : 4000;
+    }
+    for (int threshold : {0, 5, 16})
+        ASSERT_EQ(build_similar_groups(rows, threshold), similar_groups_by_rule(rows, threshold))
+            << "threshold " << threshold;
 }
 
 TEST(Grouping, InvertKeepsFirstAppearanceOrder) {
