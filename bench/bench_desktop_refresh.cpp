@@ -67,6 +67,19 @@ void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
     state.counters["listed"] = static_cast<double>(app.rows.size());
 }
 
+// A window's first listing of the catalogue: every name and tag line is
+// measured once, as after a scan.
+void first_listing(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        DesktopApp fresh(std::make_unique<QtDialogs>(nullptr));
+        fresh.resize(1320, 860);
+        state.ResumeTiming();
+        fresh.set_view("all");
+        QApplication::processEvents();
+    }
+}
+
 void refresh_part(benchmark::State& state, DesktopApp& app, const char* view, void (DesktopApp::*part)()) {
     app.set_view(view);
     QApplication::processEvents();
@@ -116,6 +129,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("verdict_click/duplicate_5000_keepers", verdict_click, std::ref(app),
                                  "duplicate")
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("first_listing/all", first_listing)->Unit(benchmark::kMillisecond);
     for (const char* view : {"all", "duplicate"}) {
         benchmark::RegisterBenchmark((std::string("load_stats/") + view).c_str(), refresh_part, std::ref(app),
                                      view, &DesktopApp::load_stats)
