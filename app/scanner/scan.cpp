@@ -49,11 +49,17 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
                  const ScanProgress& progress, const std::atomic<bool>* stop) {
     const int total = static_cast<int>(files.size());
     Gathered out;
-    CompletionPool<ImageRecord> pool(files.size(), worker_count(), [&files, &cache, stop](std::size_t i) {
+    // Grown once: doubling would briefly hold the records twice over.
+    out.records.reserve(files.size());
+    out.thumbnails.reserve(files.size());
+    const auto work = [&files, &cache, stop](std::size_t i) {
         // Between files: a stopped scan starts nothing new.
         if (stop_requested(stop)) throw ScanStopped();
         return cache.analyse(files[i], process_image);
-    });
+    };
+    const std::size_t workers = worker_count();
+    // Room for every worker's next outcome while the last ones are gathered.
+    CompletionPool<ImageRecord> pool(files.size(), workers, 2 * workers, work);
     if (progress) progress(0, total);
     int done = 0;
     const auto record_failure = [&](std::size_t index, const std::exception& e) {
