@@ -41,7 +41,7 @@ bool stop_requested(const std::atomic<bool>* stop) { return stop && stop->load()
 // Records with their staged thumbnails, gathered as the analyses complete.
 struct Gathered {
     std::vector<ImageRecord> records;
-    std::vector<fs::path> thumbnails;
+    std::vector<StagedFile> thumbnails;
     std::vector<std::string> failed;
 };
 
@@ -103,7 +103,7 @@ void sort_by_name(Gathered& g) {
         paths.push_back(r.path);
     }
     std::vector<ImageRecord> records;
-    std::vector<fs::path> thumbnails;
+    std::vector<StagedFile> thumbnails;
     records.reserve(names.size());
     thumbnails.reserve(names.size());
     for (std::size_t i : lower_name_order(names, paths)) {

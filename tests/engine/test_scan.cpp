@@ -583,8 +583,8 @@ TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
         const ScanLock lock(paths::locations().DATA_DIR);
         scanner::ThumbnailStaging staging(lock);
         fs::create_directory(src_ / "not-a-file.jpg");
-        const std::vector<fs::path> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
-                                              src_ / "not-a-file.jpg"};
+        const std::vector<scanner::StagedFile> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
+                                                         src_ / "not-a-file.jpg"};
         std::vector<scanner::ImageRecord> records(2);
         records[0].path = "/photos/x.jpg";
         records[1].path = "/photos/y.jpg";
