@@ -61,6 +61,7 @@ measure() {
     [ "$total" = "$n" ] || { echo "the $kind of $n photos stored ${total:-nothing}:" >&2; cat "$out" >&2; exit 1; }
     awk -v n="$n" -v kind="$kind" '{ printf "%s %s %d %.2f %.2f\n", n, kind, $4, $1, $2 + $3 }' \
         "$out.time" >>"$results"
+    tail -1 "$results" | awk '{ printf "%d photos, %s: %.1f MB, %.2f s wall, %.2f s CPU\n", $1, $2, $3 / 1024, $4, $5 }' >&2
     rm -f "$out" "$out.time"
 }
 
@@ -72,7 +73,6 @@ for n in $COUNTS; do
     rm -rf "$data"
     measure "$n" scan "$data" "$folder"
     measure "$n" rescan "$data" "$folder"
-    echo "$n photos done" >&2
 done
 
 printf '%8s  %-7s %10s %10s %12s\n' photos scan "peak MB" "wall s" "user+sys s"
