@@ -16,14 +16,16 @@
 # Scans use every core; NICE (default 10) lowers their priority on a shared
 # machine. A 100,000-photo pool takes about 5 minutes to make, and 1.4 GB.
 #
-# Environment: COUNTS (default "1000 3000"; e.g. "10000 30000 100000"),
+# Environment: COUNTS (default "3000 10000", a few minutes; "10000 30000
+# 100000" about 20 minutes on 2 busy cores, pool aside; below a few thousand the
+# fixed costs of the first workers blur the growth per photo),
 # PHOTOS_DIR (pool and folders, default /tmp/velmora-100k), DATA_PREFIX (data
 # folders are DATA_PREFIX-N, default /tmp/velmora-100k-data), NICE, BUILD_DIR.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-COUNTS=${COUNTS:-1000 3000}
+COUNTS=${COUNTS:-3000 10000}
 PHOTOS_DIR=${PHOTOS_DIR:-/tmp/velmora-100k}
 DATA_PREFIX=${DATA_PREFIX:-/tmp/velmora-100k-data}
 NICE=${NICE:-10}
@@ -33,8 +35,9 @@ NICE=${NICE:-10}
 cmake --build "$BUILD_DIR" --target velmora-cli make_small_photos >/dev/null
 CLI="$BUILD_DIR/bin/velmora-cli"
 
-largest=$(printf '%s\n' $COUNTS | sort -n | tail -1)
-smallest=$(printf '%s\n' $COUNTS | sort -n | head -1)
+read -ra counts <<<"$COUNTS"
+largest=$(printf '%s\n' "${counts[@]}" | sort -n | tail -1)
+smallest=$(printf '%s\n' "${counts[@]}" | sort -n | head -1)
 echo "making the pool of $largest photos in $PHOTOS_DIR/pool (once)..." >&2
 nice -n "$NICE" "$BUILD_DIR/bin/make_small_photos" "$PHOTOS_DIR/pool" "$largest"
 
@@ -67,7 +70,7 @@ measure() {
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-for n in $COUNTS; do
+for n in "${counts[@]}"; do
     folder=$(folder_of "$n")
     data=$DATA_PREFIX-$n
     rm -rf "$data"
