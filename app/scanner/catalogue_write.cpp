@@ -139,17 +139,17 @@ ThumbnailStaging::~ThumbnailStaging() {
     fs::remove_all(folder_, ec);
 }
 
-fs::path ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
+StagedFile ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
     fs::path file = folder_ / (std::to_string(count_++) + ".jpg");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     out.close();
     if (!out)
         throw std::runtime_error("cannot write thumbnail " + file.string() + ": " + std::strerror(errno));
-    return file;
+    return file.string();
 }
 
-void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<fs::path>& thumbnails,
+void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
                        const Grouping& groups, const std::function<void(SQLite::Database&)>& also) {
     const std::size_t n = records.size();
     const auto exact = identifiers(groups.exact, n);
@@ -158,7 +158,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
     const fs::path& thumbs = paths::locations().THUMBS_DIR;
 
     std::vector<std::int64_t> replaced;
-    std::vector<fs::path> placed;
+    std::vector<std::int64_t> placed;  // ids whose thumbnail is in place
     try {
         db::Scope scope;
         scope.begin();
@@ -173,7 +173,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             // one taken by any other file is passed over.
             do ++id;
             while (!place_file(thumbnails.at(i), thumbs / thumbnail_name(id)));
-            placed.push_back(thumbs / thumbnail_name(id));
+            placed.push_back(id);
             int c = 0;
             insert.bind(++c, id);
             insert.bind(++c, r.path);
@@ -203,7 +203,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
     } catch (...) {
         // Rolled back (or the commit failed): take the new files out again.
         std::error_code ec;
-        for (const auto& file : placed) fs::remove(file, ec);
+        for (std::int64_t added : placed) fs::remove(thumbs / thumbnail_name(added), ec);
         throw;
     }
     // The catalogue is replaced: a thumbnail that cannot be removed (or has

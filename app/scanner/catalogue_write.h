@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "grouping.h"
@@ -15,6 +16,10 @@
 #include "scan_lock.h"
 
 namespace velmora::scanner {
+
+// A staged thumbnail's file. Plain text: a scan keeps one per photo, and a
+// path object costs several times its length.
+using StagedFile = std::string;
 
 // A folder of this scan's own beside the thumbnail folder that holds the new
 // thumbnails until the catalogue is written, so that the scan keeps only
@@ -30,7 +35,7 @@ public:
     ~ThumbnailStaging();
 
     // Writes one thumbnail and returns its staged file.
-    std::filesystem::path stage(const std::vector<unsigned char>& jpeg);
+    StagedFile stage(const std::vector<unsigned char>& jpeg);
 
 private:
     std::filesystem::path folder_;
@@ -45,8 +50,7 @@ private:
 // the commit has succeeded, the thumbnails of the replaced rows are removed
 // and no other file. `also`, when given, runs on the same connection after the
 // inserts and inside the same transaction.
-void replace_catalogue(const std::vector<ImageRecord>& records,
-                       const std::vector<std::filesystem::path>& thumbnails, const Grouping& groups,
-                       const std::function<void(SQLite::Database&)>& also = {});
+void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
+                       const Grouping& groups, const std::function<void(SQLite::Database&)>& also = {});
 
 }  // namespace velmora::scanner

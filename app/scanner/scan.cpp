@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "cache.h"
 #include "catalogue_write.h"
@@ -41,7 +42,7 @@ bool stop_requested(const std::atomic<bool>* stop) { return stop && stop->load()
 // Records with their staged thumbnails, gathered as the analyses complete.
 struct Gathered {
     std::vector<ImageRecord> records;
-    std::vector<fs::path> thumbnails;
+    std::vector<StagedFile> thumbnails;
     std::vector<std::string> failed;
 };
 
@@ -49,11 +50,17 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
                  const ScanProgress& progress, const std::atomic<bool>* stop) {
     const int total = static_cast<int>(files.size());
     Gathered out;
-    CompletionPool<ImageRecord> pool(files.size(), worker_count(), [&files, &cache, stop](std::size_t i) {
+    // Grown once: doubling would briefly hold the records twice over.
+    out.records.reserve(files.size());
+    out.thumbnails.reserve(files.size());
+    const auto work = [&files, &cache, stop](std::size_t i) {
         // Between files: a stopped scan starts nothing new.
         if (stop_requested(stop)) throw ScanStopped();
         return cache.analyse(files[i], process_image);
-    });
+    };
+    const std::size_t workers = worker_count();
+    // Room for every worker's next outcome while the last ones are gathered.
+    CompletionPool<ImageRecord> pool(files.size(), workers, 2 * workers, work);
     if (progress) progress(0, total);
     int done = 0;
     const auto record_failure = [&](std::size_t index, const std::exception& e) {
@@ -88,24 +95,28 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
 // path, not by which analysis finished first, so that two scans of one
 // folder give the same groups, keepers and row order.
 void sort_by_name(Gathered& g) {
-    std::vector<std::string> names;
-    std::vector<std::string> paths;
-    names.reserve(g.records.size());
-    paths.reserve(g.records.size());
-    for (const auto& r : g.records) {
-        names.push_back(r.name);
-        paths.push_back(r.path);
+    std::vector<std::size_t> order;
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> paths;
+        names.reserve(g.records.size());
+        paths.reserve(g.records.size());
+        for (const auto& r : g.records) {
+            names.push_back(r.name);
+            paths.push_back(r.path);
+        }
+        order = lower_name_order(names, paths);
     }
-    std::vector<ImageRecord> records;
-    std::vector<fs::path> thumbnails;
-    records.reserve(names.size());
-    thumbnails.reserve(names.size());
-    for (std::size_t i : lower_name_order(names, paths)) {
-        records.push_back(std::move(g.records[i]));
-        thumbnails.push_back(std::move(g.thumbnails[i]));
-    }
-    g.records = std::move(records);
-    g.thumbnails = std::move(thumbnails);
+    // Moved into place cycle by cycle: a sorted copy would hold every record
+    // twice at the scan's fullest moment. A placed position gets order[j] == j.
+    for (std::size_t start = 0; start < order.size(); ++start)
+        for (std::size_t j = start; order[j] != j;) {
+            const std::size_t from = std::exchange(order[j], j);
+            if (from == start) break;
+            std::swap(g.records[j], g.records[from]);
+            std::swap(g.thumbnails[j], g.thumbnails[from]);
+            j = from;
+        }
 }
 
 }  // namespace
@@ -127,12 +138,15 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     if (!inside.empty() && *inside.begin() != "..")
         throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
 
-    const std::vector<fs::path> files = list_image_files(root, recursive, data);
+    std::vector<fs::path> files = list_image_files(root, recursive, data);
     // Answers unchanged files from earlier scans. When the scan ends, however
     // it ends, the cache keeps what was analysed and forgets unlisted files.
     cache::AnalysisCache cache(root, recursive, files);
     ThumbnailStaging staging(lock);
     Gathered g = analyse(files, cache, staging, progress, stop);
+    // Only the analysis needed the listing; the records carry the paths on.
+    files.clear();
+    files.shrink_to_fit();
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);
     // Verdicts and stars the user set by hand outlive the rescan of their file.

@@ -583,8 +583,8 @@ TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
         const ScanLock lock(paths::locations().DATA_DIR);
         scanner::ThumbnailStaging staging(lock);
         fs::create_directory(src_ / "not-a-file.jpg");
-        const std::vector<fs::path> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
-                                              src_ / "not-a-file.jpg"};
+        const std::vector<scanner::StagedFile> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
+                                                         src_ / "not-a-file.jpg"};
         std::vector<scanner::ImageRecord> records(2);
         records[0].path = "/photos/x.jpg";
         records[1].path = "/photos/y.jpg";
@@ -600,7 +600,7 @@ TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
     std::vector<std::size_t> ok;
     std::vector<std::size_t> errors;
     {
-        scanner::CompletionPool<std::size_t> pool(20, 3, [](std::size_t i) {
+        scanner::CompletionPool<std::size_t> pool(20, 3, 6, [](std::size_t i) {
             if (i % 5 == 0) throw std::runtime_error("bad");
             return i * 10;
         });
@@ -621,7 +621,7 @@ TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
     std::atomic<int> started{0};
     std::latch both_running(2);
     std::latch cancelled(1);
-    scanner::CompletionPool<int> pool(1000, 2, [&](std::size_t) {
+    scanner::CompletionPool<int> pool(1000, 2, 4, [&](std::size_t) {
         ++started;
         both_running.count_down();
         cancelled.wait();
@@ -634,6 +634,30 @@ TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
     while (pool.next()) ++outcomes;
     EXPECT_EQ(outcomes, 2);
     EXPECT_EQ(started.load(), 2);
+}
+
+TEST(CompletionPool, StartsNoJobWhileItsHeldOutcomesAreNotTakenOut) {
+    // Nothing is taken out: once 3 jobs have started, no other may start, so
+    // a cancel then leaves exactly those 3 outcomes, all of them handed out.
+    std::latch three_started(3);
+    std::atomic<int> started{0};
+    scanner::CompletionPool<int> pool(1000, 2, 3, [&](std::size_t) {
+        ++started;
+        three_started.count_down();
+        return 0;
+    });
+    three_started.wait();
+    pool.cancel();
+    int outcomes = 0;
+    while (pool.next()) ++outcomes;
+    EXPECT_EQ(outcomes, 3);
+    EXPECT_EQ(started.load(), 3);
+
+    // Taking outcomes out makes room again: every job runs.
+    scanner::CompletionPool<int> all(50, 2, 1, [](std::size_t) { return 0; });
+    outcomes = 0;
+    while (all.next()) ++outcomes;
+    EXPECT_EQ(outcomes, 50);
 }
 
 TEST(LowerNameOrder, EqualNamesGoByTheirTieBreak) {
