@@ -124,9 +124,9 @@ int main(int argc, char** argv) {
     while (!(app.windowHandle() && app.windowHandle()->isExposed()) && waited.elapsed() < 5000)
         QApplication::processEvents();
 
-    benchmark::RegisterBenchmark("verdict_click/all_10000", verdict_click, std::ref(app), "all")
+    benchmark::RegisterBenchmark("verdict_click/all", verdict_click, std::ref(app), "all")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("verdict_click/duplicate_5000_keepers", verdict_click, std::ref(app),
+    benchmark::RegisterBenchmark("verdict_click/duplicate", verdict_click, std::ref(app),
                                  "duplicate")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("first_listing/all", first_listing)->Unit(benchmark::kMillisecond);
