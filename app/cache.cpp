@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "paths.h"
+#include "scanner/record_binding.h"
 
 namespace velmora::cache {
 
@@ -350,17 +351,7 @@ struct AnalysisCache::Store {
             insert.bind(++c, static_cast<std::int64_t>(key.inode));
             insert.bind(++c, r.name);
             insert.bind(++c, r.ext);
-            insert.bind(++c, r.width);
-            insert.bind(++c, r.height);
-            insert.bind(++c, r.sha256);
-            insert.bind(++c, r.dhash);
-            insert.bind(++c, r.blur_score);
-            insert.bind(++c, r.brightness);
-            insert.bind(++c, r.contrast);
-            insert.bind(++c, r.saturation);
-            insert.bind(++c, r.quality_score);
-            insert.bind(++c, r.category);
-            insert.bind(++c, r.review_status);
+            bind_measures(insert, c, r);
             insert.bind(++c, join_tags(r.tags));
             insert.bind(++c, r.star_rating);
             insert.bind(++c, r.thumb_width);

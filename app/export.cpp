@@ -1,7 +1,5 @@
 #include "export.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
@@ -99,11 +97,6 @@ void copy_with_metadata(const fs::path& source, const fs::path& target) {
     }
 }
 
-// SQLite rejects statements with more parameters than this.
-int parameter_limit(SQLite::Database& conn) {
-    return sqlite3_limit(conn.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-}
-
 // Highest quality first; the id decides ties so every read gives one order.
 constexpr const char* QUALITY_ORDER = " ORDER BY quality_score DESC, id ASC";
 
@@ -161,22 +154,13 @@ ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path
 std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids) {
     std::vector<db::CatalogueRow> rows;
     if (image_ids.empty()) return rows;
-    db::Scope scope;
-    auto& conn = scope.conn();
-    const std::size_t batch = static_cast<std::size_t>(std::max(1, parameter_limit(conn)));
-    const std::vector<std::int64_t> ids(image_ids.begin(), image_ids.end());
-    for (std::size_t start = 0; start < ids.size(); start += batch) {
-        const std::size_t count = std::min(batch, ids.size() - start);
-        std::string placeholders(2 * count - 1, ',');
-        for (std::size_t i = 0; i < count; ++i) placeholders[2 * i] = '?';
-        const std::vector<db::Value> params(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                                            ids.begin() + static_cast<std::ptrdiff_t>(start + count));
-        std::vector<db::CatalogueRow> part = db::fetch_rows(
-            conn, "SELECT * FROM images WHERE id IN (" + placeholders + ")" + QUALITY_ORDER, params);
-        const auto middle = static_cast<std::ptrdiff_t>(rows.size());
-        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-        std::inplace_merge(rows.begin(), rows.begin() + middle, rows.end(), before_in_quality_order);
+    {
+        db::Scope scope;
+        rows = db::fetch_rows_by_id(scope.conn(), {image_ids.begin(), image_ids.end()});
     }
+    // Ids no longer in the catalogue (replaced by a rescan) are left out.
+    std::erase_if(rows, [](const db::CatalogueRow& row) { return row.size() == 0; });
+    std::sort(rows.begin(), rows.end(), before_in_quality_order);
     return rows;
 }
 

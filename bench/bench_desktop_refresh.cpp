@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("verdict_click/all", verdict_click, std::ref(app), "all")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("verdict_click/duplicate", verdict_click, std::ref(app),
-                                 "duplicate")
+    benchmark::RegisterBenchmark("verdict_click/duplicate", verdict_click, std::ref(app), "duplicate")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("first_listing/all", first_listing)->Unit(benchmark::kMillisecond);
     for (const char* view : {"all", "duplicate"}) {

@@ -147,14 +147,9 @@ void CompareView::redraw(int pane) {
     const auto& row = members_[static_cast<std::size_t>(first_ + pane)];
     PhotoCanvas* canvas = panes_[static_cast<std::size_t>(pane)].canvas;
     canvas->set_zoom(zoom_);
-    const Preview* preview = cache_->find(row.integer("id"));
-    const QSize size(static_cast<int>(row.integer("width")), static_cast<int>(row.integer("height")));
-    if (preview && !preview->error.isEmpty())
-        canvas->set_message(size, QStringLiteral("无法显示这张照片：") + preview->error);
-    else if (preview && !preview->screen.isNull())
-        canvas->set_photo(size, preview->screen, preview->full);
-    else
-        canvas->set_message(size, QStringLiteral("正在载入…"));
+    canvas->show_preview(
+        QSize(static_cast<int>(row.integer("width")), static_cast<int>(row.integer("height"))),
+        cache_->find(row.integer("id")));
 }
 
 void CompareView::share_zoom(const Zoom& zoom) {

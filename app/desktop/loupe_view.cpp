@@ -64,14 +64,6 @@ void LoupeView::show_at(const ListedRows& rows, int index) {
     redraw();
 }
 
-void LoupeView::redraw() {
-    const Preview* preview = cache_->find(id_);
-    if (preview && !preview->error.isEmpty())
-        canvas->set_message(full_size_, QStringLiteral("无法显示这张照片：") + preview->error);
-    else if (preview && !preview->screen.isNull())
-        canvas->set_photo(full_size_, preview->screen, preview->full);
-    else
-        canvas->set_message(full_size_, QStringLiteral("正在载入…"));
-}
+void LoupeView::redraw() { canvas->show_preview(full_size_, cache_->find(id_)); }
 
 }  // namespace velmora::desktop

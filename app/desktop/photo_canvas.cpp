@@ -36,6 +36,15 @@ void PhotoCanvas::set_message(QSize full_size, const QString& text) {
     update();
 }
 
+void PhotoCanvas::show_preview(QSize full_size, const Preview* preview) {
+    if (preview && !preview->error.isEmpty())
+        set_message(full_size, QStringLiteral("无法显示这张照片：") + preview->error);
+    else if (preview && !preview->screen.isNull())
+        set_photo(full_size, preview->screen, preview->full);
+    else
+        set_message(full_size, QStringLiteral("正在载入…"));
+}
+
 void PhotoCanvas::set_zoom(const Zoom& zoom) {
     if (zoom == zoom_) return;
     zoom_ = zoom;

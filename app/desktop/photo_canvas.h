@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "loupe_geometry.h"
+#include "preview_cache.h"
 
 namespace velmora::desktop {
 
@@ -24,6 +25,9 @@ public:
     // A text in place of the photo (still decoding, or failed); zooming
     // already follows the photo's size.
     void set_message(QSize full_size, const QString& text);
+    // What the preview cache holds for the photo: the picture, why it
+    // failed, or that it is still loading (no preview yet).
+    void show_preview(QSize full_size, const Preview* preview);
 
     const Zoom& zoom() const { return zoom_; }
     void set_zoom(const Zoom& zoom);

@@ -15,6 +15,7 @@
 
 #include "db.h"
 #include "paths.h"
+#include "record_binding.h"
 #include "review.h"
 
 namespace velmora::scanner {
@@ -180,17 +181,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             insert.bind(++c, r.name);
             insert.bind(++c, r.ext);
             insert.bind(++c, static_cast<std::int64_t>(r.size_bytes));
-            insert.bind(++c, r.width);
-            insert.bind(++c, r.height);
-            insert.bind(++c, r.sha256);
-            insert.bind(++c, r.dhash);
-            insert.bind(++c, r.blur_score);
-            insert.bind(++c, r.brightness);
-            insert.bind(++c, r.contrast);
-            insert.bind(++c, r.saturation);
-            insert.bind(++c, r.quality_score);
-            insert.bind(++c, r.category);
-            insert.bind(++c, r.review_status);
+            bind_measures(insert, c, r);
             insert.bind(++c, sorted_tags(r.tags));
             insert.bind(++c, r.star_rating);
             insert.bind(++c, exact[i]);

@@ -2,29 +2,17 @@
 
 #include <bit>
 
-// The build targets any x86-64, which has no bit-count instruction: the plain
-// loop is compiled twice and the loader picks the copy the processor runs.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VELMORA_X86_DISPATCH 1
-#include <immintrin.h>
-#else
-#define VELMORA_X86_DISPATCH 0
-#endif
-#if VELMORA_X86_DISPATCH && defined(__ELF__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define VELMORA_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#endif
-#endif
-#ifndef VELMORA_POPCNT_CLONES
-#define VELMORA_POPCNT_CLONES
-#endif
+#include "x86_dispatch.h"
 
 namespace velmora::scanner {
 
 namespace {
 
-VELMORA_POPCNT_CLONES void scan_plain(const std::uint64_t* hashes, std::uint32_t count, std::uint64_t query,
-                                      int radius, std::vector<std::uint32_t>& found) {
+// The build targets any x86-64, which has no bit-count instruction: the
+// plain loop is also compiled with one.
+VELMORA_TARGET_CLONES("popcnt", "default")
+void scan_plain(const std::uint64_t* hashes, std::uint32_t count, std::uint64_t query, int radius,
+                std::vector<std::uint32_t>& found) {
     for (std::uint32_t k = 0; k < count; ++k)
         if (std::popcount(hashes[k] ^ query) <= radius) found.push_back(k);
 }

@@ -10,24 +10,10 @@
 #include <string>
 
 #include "errors.h"
+#include "x86_dispatch.h"
 
 // The resampling loops come in variants for the processor at hand; being
 // integer arithmetic, every variant gives the same bits.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VELMORA_X86_DISPATCH 1
-#include <immintrin.h>
-#else
-#define VELMORA_X86_DISPATCH 0
-#endif
-#if VELMORA_X86_DISPATCH && defined(__ELF__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define VELMORA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef VELMORA_VECTOR_CLONES
-#define VELMORA_VECTOR_CLONES
-#endif
-
 namespace velmora::scanner {
 
 namespace {
@@ -320,7 +306,7 @@ __attribute__((always_inline)) inline void vertical_span(const std::uint8_t* con
 }
 
 // One output row of `n` samples from `count` source rows weighted by `k`.
-VELMORA_VECTOR_CLONES
+VELMORA_TARGET_CLONES("avx2", "default")
 void vertical_row(const std::uint8_t* const* rows, const std::int32_t* k, int count, std::size_t n,
                   std::uint8_t* out) {
     std::size_t i = 0;
