@@ -42,6 +42,24 @@ CREATE TABLE IF NOT EXISTS images (
     created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
 ))sql";
 
+// The folder the last scan took, written with its rows.
+constexpr const char* CREATE_SCAN_SOURCE = R"sql(
+CREATE TABLE IF NOT EXISTS scan_source (
+    folder TEXT NOT NULL,
+    recursive INTEGER NOT NULL
+))sql";
+
+// Every copy an export made, as it was then, so a later export can tell its
+// own earlier copies from other files.
+constexpr const char* CREATE_EXPORTED_COPIES = R"sql(
+CREATE TABLE IF NOT EXISTS exported_copies (
+    path TEXT PRIMARY KEY,
+    device INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    size_bytes INTEGER NOT NULL,
+    mtime_ns INTEGER NOT NULL
+))sql";
+
 struct Migration {
     const char* column;
     const char* definition;
@@ -190,6 +208,8 @@ void init_db() {
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_listing ON images(" + LISTING_ORDER + ")");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_keepers ON images(" + KEEPER_ORDER +
               ", exact_group, name_group, similar_group, star_rating, size_bytes)");
+    conn.exec(CREATE_SCAN_SOURCE);
+    conn.exec(CREATE_EXPORTED_COPIES);
 }
 
 namespace {

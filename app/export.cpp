@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <system_error>
 
+#include "export_copy.h"
 #include "path_text.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
-#ifdef __linux__
-#include <sys/xattr.h>
-#endif
+#include "source_folders.h"
+#include "views.h"
 
 namespace velmora::exporting {
 
@@ -20,81 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef __linux__
-// Extended attributes the target's file system refuses are left behind,
-// as a copy that lacks them is still the photo.
-void copy_xattrs(const fs::path& source, const fs::path& target) {
-    ssize_t size = listxattr(source.c_str(), nullptr, 0);
-    if (size <= 0) return;
-    std::string names(static_cast<std::size_t>(size), '\0');
-    size = listxattr(source.c_str(), names.data(), names.size());
-    if (size <= 0) return;
-    names.resize(static_cast<std::size_t>(size));
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-        const char* name = names.c_str() + at;
-        const ssize_t length = getxattr(source.c_str(), name, nullptr, 0);
-        if (length < 0) continue;
-        std::string value(static_cast<std::size_t>(length), '\0');
-        if (getxattr(source.c_str(), name, value.data(), value.size()) != length) continue;
-        setxattr(target.c_str(), name, value.data(), value.size(), 0);
-    }
-}
-#else
-// The system's own file copy takes over what it can.
-void copy_xattrs(const fs::path&, const fs::path&) {}
-#endif
+// The longest file name the common file systems take, in bytes.
+constexpr std::size_t NAME_LIMIT = 255;
 
-#ifdef _WIN32
-// CopyFileW keeps the times.
-struct FileTimes {};
-FileTimes read_times(const fs::path&) { return {}; }
-void set_times(const fs::path&, const FileTimes&) {}
-#else
-struct FileTimes {
-    timespec access;
-    timespec modification;
-};
-
-FileTimes read_times(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0)
-        throw std::system_error(errno, std::generic_category(), "stat " + file.string());
-#ifdef __APPLE__
-    return {st.st_atimespec, st.st_mtimespec};
-#else
-    return {st.st_atim, st.st_mtim};
-#endif
-}
-
-void set_times(const fs::path& file, const FileTimes& times) {
-    const timespec values[2] = {times.access, times.modification};
-    if (::utimensat(AT_FDCWD, file.c_str(), values, 0) != 0)
-        throw std::system_error(errno, std::generic_category(), "utimensat " + file.string());
-}
-#endif
-
-// Copies content, permission bits, times and extended attributes. The copy
-// is made beside `target` and renamed over it, so an existing file is
-// replaced even when it is read-only, and a failed copy leaves it whole.
-void copy_with_metadata(const fs::path& source, const fs::path& target) {
-    // Read first: reading the content may move the access time.
-    const FileTimes times = read_times(source);
-    fs::path part = target;
-    part += ".part";
-    fs::remove(part);  // left by an interrupted copy
-    try {
-        fs::copy_file(source, part);
-        // Writable until the end, whatever the source's bits.
-        fs::permissions(part, fs::perms::owner_write, fs::perm_options::add);
-        copy_xattrs(source, part);
-        set_times(part, times);
-        fs::permissions(part, fs::status(source).permissions(), fs::perm_options::replace);
-        fs::rename(part, target);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        throw;
-    }
+// `text` cut to at most `size` bytes without splitting a character.
+std::string cut_utf8(std::string text, std::size_t size) {
+    if (text.size() <= size) return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    text.resize(size);
+    return text;
 }
 
 // Highest quality first; the id decides ties so every read gives one order.
@@ -110,18 +38,31 @@ bool before_in_quality_order(const db::CatalogueRow& a, const db::CatalogueRow& 
 }  // namespace
 
 std::string export_name(std::int64_t image_id, const fs::path& source) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%04lld_", static_cast<long long>(image_id));
-    return prefix + utf8_of(source.filename());
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04lld_", static_cast<long long>(image_id));
+    const std::string prefix = buffer;
+    const std::string name = utf8_of(source.filename());
+    if (prefix.size() + name.size() <= NAME_LIMIT) return prefix + name;
+    // Too long with the prefix: the name is shortened, its extension kept.
+    const std::string ext = utf8_of(source.extension());
+    const std::string kept_ext = prefix.size() + ext.size() < NAME_LIMIT / 2 ? ext : std::string();
+    const std::string stem = name.substr(0, name.size() - kept_ext.size());
+    return prefix + cut_utf8(stem, NAME_LIMIT - prefix.size() - kept_ext.size()) + kept_ext;
 }
 
 ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress,
                           const std::atomic<bool>* stop) {
+    db::init_db();
+    const sources::SourceFolders photos = sources::SourceFolders::load();
+    // Every target is checked before any is made: copies never go among the photos.
+    for (const ExportBatch& batch : batches) photos.check_output(batch.target);
     int total = 0;
     for (const ExportBatch& batch : batches) {
         fs::create_directories(batch.target);
+        remove_dead_temporaries(batch.target);
         total += static_cast<int>(batch.rows.size());
     }
+    MadeCopies copies;
     ExportReport report;
     int done = 0;
     for (const ExportBatch& batch : batches) {
@@ -134,8 +75,8 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
             const fs::path source = path_from_utf8(text);
             try {
                 if (fs::exists(source)) {
-                    copy_with_metadata(source,
-                                       batch.target / path_from_utf8(export_name(row.integer("id"), source)));
+                    copy_photo(source, batch.target / path_from_utf8(export_name(row.integer("id"), source)),
+                               photos, copies);
                     ++report.copied;
                 }
             } catch (const std::exception& e) {
@@ -149,6 +90,20 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
 
 ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path& target) {
     return copy_batches({{rows, target}});
+}
+
+fs::path view_folder(const fs::path& root, std::string_view view) {
+    const std::string_view* label = views::lookup(views::VIEW_LABELS, view);
+    return root / path_from_utf8(label ? *label : "当前分类");
+}
+
+std::vector<ExportBatch> category_batches(const fs::path& root) {
+    const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER);
+    std::vector<ExportBatch> batches;
+    db::Scope scope;
+    for (const auto& [status, label] : views::STATUS_LABELS)
+        batches.push_back({rows_with_status(scope.conn(), std::string(status)), sorted / path_from_utf8(label)});
+    return batches;
 }
 
 std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids) {

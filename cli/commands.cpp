@@ -9,6 +9,7 @@ void register_commands(CLI::App& app, int& status) {
     register_list(app, status);
     register_stats(app, status);
     register_set(app, status);
+    register_export(app, status);
 }
 
 }  // namespace velmora::cli

@@ -14,5 +14,6 @@ void register_scan(CLI::App& app, int& status);
 void register_list(CLI::App& app, int& status);
 void register_stats(CLI::App& app, int& status);
 void register_set(CLI::App& app, int& status);
+void register_export(CLI::App& app, int& status);
 
 }  // namespace velmora::cli

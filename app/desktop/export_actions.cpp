@@ -9,9 +9,9 @@
 #include "picks.h"
 #include "platform_utils.h"
 #include "qt_text.h"
+#include "source_folders.h"
 #include "text.h"
 #include "user_errors.h"
-#include "views.h"
 
 namespace velmora::desktop {
 
@@ -26,6 +26,15 @@ std::optional<fs::path> DesktopApp::output_root() {
         return std::nullopt;
     }
     const fs::path root = paths::resolve_path(entry, paths::current_platform().home, fs::current_path());
+    try {
+        // Copies among the photos would be scanned as photos and could take a photo's name.
+        sources::SourceFolders::load().check_output(root);
+    } catch (const sources::OutputAmongSources& e) {
+        const UserError error = explain_error(e.what(), QString());
+        dialogs_->error(QStringLiteral("不能导出到这个文件夹"), error.message, error.detail);
+        set_status(error.message);
+        return std::nullopt;
+    }
     fs::create_directories(root);
     return root;
 }
@@ -38,7 +47,7 @@ void DesktopApp::export_checked() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     const std::set<std::int64_t> ids(checked_ids.begin(), checked_ids.end());
-    start_export({{exporting::rows_by_ids(ids), *root / utf8_path("手动勾选")}},
+    start_export({{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
                  [](int copied) { return QStringLiteral("已导出勾选 %1 张，原图未删除。").arg(copied); });
 }
 
@@ -50,10 +59,10 @@ void DesktopApp::export_current_view() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     // The duplicate view's label is "重复去重" too.
-    const std::string_view* label = views::lookup(views::VIEW_LABELS, utf8(view));
-    const QString folder = label ? qs(*label) : QStringLiteral("当前分类");
+    const fs::path target = exporting::view_folder(*root, utf8(view));
+    const QString folder = qs(path_utf8(target.filename()));
     // The listing as last shown: its search and its order.
-    start_export({{rows.all(), *root / utf8_path(utf8(folder))}}, [folder](int copied) {
+    start_export({{rows.all(), target}}, [folder](int copied) {
         return QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied);
     });
 }
@@ -66,7 +75,7 @@ void DesktopApp::export_deduped_all() {
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    start_export({{std::move(keepers), *root / utf8_path("去重后全部")}}, [](int copied) {
+    start_export({{std::move(keepers), *root / utf8_path(exporting::DEDUPED_FOLDER)}}, [](int copied) {
         return QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied);
     });
 }
@@ -74,13 +83,7 @@ void DesktopApp::export_deduped_all() {
 void DesktopApp::export_all_categories() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    const fs::path sorted = *root / utf8_path("按分类整理");
-    std::vector<exporting::ExportBatch> batches;
-    db::Scope scope;
-    for (const auto& [status, label] : views::STATUS_LABELS)
-        batches.push_back(
-            {exporting::rows_with_status(scope.conn(), std::string(status)), sorted / utf8_path(label)});
-    start_export(std::move(batches),
+    start_export(exporting::category_batches(*root),
                  [](int copied) { return QStringLiteral("已按分类导出 %1 张，原图未删除。").arg(copied); });
 }
 
@@ -140,8 +143,11 @@ void DesktopApp::finish_export() {
     set_status(text);
     if (report.failures.empty()) return;
     QStringList items;
-    for (const exporting::ExportFailure& failure : report.failures)
-        items << qs(failure.file) + QStringLiteral("\n    ") + qs(failure.reason);
+    for (const exporting::ExportFailure& failure : report.failures) {
+        const UserError error = explain_error(failure.reason, QStringLiteral("无法复制。"));
+        items << qs(failure.file) + QStringLiteral("\n    ") + error.message + QStringLiteral("\n    ") +
+                     error.detail;
+    }
     dialogs_->show_list(QStringLiteral("部分图片没有导出"),
                         QStringLiteral("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。")
                             .arg(report.failures.size()),

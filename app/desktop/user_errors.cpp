@@ -11,7 +11,13 @@ namespace {
 
 // Engine and system texts that tell the cause, and what to say for them.
 // The first match wins.
-constexpr std::array<std::pair<std::string_view, const char*>, 8> KNOWN = {{
+constexpr std::array<std::pair<std::string_view, const char*>, 12> KNOWN = {{
+    {"lies inside the photo folder",
+     "输出文件夹在原图文件夹里面，导出的副本会混进原图。请选择原图文件夹以外的输出文件夹。"},
+    {"contains the photo folder",
+     "输出文件夹包含原图文件夹，导出的副本会混进原图。请选择原图文件夹以外的输出文件夹。"},
+    {"is one of the catalogued photos", "同名文件是一张原图，没有覆盖它。"},
+    {"is not a copy made by an export", "输出文件夹里已有同名的其他文件，没有覆盖它。"},
     {"folder not found", "找不到原图文件夹，请检查路径是否存在。"},
     {"xdg-open", "系统没有可以打开它的程序（需要 xdg-open）。"},
     {"No such file or directory", "找不到文件或文件夹。"},

@@ -1,7 +1,5 @@
 #include "catalogue_write.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <system_error>
 
 #include "db.h"
+#include "file_moves.h"
 #include "paths.h"
 #include "record_binding.h"
 #include "review.h"
@@ -55,28 +54,6 @@ std::vector<std::string> identifiers(const GroupMap& map, std::size_t count) {
 }
 
 std::string thumbnail_name(std::int64_t id) { return std::to_string(id) + ".jpg"; }
-
-// Renames `from` to `to` unless `to` exists: false then, and nothing moved.
-// Throws the system's error otherwise (EXDEV included).
-bool rename_unless_taken(const fs::path& from, const fs::path& to) {
-    int result = -1;
-#ifdef RENAME_NOREPLACE
-    result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && errno != EINVAL && errno != ENOSYS) {
-        if (errno == EEXIST) return false;
-        throw fs::filesystem_error("cannot place thumbnail", from, to, last_error());
-    }
-#endif
-    // Where the flag is unknown, a hard link is the move that never replaces.
-    if (result != 0) {
-        if (::link(from.c_str(), to.c_str()) != 0) {
-            if (errno == EEXIST) return false;
-            throw fs::filesystem_error("cannot place thumbnail", from, to, last_error());
-        }
-        ::unlink(from.c_str());
-    }
-    return true;
-}
 
 // Moves a staged thumbnail to `to` unless that name is taken (false). The
 // thumbnail folder may be a link to another disk, where only a copy works;

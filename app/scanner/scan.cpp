@@ -18,6 +18,7 @@
 #include "paths.h"
 #include "record.h"
 #include "scan_lock.h"
+#include "source_folders.h"
 
 namespace velmora::scanner {
 
@@ -157,7 +158,10 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     if (writing) writing->store(true);
     if (stop_requested(stop)) throw ScanStopped();
     replace_catalogue(g.records, g.thumbnails, groups,
-                      [&](SQLite::Database& conn) { hand_decisions::reattach(conn, g.records, kept); });
+                      [&](SQLite::Database& conn) {
+                          hand_decisions::reattach(conn, g.records, kept);
+                          sources::record_scan_source(conn, root, recursive);
+                      });
 
     ScanSummary summary;
     summary.total = static_cast<int>(g.records.size());

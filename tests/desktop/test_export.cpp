@@ -167,6 +167,41 @@ private Q_SLOTS:
         }
     }
 
+    // Copies among the photos would be scanned as photos next time, and could
+    // take a photo's name: every action that uses the output folder refuses it.
+    void output_folder_among_the_photos_is_refused_with_a_reason() {
+        const qint64 id = insert_file_row(src(), "a.jpg");
+        insert_file_row(src(), "0001_a.jpg");
+        auto app = make_app();
+        app->toggle_checked(id);
+        using Export = void (DesktopApp::*)();
+        struct Case {
+            fs::path output;
+            QString reason;
+        };
+        const Case cases[] = {
+            {src() / "out", "输出文件夹在原图文件夹里面，导出的副本会混进原图。请选择原图文件夹以外的输出文件夹。"},
+            {src().parent_path(),
+             "输出文件夹包含原图文件夹，导出的副本会混进原图。请选择原图文件夹以外的输出文件夹。"},
+        };
+        for (const Case& c : cases) {
+            for (Export action : {&DesktopApp::export_checked, &DesktopApp::export_current_view,
+                                  &DesktopApp::export_deduped_all, &DesktopApp::export_all_categories}) {
+                dialogs_->shown.clear();
+                app->output_var->setText(QString::fromStdString(c.output.string()));
+                (app.get()->*action)();
+                QCOMPARE(dialogs_->shown.size(), 1);
+                QVERIFY2(dialogs_->shown[0].startsWith("error:不能导出到这个文件夹:" + c.reason),
+                         qPrintable(dialogs_->shown[0]));
+                QCOMPARE(app->status_label->text(), c.reason);
+                QVERIFY(app->export_row->isHidden());
+            }
+        }
+        QVERIFY(!fs::exists(src() / "out"));
+        QCOMPARE(files_in(src()), QStringList({"0001_a.jpg", "a.jpg"}));
+        QCOMPARE(read_text(src() / "0001_a.jpg"), std::string("0001_a.jpg"));
+    }
+
     void export_current_view_copies_the_listing_into_the_view_label() {
         insert_file_row(src(), "beach.jpg", "selected", 80);
         insert_file_row(src(), "beach_weak.jpg", "weak", 60);
