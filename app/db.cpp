@@ -56,8 +56,7 @@ CREATE TABLE IF NOT EXISTS exported_copies (
     path TEXT PRIMARY KEY,
     device INTEGER NOT NULL,
     inode INTEGER NOT NULL,
-    size_bytes INTEGER NOT NULL,
-    mtime_ns INTEGER NOT NULL
+    birth_ns INTEGER NOT NULL
 ))sql";
 
 struct Migration {

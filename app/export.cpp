@@ -102,7 +102,8 @@ std::vector<ExportBatch> category_batches(const fs::path& root) {
     std::vector<ExportBatch> batches;
     db::Scope scope;
     for (const auto& [status, label] : views::STATUS_LABELS)
-        batches.push_back({rows_with_status(scope.conn(), std::string(status)), sorted / path_from_utf8(label)});
+        batches.push_back(
+            {rows_with_status(scope.conn(), std::string(status)), sorted / path_from_utf8(label)});
     return batches;
 }
 

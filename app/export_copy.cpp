@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,9 +124,9 @@ void write_all(int fd, const char* data, std::size_t size, const fs::path& targe
 
 // Fills `temp` with the content of `in` (the open `source`), its extended
 // attributes, times and permission bits, whose status `st` was read before
-// the first read moved the access time, and makes it durable before it may
-// take the place of an earlier copy.
-void fill(const Temporary& temp, int in, const fs::path& source, const struct stat& st, const fs::path& target) {
+// the first read moved the access time.
+void fill(const Temporary& temp, int in, const fs::path& source, const struct stat& st,
+          const fs::path& target) {
     std::vector<char> block(BLOCK);
     for (;;) {
         const ssize_t got = ::read(in, block.data(), block.size());
@@ -142,8 +145,6 @@ void fill(const Temporary& temp, int in, const fs::path& source, const struct st
 #endif
     if (::futimens(temp.fd(), times) != 0) fail("cannot set the times of", target);
     if (::fchmod(temp.fd(), st.st_mode & 07777) != 0) fail("cannot set the permissions of", target);
-    // A full disk or a failing device may only say so here.
-    if (::fsync(temp.fd()) != 0) fail("cannot write the copy", target);
 }
 
 bool same_content(const fs::path& a, const fs::path& b) {
@@ -163,38 +164,55 @@ bool same_content(const fs::path& a, const fs::path& b) {
     return x.eof() && y.eof();
 }
 
-// What a regular file is now: device, inode, size, modification time.
+// Which file a regular file is: device, inode and, where the system keeps
+// it, its birth time, which tells a new file apart from an old one that
+// had the same inode number (file systems reuse them quickly).
 struct Stamp {
-    std::int64_t device, inode, size, mtime_ns;
+    std::int64_t device, inode, birth_ns;
     bool operator==(const Stamp&) const = default;
 };
 
 std::optional<Stamp> stamp_of(const fs::path& file) {
+#ifdef __linux__
+    struct statx st {};
+    if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &st) !=
+            0 ||
+        !S_ISREG(st.stx_mode))
+        return std::nullopt;
+    const std::int64_t birth = (st.stx_mask & STATX_BTIME)
+                                   ? std::int64_t{st.stx_btime.tv_sec} * 1'000'000'000 + st.stx_btime.tv_nsec
+                                   : 0;
+    return Stamp{static_cast<std::int64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)),
+                 static_cast<std::int64_t>(st.stx_ino), birth};
+#else
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 #ifdef __APPLE__
-    const timespec& mtime = st.st_mtimespec;
+    const std::int64_t birth =
+        std::int64_t{st.st_birthtimespec.tv_sec} * 1'000'000'000 + st.st_birthtimespec.tv_nsec;
 #else
-    const timespec& mtime = st.st_mtim;
+    const std::int64_t birth = 0;
 #endif
-    return Stamp{static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-                 static_cast<std::int64_t>(st.st_size),
-                 static_cast<std::int64_t>(mtime.tv_sec) * 1'000'000'000 + mtime.tv_nsec};
+    return Stamp{static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino), birth};
+#endif
 }
 
 // Puts the finished copy at `target`. What may stand there already: an
 // earlier copy of ours, or a regular file of the same content (which loses
 // nothing); never a photo, and nothing else either.
-void place(Temporary& temp, const fs::path& source, const fs::path& target, const sources::SourceFolders& photos,
-           MadeCopies& copies) {
+void place(Temporary& temp, const fs::path& source, const fs::path& target,
+           const sources::SourceFolders& photos, MadeCopies& copies) {
     if (!rename_unless_taken(temp.path(), target)) {
         if (photos.is_source_file(target))
-            throw std::runtime_error(utf8_of(target) +
-                                     " is one of the catalogued photos, so the copy was not put in its place");
+            throw std::runtime_error(
+                utf8_of(target) + " is one of the catalogued photos, so the copy was not put in its place");
         if (!copies.made(target) && !(stamp_of(target) && same_content(target, source)))
             throw std::runtime_error(utf8_of(target) +
                                      " is already there and is not a copy made by an export, so it was left "
                                      "as it is");
+        // Only an earlier copy is at stake here: the new one must be on
+        // the disk before it takes its place.
+        if (::fsync(temp.fd()) != 0) fail("cannot write the copy", target);
         fs::rename(temp.path(), target);
     }
     temp.placed();
@@ -208,10 +226,10 @@ bool MadeCopies::made(const fs::path& target) {
     if (!now) return false;
     try {
         SQLite::Statement q(scope_.conn(),
-                            "SELECT device, inode, size_bytes, mtime_ns FROM exported_copies WHERE path = ?");
+                            "SELECT device, inode, birth_ns FROM exported_copies WHERE path = ?");
         q.bind(1, utf8_of(target));
-        return q.executeStep() && Stamp{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(),
-                                        q.getColumn(2).getInt64(), q.getColumn(3).getInt64()} == *now;
+        return q.executeStep() &&
+               Stamp{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64()} == *now;
     } catch (const SQLite::Exception&) {
         return false;
     }
@@ -222,13 +240,12 @@ void MadeCopies::remember(const fs::path& target) {
     if (!now) return;
     try {
         SQLite::Statement insert(scope_.conn(),
-                                 "INSERT OR REPLACE INTO exported_copies (path, device, inode, size_bytes, mtime_ns) "
-                                 "VALUES (?, ?, ?, ?, ?)");
+                                 "INSERT OR REPLACE INTO exported_copies (path, device, inode, birth_ns) "
+                                 "VALUES (?, ?, ?, ?)");
         insert.bind(1, utf8_of(target));
         insert.bind(2, now->device);
         insert.bind(3, now->inode);
-        insert.bind(4, now->size);
-        insert.bind(5, now->mtime_ns);
+        insert.bind(4, now->birth_ns);
         insert.exec();
     } catch (const SQLite::Exception&) {
     }

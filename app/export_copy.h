@@ -12,8 +12,8 @@
 namespace velmora::exporting {
 
 // The copies exports have made, remembered in the catalogue by path and by
-// what the file was then (device, inode, size, modification time), so that a
-// later export knows which files it may replace.
+// which file it was (device, inode, birth time), so that a later export
+// knows which files it may replace: its own copies, edited since or not.
 class MadeCopies {
 public:
     bool made(const std::filesystem::path& target);

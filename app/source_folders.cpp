@@ -107,8 +107,8 @@ void SourceFolders::check_output(const fs::path& output) const {
         const auto id = identity_of(at);
         if (!id) return true;
         if (const auto hit = inside_.find(*id); hit != inside_.end())
-            throw OutputAmongSources("the output folder " + utf8_of(output) + " lies inside the photo folder " +
-                                     utf8_of(hit->second));
+            throw OutputAmongSources("the output folder " + utf8_of(output) +
+                                     " lies inside the photo folder " + utf8_of(hit->second));
         return true;
     });
     if (const auto id = identity_of(output))

@@ -46,7 +46,8 @@ void register_export(CLI::App& app, int& status) {
                      ->check(CLI::IsMember(keys))
                      ->capture_default_str();
     auto* search = cmd->add_option("--search", opts->search, "File-name search text, as with --view");
-    auto* deduped = cmd->add_flag("--deduped", opts->deduped, "The best of every group and every single photo");
+    auto* deduped =
+        cmd->add_flag("--deduped", opts->deduped, "The best of every group and every single photo");
     cmd->add_flag("--by-status", opts->by_status, "Every photo, into one folder per verdict")
         ->excludes(view, search, deduped);
     deduped->excludes(view, search);
@@ -60,12 +61,14 @@ void register_export(CLI::App& app, int& status) {
         const exporting::ExportReport report = exporting::copy_batches(batches_of(*opts, root));
         if (opts->json) {
             nlohmann::ordered_json failures = nlohmann::ordered_json::array();
-            for (const auto& f : report.failures) failures.push_back({{"file", f.file}, {"reason", f.reason}});
+            for (const auto& f : report.failures)
+                failures.push_back({{"file", f.file}, {"reason", f.reason}});
             std::cout << dump_json({{"copied", report.copied}, {"failures", failures}}) << "\n";
         } else {
             std::cout << "copied " << report.copied << " photos into " << utf8_of(root)
                       << " (the originals are untouched)\n";
-            for (const auto& f : report.failures) std::cerr << "not copied: " << f.file << ": " << f.reason << "\n";
+            for (const auto& f : report.failures)
+                std::cerr << "not copied: " << f.file << ": " << f.reason << "\n";
         }
         status = report.failures.empty() ? 0 : 1;
     });
