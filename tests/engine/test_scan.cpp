@@ -720,3 +720,55 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     EXPECT_EQ(scan_folder(src_.string()).hand_kept, 0);
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
 }
+
+TEST_F(Scan, HandDecisionsAreForgottenOnlyByAScanThatReplacesTheCatalogue) {
+    three_images();
+    scan_folder(src_.string());
+    const auto scan_a = verdict_of("a.jpg");
+    const std::string hand = scan_a.first == "waste" ? "selected" : "waste";
+    hand_decisions::set_status(id_of("a.jpg"), hand);
+    scanner::ScanOptions forgetting;
+    forgetting.forget_hand_decisions = true;
+
+    std::atomic<bool> stop{true};
+    struct Case {
+        const char* what;
+        std::function<void()> scan;
+    };
+    const Case failing[] = {
+        {"missing folder", [&] { scanner::scan_folder_with((src_ / "missing").string(), forgetting); }},
+        {"another scan holds the data folder",
+         [&] {
+             const ScanLock other(paths::locations().DATA_DIR);
+             scanner::scan_folder_with(src_.string(), forgetting);
+         }},
+        {"stopped",
+         [&] {
+             scanner::ScanOptions stopped = forgetting;
+             stopped.stop = &stop;
+             scanner::scan_folder_with(src_.string(), stopped);
+         }},
+        // Last: the refusal stays until it is dropped below.
+        {"write refused",
+         [&] {
+             refuse_inserting("c.jpg");
+             scanner::scan_folder_with(src_.string(), forgetting);
+         }},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.what);
+        EXPECT_ANY_THROW(c.scan());
+        EXPECT_EQ(verdict_of("a.jpg").first, hand);
+        EXPECT_TRUE(hand_decisions::record_of(id_of("a.jpg")));
+    }
+    {
+        db::Scope scope;
+        scope.conn().exec("DROP TRIGGER refuse");
+    }
+
+    const auto summary = scanner::scan_folder_with(src_.string(), forgetting);
+    EXPECT_EQ(summary.hand_forgotten, 1);
+    EXPECT_EQ(summary.hand_kept, 0);
+    EXPECT_EQ(verdict_of("a.jpg"), scan_a);
+    EXPECT_FALSE(hand_decisions::record_of(id_of("a.jpg")));
+}
