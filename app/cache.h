@@ -6,7 +6,8 @@
 // answered from the cache. The change time moves with every write and cannot
 // be set back, so a file whose only difference is its change time (an edit
 // that kept size and modification time, or a mere chmod) is answered only when
-// its SHA-256 is still the cached one. The cache is only ever an accelerator:
+// its SHA-256 is still the cached one; so is an entry stored while its change
+// time was too recent to trust. The cache is only ever an accelerator:
 // whatever goes wrong with it (damage, a wrong layout, a full disk) costs
 // speed, never a result.
 #pragma once
