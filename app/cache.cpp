@@ -23,6 +23,9 @@
 #include <utility>
 
 #include "paths.h"
+#include "scanner/errors.h"
+#include "scanner/fingerprint.h"
+#include "scanner/image_library.h"
 #include "scanner/record_binding.h"
 
 namespace velmora::cache {
@@ -33,12 +36,12 @@ namespace {
 
 // Bump whenever the table layout changes or the analysis would give another
 // record for the same file: older caches are then discarded, not trusted.
-constexpr int CACHE_FORMAT = 1;
+constexpr int CACHE_FORMAT = 2;
 // Marks the file as this program's cache ("VLMC").
 constexpr int APPLICATION_ID = 0x564c4d43;
-// A file changed this shortly before its analysis is not kept: a second
-// change within one tick of a coarse file-system clock (up to 2 s) could
-// leave size, time and inode as they were.
+// A file changed this shortly before its analysis is not kept, and a change
+// time this recent is not trusted: a second change within one tick of a
+// coarse file-system clock (up to 2 s) could leave the whole key as it was.
 constexpr std::int64_t SETTLE_NS = 2'000'000'000;
 // New entries are written in batches: few commits, little memory.
 constexpr std::size_t BATCH = 32;
@@ -54,6 +57,7 @@ CREATE TABLE IF NOT EXISTS entries (
     size_bytes INTEGER NOT NULL,
     mtime_ns INTEGER NOT NULL,
     inode INTEGER NOT NULL,
+    ctime_ns INTEGER NOT NULL,
     seen_at INTEGER NOT NULL,
     name TEXT NOT NULL,
     ext TEXT NOT NULL,
@@ -79,14 +83,14 @@ CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
 
 // The record columns, in the order both statements below use.
 constexpr const char* RECORD_COLUMNS =
-    "size_bytes, mtime_ns, inode, name, ext, width, height, sha256, dhash, blur_score, brightness, "
+    "size_bytes, mtime_ns, inode, ctime_ns, name, ext, width, height, sha256, dhash, blur_score, brightness, "
     "contrast, saturation, quality_score, category, review_status, tags, star_rating, thumb_width, "
     "thumb_height, thumb";
 constexpr std::array RECORD_TYPES = {
-    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,  SQLITE_TEXT,  SQLITE_INTEGER,
-    SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_TEXT,    SQLITE_FLOAT, SQLITE_FLOAT, SQLITE_FLOAT,
-    SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,  SQLITE_INTEGER,
-    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
+    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,  SQLITE_TEXT,
+    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_TEXT,    SQLITE_FLOAT, SQLITE_FLOAT,
+    SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,
+    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
 
 std::string find_sql() { return std::string("SELECT ") + RECORD_COLUMNS + " FROM entries WHERE path = ?"; }
 
@@ -123,9 +127,25 @@ bool is_lower_hex(const std::string& text, std::size_t length) {
            });
 }
 
-bool is_jpeg(const std::vector<unsigned char>& bytes) {
+bool has_jpeg_ends(const std::vector<unsigned char>& bytes) {
     return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
            bytes.back() == 0xD9;
+}
+
+// Whether `bytes` are a whole JPEG of width x height: its start and end
+// markers, and a header that the JPEG loader reads as that size. Only the
+// header is read; no pixel is decoded.
+bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height) {
+    if (!has_jpeg_ends(bytes)) return false;
+    scanner::ensure_image_library();
+    VipsImage* header = nullptr;
+    if (vips_jpegload_buffer(const_cast<unsigned char*>(bytes.data()), bytes.size(), &header, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    const bool fits = vips_image_get_width(header) == width && vips_image_get_height(header) == height;
+    g_object_unref(header);
+    return fits;
 }
 
 // An entry that could only have come from the analysis of this very file.
@@ -133,8 +153,31 @@ bool plausible(const ImageRecord& r, const fs::path& file, const FileKey& key) {
     static const std::unordered_set<std::string> statuses = {"selected", "weak", "empty", "waste"};
     return r.name == file.filename().string() && r.size_bytes == key.size && r.width > 0 && r.height > 0 &&
            is_lower_hex(r.sha256, 64) && is_lower_hex(r.dhash, 16) && statuses.contains(r.review_status) &&
-           r.star_rating >= 1 && r.star_rating <= 5 && r.thumb_width > 0 && r.thumb_height > 0 &&
-           is_jpeg(r._thumb);
+           r.star_rating >= 1 && r.star_rating <= 5 && is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
+}
+
+// Size, modification time and inode: what an edit changes unless it sets
+// them back on purpose.
+bool same_version(const FileKey& a, const FileKey& b) {
+    return a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode == b.inode;
+}
+
+// The key an entry is stored under: the file's, except for a change time too
+// recent to trust, which is stored as 0 (no file's), so that the next scan
+// checks the content before it answers from the entry.
+FileKey key_to_store(FileKey key, std::int64_t started) {
+    if (key.ctime_ns >= started - SETTLE_NS) key.ctime_ns = 0;
+    return key;
+}
+
+// Whether the file's bytes still hash to `sha256`. A file that cannot be
+// read is not taken for the cached one; its analysis then tells why.
+bool still_holds(const fs::path& file, const std::string& sha256) {
+    try {
+        return scanner::sha256_file(file) == sha256;
+    } catch (const scanner::ImageIOError&) {
+        return false;
+    }
 }
 
 std::int64_t now_ns() {
@@ -183,12 +226,16 @@ std::optional<FileKey> file_key(const fs::path& file) {
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
 #if defined(__APPLE__)
     const auto& mtime = st.st_mtimespec;
+    const auto& ctime = st.st_ctimespec;
 #else
     const auto& mtime = st.st_mtim;
+    const auto& ctime = st.st_ctim;
 #endif
-    return FileKey{static_cast<std::int64_t>(st.st_size),
-                   static_cast<std::int64_t>(mtime.tv_sec) * 1'000'000'000 + mtime.tv_nsec,
-                   static_cast<std::uint64_t>(st.st_ino)};
+    const auto ns = [](const auto& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return FileKey{static_cast<std::int64_t>(st.st_size), ns(mtime), static_cast<std::uint64_t>(st.st_ino),
+                   ns(ctime)};
 #endif
 }
 
@@ -281,9 +328,16 @@ struct AnalysisCache::Store {
         }
     }
 
-    std::optional<ImageRecord> lookup(const fs::path& file, const FileKey& key) {
+    // The entry of `file` when its size, modification time and inode are
+    // those of `key`, with the change time it was stored with.
+    struct Candidate {
+        ImageRecord record;
+        std::int64_t ctime_ns = 0;
+    };
+
+    std::optional<Candidate> lookup(const fs::path& file, const FileKey& key) {
         std::lock_guard lock(mutex);
-        std::optional<ImageRecord> hit;
+        std::optional<Candidate> hit;
         guarded([&] {
             find->reset();
             find->bind(1, file.string());
@@ -294,8 +348,8 @@ struct AnalysisCache::Store {
             int c = 0;
             const auto next = [&] { return find->getColumn(c++); };
             const FileKey stored{next().getInt64(), next().getInt64(),
-                                 static_cast<std::uint64_t>(next().getInt64())};
-            if (stored != key) return;
+                                 static_cast<std::uint64_t>(next().getInt64()), next().getInt64()};
+            if (!same_version(stored, key)) return;
             ImageRecord r;
             r.path = file.string();
             r.size_bytes = stored.size;
@@ -320,11 +374,17 @@ struct AnalysisCache::Store {
             const auto* bytes = static_cast<const unsigned char*>(thumb.getBlob());
             r._thumb.assign(bytes, bytes + thumb.getBytes());
             if (!plausible(r, file, key)) throw Damaged();
-            hits.push_back(r.path);
-            hit = std::move(r);
+            hit = Candidate{std::move(r), stored.ctime_ns};
         });
         if (find) find->reset();
         return hit;
+    }
+
+    // Notes that the entry of `file` answered this scan, to be stored with
+    // the change time `ctime_ns` from now on.
+    void served(const fs::path& file, std::int64_t ctime_ns) {
+        std::lock_guard lock(mutex);
+        hits.emplace_back(file.string(), ctime_ns);
     }
 
     void keep(const fs::path& file, const FileKey& key, const ImageRecord& record) {
@@ -349,6 +409,7 @@ struct AnalysisCache::Store {
             insert.bind(++c, key.size);
             insert.bind(++c, key.mtime_ns);
             insert.bind(++c, static_cast<std::int64_t>(key.inode));
+            insert.bind(++c, key.ctime_ns);
             insert.bind(++c, r.name);
             insert.bind(++c, r.ext);
             bind_measures(insert, c, r);
@@ -393,10 +454,11 @@ struct AnalysisCache::Store {
         guarded([&] {
             SQLite::Transaction t(*db);
             insert_pending();
-            SQLite::Statement seen(*db, "UPDATE entries SET seen_at = ? WHERE path = ?");
-            for (const auto& path : hits) {
+            SQLite::Statement seen(*db, "UPDATE entries SET seen_at = ?, ctime_ns = ? WHERE path = ?");
+            for (const auto& [path, ctime_ns] : hits) {
                 seen.bind(1, stamp);
-                seen.bind(2, path);
+                seen.bind(2, ctime_ns);
+                seen.bind(3, path);
                 seen.exec();
                 seen.reset();
             }
@@ -429,7 +491,7 @@ struct AnalysisCache::Store {
     const bool recursive;
     const std::int64_t stamp;  // `seen_at` of the entries this scan saw
     std::unordered_set<std::string> listed;
-    std::vector<std::string> hits;
+    std::vector<std::pair<std::string, std::int64_t>> hits;  // path, change time to store
     std::vector<Pending> pending;
 };
 
@@ -443,11 +505,18 @@ ImageRecord AnalysisCache::analyse(const fs::path& file, const Analyser& analyse
     // gives a later time than one that is SETTLE_NS older than this.
     const std::int64_t started = now_ns();
     const auto key = file_key(file);
-    if (key)
-        if (auto hit = store_->lookup(file, *key)) return std::move(*hit);
+    if (key) {
+        auto hit = store_->lookup(file, *key);
+        // A moved change time alone may be a chmod, or an edit that set the
+        // modification time back: the content decides.
+        if (hit && (hit->ctime_ns == key->ctime_ns || still_holds(file, hit->record.sha256))) {
+            store_->served(file, key_to_store(*key, started).ctime_ns);
+            return std::move(hit->record);
+        }
+    }
     ImageRecord record = analyser(file);
     if (key && key->mtime_ns < started - SETTLE_NS && record.size_bytes == key->size && file_key(file) == key)
-        store_->keep(file, *key, record);
+        store_->keep(file, key_to_store(*key, started), record);
     return record;
 }
 

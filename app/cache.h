@@ -2,9 +2,14 @@
 // in the data folder so that a rescan decodes only what changed.
 //
 // An entry is keyed by the file's absolute path, size, modification time (in
-// nanoseconds) and inode; a file whose key is unchanged is answered from the
-// cache. The cache is only ever an accelerator: whatever goes wrong with it
-// (damage, a wrong layout, a full disk) costs speed, never a result.
+// nanoseconds), inode and change time; a file whose key is unchanged is
+// answered from the cache. The change time moves with every write and cannot
+// be set back, so a file whose only difference is its change time (an edit
+// that kept size and modification time, or a mere chmod) is answered only when
+// its SHA-256 is still the cached one; so is an entry stored while its change
+// time was too recent to trust. The cache is only ever an accelerator:
+// whatever goes wrong with it (damage, a wrong layout, a full disk) costs
+// speed, never a result.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,7 @@ struct FileKey {
     std::int64_t size = 0;
     std::int64_t mtime_ns = 0;
     std::uint64_t inode = 0;
+    std::int64_t ctime_ns = 0;  // inode change time; 0 where the system has none
     bool operator==(const FileKey&) const = default;
 };
 
@@ -49,8 +55,9 @@ public:
     ~AnalysisCache();
 
     // The record of `file` (thumbnail included) from the cache when its key
-    // is unchanged; otherwise `analyser`'s, which is then kept. Safe to call
-    // from several threads at once.
+    // is unchanged, or when only its change time moved and its content is
+    // still the cached one; otherwise `analyser`'s, which is then kept. Safe
+    // to call from several threads at once.
     scanner::ImageRecord analyse(const fs::path& file, const Analyser& analyser);
 
 private:

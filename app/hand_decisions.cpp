@@ -236,6 +236,11 @@ void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& r
     }
 }
 
+int forget_all(SQLite::Database& conn) {
+    ensure_table(conn);
+    return conn.exec("DELETE FROM hand_decisions");
+}
+
 int clear_all() {
     db::Scope scope;
     auto& conn = scope.conn();
@@ -248,7 +253,7 @@ int clear_all() {
         "WHERE h.image_id = images.id AND h.path = images.path AND h.sha256 = images.sha256) "
         "WHERE EXISTS (SELECT 1 FROM hand_decisions h "
         "WHERE h.image_id = images.id AND h.path = images.path AND h.sha256 = images.sha256)");
-    return conn.exec("DELETE FROM hand_decisions");
+    return forget_all(conn);
 }
 
 }  // namespace velmora::hand_decisions

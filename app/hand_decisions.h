@@ -82,6 +82,11 @@ std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records);
 void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
               const std::vector<Reapplied>& kept);
 
+// Inside a scan's catalogue write, on its connection, in place of reattach
+// (and with nothing reapplied): forgets every remembered decision, so a scan
+// that fails or is stopped forgets none. Returns how many it forgot.
+int forget_all(SQLite::Database& conn);
+
 // Forgets every remembered decision and gives the catalogue rows they were
 // made on the scan's verdicts and stars back. Returns how many it forgot.
 int clear_all();

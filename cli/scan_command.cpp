@@ -8,7 +8,6 @@
 #include <string>
 
 #include "commands.h"
-#include "hand_decisions.h"
 #include "row_output.h"
 #include "scanner/scan.h"
 
@@ -91,15 +90,19 @@ void register_scan(CLI::App& app, int& status) {
     cmd->add_flag("--recursive", opts->recursive, "Include sub-folders");
     cmd->add_flag("--json", opts->json, "Print the summary as JSON");
     cmd->add_flag("--forget-hand-decisions", opts->forget_hand,
-                  "First forget every verdict and star set by hand (they survive rescans otherwise)");
+                  "Forget every verdict and star set by hand (they survive rescans otherwise); only a "
+                  "scan that replaces the catalogue forgets them");
     cmd->callback([opts, &status] {
-        if (opts->forget_hand) std::cerr << "forgot " << hand_decisions::clear_all() << " hand decisions\n";
         StopOnInterrupt interrupt;
-        scanner::ScanProgress progress;
-        if (isatty(STDERR_FILENO)) progress = draw_progress;
+        scanner::ScanOptions scan;
+        scan.similar_threshold = opts->threshold;
+        scan.recursive = opts->recursive;
+        if (isatty(STDERR_FILENO)) scan.progress = draw_progress;
+        scan.stop = &stop_requested;
+        scan.forget_hand_decisions = opts->forget_hand;
         try {
-            const scanner::ScanSummary summary = scanner::scan_folder(
-                opts->folder, opts->threshold, opts->recursive, progress, &stop_requested);
+            const scanner::ScanSummary summary = scanner::scan_folder_with(opts->folder, scan);
+            if (opts->forget_hand) std::cerr << "forgot " << summary.hand_forgotten << " hand decisions\n";
             print_summary(summary, opts->json);
             status = 0;
             if (summary.total == 0 && !summary.failed.empty()) {

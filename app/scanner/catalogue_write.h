@@ -25,8 +25,9 @@ using StagedFile = std::string;
 // thumbnails until the catalogue is written, so that the scan keeps only
 // small records in memory. Removed with whatever is still in it when the
 // object goes. Made under the scan lock, which proves that the staging
-// folders and half-placed thumbnails of earlier scans belong to scans that
-// died: they are cleared first.
+// folders, half-placed thumbnails and placement journal of earlier scans
+// belong to scans that died: they are cleared first, the journal's
+// thumbnails that no row names included.
 class ThumbnailStaging {
 public:
     explicit ThumbnailStaging(const ScanLock& held);
@@ -48,8 +49,10 @@ private:
 // its thumbnail goes in under that name before the commit without ever
 // replacing a file; the new files are taken out again if anything fails. Once
 // the commit has succeeded, the thumbnails of the replaced rows are removed
-// and no other file. `also`, when given, runs on the same connection after the
-// inserts and inside the same transaction.
+// and no other file. Every thumbnail put in or to be taken out is written to
+// a journal first, which goes once all is done, so that the next scan can
+// finish the work of a write killed on the way. `also`, when given, runs on
+// the same connection after the inserts and inside the same transaction.
 void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
                        const Grouping& groups, const std::function<void(SQLite::Database&)>& also = {});
 

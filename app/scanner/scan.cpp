@@ -122,9 +122,8 @@ void sort_by_name(Gathered& g) {
 
 }  // namespace
 
-ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool recursive,
-                        const ScanProgress& progress, const std::atomic<bool>* stop,
-                        std::atomic<bool>* writing) {
+ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
+    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand] = options;
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
     const ScanLock lock(paths::locations().DATA_DIR);
@@ -150,18 +149,23 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     files.shrink_to_fit();
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);
-    // Verdicts and stars the user set by hand outlive the rescan of their file.
-    const auto kept = hand_decisions::reapply(g.records);
+    // Verdicts and stars the user set by hand outlive the rescan of their
+    // file, unless this scan is to forget them.
+    const auto kept =
+        forget_hand ? std::vector<hand_decisions::Reapplied>{} : hand_decisions::reapply(g.records);
     // Last chance to stop: from here on the catalogue is being replaced. The
     // flag goes up before the check, so a stop that misses the check is
     // always seen to have come too late.
     if (writing) writing->store(true);
     if (stop_requested(stop)) throw ScanStopped();
-    replace_catalogue(g.records, g.thumbnails, groups,
-                      [&](SQLite::Database& conn) {
-                          hand_decisions::reattach(conn, g.records, kept);
-                          sources::record_scan_source(conn, root, recursive);
-                      });
+    int forgotten = 0;
+    replace_catalogue(g.records, g.thumbnails, groups, [&](SQLite::Database& conn) {
+        if (forget_hand)
+            forgotten = hand_decisions::forget_all(conn);
+        else
+            hand_decisions::reattach(conn, g.records, kept);
+        sources::record_scan_source(conn, root, recursive);
+    });
 
     ScanSummary summary;
     summary.total = static_cast<int>(g.records.size());
@@ -170,7 +174,14 @@ ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool r
     summary.similar_groups = distinct_ids(groups.similar);
     summary.failed = std::move(g.failed);
     summary.hand_kept = static_cast<int>(kept.size());
+    summary.hand_forgotten = forgotten;
     return summary;
+}
+
+ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool recursive,
+                        const ScanProgress& progress, const std::atomic<bool>* stop,
+                        std::atomic<bool>* writing) {
+    return scan_folder_with(folder, {similar_threshold, recursive, progress, stop, writing});
 }
 
 }  // namespace velmora::scanner

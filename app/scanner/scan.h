@@ -15,7 +15,8 @@ struct ScanSummary {
     int name_groups = 0;
     int similar_groups = 0;
     std::vector<std::string> failed;
-    int hand_kept = 0;  // files whose hand-set verdict or stars were put back
+    int hand_kept = 0;       // files whose hand-set verdict or stars were put back
+    int hand_forgotten = 0;  // hand decisions forgotten at the scan's request
 };
 
 // Thrown when the stop flag ended a scan; nothing was written.
@@ -27,12 +28,28 @@ public:
 // Called on the scanning thread as outcomes arrive: (files done, files total).
 using ScanProgress = std::function<void(int done, int total)>;
 
+// Everything a scan takes besides its folder.
+struct ScanOptions {
+    int similar_threshold = 5;
+    bool recursive = false;
+    ScanProgress progress;
+    const std::atomic<bool>* stop = nullptr;
+    std::atomic<bool>* writing = nullptr;
+    // Forget every verdict and star set by hand instead of putting them back,
+    // in the transaction that replaces the catalogue: a scan that fails or is
+    // stopped forgets nothing.
+    bool forget_hand_decisions = false;
+};
+
 // Only one scan at a time uses a data folder: while another holds it, this
 // one throws ScanBusy (scan_lock.h) before it lists or analyses anything.
 // `writing`, when given, is raised just before the stop flag's last check,
 // after which the catalogue is replaced. A caller that raises the stop flag
 // and then finds `writing` down knows that nothing will be written; one that
 // finds it up must let the scan end to keep rows and thumbnails together.
+ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options);
+
+// scan_folder_with these options; the window's scan function has this shape.
 ScanSummary scan_folder(const std::string& folder, int similar_threshold = 5, bool recursive = false,
                         const ScanProgress& progress = {}, const std::atomic<bool>* stop = nullptr,
                         std::atomic<bool>* writing = nullptr);

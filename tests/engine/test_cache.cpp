@@ -14,8 +14,10 @@
 
 #include "cache.h"
 #include "db.h"
+#include "hand_decisions.h"
 #include "image_fixtures.h"
 #include "paths.h"
+#include "scanner/fingerprint.h"
 #include "scanner/record.h"
 #include "scanner/scan.h"
 #include "temp_data_dir.h"
@@ -37,6 +39,32 @@ void write_photo(const fs::path& path, int seed) {
     auto image = test_support::pattern_image(64 + seed, 48);
     test_support::write_image(path, image, test_support::Format::jpeg);
     fs::last_write_time(path, fs::file_time_type::clock::now() - 1h);
+}
+
+// Rewrites `path` in place (same inode) with the JPEG of `image`, padded by
+// a comment segment to the file's old size, and sets its modification time
+// back, as `dd conv=notrunc` and `touch -d` would: only the change time
+// tells the edit.
+void rewrite_in_place(const fs::path& path, const scanner::Image& image) {
+    const fs::path scratch = path.string() + ".new";
+    test_support::write_image(scratch, image, test_support::Format::jpeg);
+    std::string bytes = test_support::read_bytes(scratch);
+    fs::remove(scratch);
+    const std::size_t size = fs::file_size(path);
+    ASSERT_LE(bytes.size() + 4, size) << "the new picture must be smaller";
+    ASSERT_LE(size - bytes.size(), 65537u);
+    // FF FE, then a length that counts its own two bytes and the text.
+    const std::size_t length = size - bytes.size() - 2;
+    const std::string comment = std::string("\xFF\xFE") + static_cast<char>(length >> 8) +
+                                static_cast<char>(length & 0xFF) + std::string(length - 2, ' ');
+    bytes.insert(2, comment);
+    const auto time = fs::last_write_time(path);
+    test_support::write_bytes(path, bytes);
+    fs::last_write_time(path, time);
+}
+
+bool same_size_time_and_inode(const cache::FileKey& a, const cache::FileKey& b) {
+    return a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode == b.inode;
 }
 
 std::vector<std::string> cached_paths() {
@@ -124,6 +152,9 @@ TEST_F(Cache, ChangedKeyIsAnalysedAgain) {
          [](const auto& a, const auto& b) {
              return a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode != b.inode;
          }},
+        // Other content of the same size written over the file, its time set back.
+        {"content in place", [&] { rewrite_in_place(photo, test_support::pattern_image(40, 30)); },
+         same_size_time_and_inode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +167,7 @@ TEST_F(Cache, ChangedKeyIsAnalysedAgain) {
         const auto changed = analyse({photo});
         EXPECT_EQ(calls_, 1);
         EXPECT_EQ(changed[0].size_bytes, file_key(photo)->size);
+        EXPECT_EQ(changed[0].sha256, scanner::sha256_file(photo));
         analyse({photo});  // the new version was kept
         EXPECT_EQ(calls_, 1);
     }
@@ -254,6 +286,8 @@ TEST_F(CachedScan, DamagedCacheIsRebuiltNotTrusted) {
         {"other decoders", falsify + "UPDATE analyser SET identity = 'vips 0.0';", false},
         {"implausible rows", falsify + "UPDATE entries SET sha256 = 'not a hash';", false},
         {"wrong value type", falsify + "UPDATE entries SET thumb = 'text';", false},
+        {"thumbnail only its end markers", falsify + "UPDATE entries SET thumb = x'ffd8ffd9';", false},
+        {"thumbnail of another size", falsify + "UPDATE entries SET thumb_width = thumb_width + 1;", false},
         {"missing column", falsify + "ALTER TABLE entries DROP COLUMN thumb_height;", false},
         {"not a database", "", false},
     };
@@ -287,4 +321,30 @@ TEST_F(CachedScan, StoppedScanLeavesTheCacheWhole) {
                      dir_.path().string(), 5, false, [&](int done, int) { stop = done >= 1; }, &stop),
                  scanner::ScanStopped);
     EXPECT_EQ(cached_paths().size(), 3u);
+}
+
+TEST_F(CachedScan, ContentEditedInPlaceIsAnalysedAfreshAndLosesItsHandDecision) {
+    const fs::path photo = dir_ / "a.jpg";
+    scanner::scan_folder(dir_.path().string());
+    std::int64_t id = 0;
+    std::string status;
+    {
+        db::Scope scope;
+        SQLite::Statement q(scope.conn(), "SELECT id, review_status FROM images WHERE name = 'a.jpg'");
+        ASSERT_TRUE(q.executeStep());
+        id = q.getColumn(0).getInt64();
+        status = q.getColumn(1).getString();
+    }
+    hand_decisions::set_status(id, status == "waste" ? "selected" : "waste");
+
+    const auto before = *file_key(photo);
+    rewrite_in_place(photo, test_support::pattern_image(64, 36));
+    ASSERT_TRUE(same_size_time_and_inode(before, *file_key(photo)));
+    EXPECT_EQ(scanner::scan_folder(dir_.path().string()).hand_kept, 0);
+    const auto rescanned = catalogue_snapshot();
+
+    // Exactly what a scan that never saw the old content gives.
+    test_support::reset_catalogue();
+    scanner::scan_folder(dir_.path().string());
+    EXPECT_TRUE(catalogue_snapshot() == rescanned);
 }

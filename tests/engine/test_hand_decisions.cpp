@@ -5,12 +5,17 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compare_group.h"
 #include "db.h"
 #include "hand_decisions.h"
+#include "paths.h"
+#include "scan_lock.h"
 #include "temp_data_dir.h"
 
 using namespace velmora;
@@ -144,8 +149,9 @@ TEST_F(HandDecisions, CompareGroupHasItsMembersAndTheScansKeeper) {
 
 namespace {
 
-int cli(const std::string& args) {
-    const int raw = std::system((std::string(VELMORA_CLI_PATH) + " " + args + " >/dev/null 2>&1").c_str());
+int cli(const std::string& args, const std::string& output = "/dev/null") {
+    const int raw =
+        std::system((std::string(VELMORA_CLI_PATH) + " " + args + " >'" + output + "' 2>&1").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -165,4 +171,29 @@ TEST_F(HandDecisions, CliSet) {
              "set " + sid + " --status maybe", "set " + sid + " --stars many", "set " + sid})
         EXPECT_NE(cli(args), 0) << args;
     EXPECT_EQ(hand_decisions::snapshot({id}), before);
+}
+
+TEST_F(HandDecisions, CliScanForgetsThemOnlyWhenTheScanRuns) {
+    const auto id = insert({"a.jpg", 3});
+    hand_decisions::set_status(id, "selected");
+    const auto folder = test_support::make_temp_dir("velmora-forget-");
+    const std::string flag = " --forget-hand-decisions";
+
+    EXPECT_NE(cli("scan '" + (folder / "missing").string() + "'" + flag), 0);
+    EXPECT_TRUE(hand_decisions::record_of(id));
+    {
+        const ScanLock other(paths::locations().DATA_DIR);
+        EXPECT_NE(cli("scan '" + folder.string() + "'" + flag), 0);
+    }
+    EXPECT_TRUE(hand_decisions::record_of(id));
+
+    // An empty folder scans fine (and empties the catalogue).
+    const auto output = folder / "output.txt";
+    EXPECT_EQ(cli("scan '" + folder.string() + "'" + flag, output.string()), 0);
+    db::Scope scope;
+    EXPECT_EQ(scope.conn().execAndGet("SELECT count(*) FROM hand_decisions").getInt(), 0);
+    std::stringstream printed;
+    printed << std::ifstream(output).rdbuf();
+    EXPECT_NE(printed.str().find("forgot 1 hand decisions"), std::string::npos) << printed.str();
+    std::filesystem::remove_all(folder);
 }

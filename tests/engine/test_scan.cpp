@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -596,6 +597,44 @@ TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
     fs::remove_all(far);
 }
 
+TEST_F(Scan, ThumbnailsOfAWriteKilledBeforeItsCommitAreRemovedByTheNextScan) {
+    three_images();
+    scan_folder(src_.string());
+    const fs::path& thumbs = paths::locations().THUMBS_DIR;
+    // The user's own files, one under a name the killed write wants.
+    write_text(thumbs / "6.jpg", "the user's own");
+    write_text(thumbs / "holiday.jpg", "kept");
+
+    // Four thumbnails placed (as 4, 5, 7 and 8: 6 is taken), then the
+    // process dies with the transaction open.
+    EXPECT_EXIT(
+        {
+            const ScanLock lock(paths::locations().DATA_DIR);
+            scanner::ThumbnailStaging staging(lock);
+            std::vector<scanner::ImageRecord> records(4);
+            std::vector<scanner::StagedFile> staged;
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                records[i].path = "/photos/" + std::to_string(i) + ".jpg";
+                staged.push_back(staging.stage({0xFF, 0xD8, 0xFF, 0xD9}));
+            }
+            scanner::replace_catalogue(records, staged, {}, [](SQLite::Database&) { std::raise(SIGKILL); });
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "7.jpg",
+                                               "8.jpg", "holiday.jpg"));
+
+    // Only the killed write's files went: the ids are free again, and the
+    // new rows show their own pictures.
+    scan_folder(src_.string());
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{4, 5, 7}));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "7.jpg", "holiday.jpg"));
+    EXPECT_EQ(read_file(thumbs / "6.jpg"), "the user's own");
+    EXPECT_EQ(read_file(thumbs / "holiday.jpg"), "kept");
+    EXPECT_NEAR(thumbnail_mean(4), 40, 4);
+    EXPECT_FALSE(staging_left());
+}
+
 TEST(CompletionPool, GathersEveryOutcomeAndStopsStartingOnCancel) {
     std::vector<std::size_t> ok;
     std::vector<std::size_t> errors;
@@ -719,4 +758,56 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
     EXPECT_EQ(scan_folder(src_.string()).hand_kept, 0);
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
+}
+
+TEST_F(Scan, HandDecisionsAreForgottenOnlyByAScanThatReplacesTheCatalogue) {
+    three_images();
+    scan_folder(src_.string());
+    const auto scan_a = verdict_of("a.jpg");
+    const std::string hand = scan_a.first == "waste" ? "selected" : "waste";
+    hand_decisions::set_status(id_of("a.jpg"), hand);
+    scanner::ScanOptions forgetting;
+    forgetting.forget_hand_decisions = true;
+
+    std::atomic<bool> stop{true};
+    struct Case {
+        const char* what;
+        std::function<void()> scan;
+    };
+    const Case failing[] = {
+        {"missing folder", [&] { scanner::scan_folder_with((src_ / "missing").string(), forgetting); }},
+        {"another scan holds the data folder",
+         [&] {
+             const ScanLock other(paths::locations().DATA_DIR);
+             scanner::scan_folder_with(src_.string(), forgetting);
+         }},
+        {"stopped",
+         [&] {
+             scanner::ScanOptions stopped = forgetting;
+             stopped.stop = &stop;
+             scanner::scan_folder_with(src_.string(), stopped);
+         }},
+        // Last: the refusal stays until it is dropped below.
+        {"write refused",
+         [&] {
+             refuse_inserting("c.jpg");
+             scanner::scan_folder_with(src_.string(), forgetting);
+         }},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.what);
+        EXPECT_ANY_THROW(c.scan());
+        EXPECT_EQ(verdict_of("a.jpg").first, hand);
+        EXPECT_TRUE(hand_decisions::record_of(id_of("a.jpg")));
+    }
+    {
+        db::Scope scope;
+        scope.conn().exec("DROP TRIGGER refuse");
+    }
+
+    const auto summary = scanner::scan_folder_with(src_.string(), forgetting);
+    EXPECT_EQ(summary.hand_forgotten, 1);
+    EXPECT_EQ(summary.hand_kept, 0);
+    EXPECT_EQ(verdict_of("a.jpg"), scan_a);
+    EXPECT_FALSE(hand_decisions::record_of(id_of("a.jpg")));
 }
