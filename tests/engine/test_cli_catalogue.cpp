@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "paths.h"
 #include "scan_lock.h"
@@ -127,5 +130,86 @@ TEST(CliCatalogue, OwnTextsAndRefusals) {
     EXPECT_NE(broken.status, 0);
     EXPECT_NE(broken.out.find("catalogue " + loc.DB_PATH.string() + ": "), std::string::npos) << broken.out;
     test_support::reset_catalogue();
+    fs::remove_all(src);
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts{""};
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back().push_back(c);
+    }
+    return parts;
+}
+
+std::string base64_decoded(const std::string& text) {
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &length);
+    std::string out(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return out;
+}
+
+}  // namespace
+
+TEST(CliCatalogue, FileNamesCannotBreakTheOutput) {
+    test_support::reset_catalogue();
+    const fs::path src = fs::canonical(test_support::make_temp_dir("velmora-cli-names-"));
+    struct Name {
+        std::string raw;
+        std::string shown;
+        bool utf8;
+    };
+    const Name names[] = {
+        {"tab\there.jpg", "tab\\there.jpg", true},
+        {"line\nbreak\r.jpg", "line\\nbreak\\r.jpg", true},
+        {"esc\x1b[2Jclear.jpg", "esc\\x1b[2Jclear.jpg", true},
+        {"del\x7f.jpg", "del\\x7f.jpg", true},
+        {"csi\xc2\x9b"
+         "2J.jpg",
+         "csi\\xc2\\x9b2J.jpg", true},
+        {"back\\x41slash.jpg", "back\\\\x41slash.jpg", true},
+        {"latin1-caf\xe9.jpg", "latin1-caf\\xe9.jpg", false},
+        {"cut-\xe5\xae.jpg", "cut-\\xe5\\xae.jpg", false},
+        {"家族 写真.jpg", "家族 写真.jpg", true},
+    };
+    double shade = 10;
+    for (const auto& name : names) write_jpeg(src / name.raw, shade += 20);
+    std::ofstream(src / "bad\x1b]0;owned\x07.jpg") << "not a picture";
+
+    const CliRun scan = cli("scan '" + src.string() + "'");
+    EXPECT_NE(scan.out.find("  bad\\x1b]0;owned\\x07.jpg: "), std::string::npos) << scan.out;
+    const CliRun analyse = cli("analyse '" + (src / "bad\x1b]0;owned\x07.jpg").string() + "'");
+    EXPECT_EQ(split(analyse.out, '\n')[0], src.string() + "/bad\\x1b]0;owned\\x07.jpg");
+    for (const std::string& out : {scan.out, analyse.out}) EXPECT_EQ(out.find('\x1b'), std::string::npos);
+
+    // One line per row, nine cells each, the path last.
+    const std::vector<std::string> lines = split(cli("list").out, '\n');
+    ASSERT_EQ(lines.size(), std::size(names) + 2);
+    EXPECT_EQ(lines.back(), "");
+    std::set<std::string> shown_paths;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const auto cells = split(lines[i], '\t');
+        ASSERT_EQ(cells.size(), 9u) << lines[i];
+        shown_paths.insert(cells.back());
+    }
+    const auto rows = nlohmann::json::parse(cli("list --json").out);
+    ASSERT_EQ(rows.size(), std::size(names));
+    for (const auto& name : names) {
+        const std::string path = (src / name.raw).string();
+        EXPECT_TRUE(shown_paths.count(src.string() + "/" + name.shown)) << name.shown;
+        // Only a path that is not UTF-8 needs its bytes spelled out.
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
+            return r.contains("path_bytes")
+                       ? base64_decoded(r["path_bytes"].template get<std::string>()) == path
+                       : r["path"] == path;
+        });
+        ASSERT_NE(row, rows.end()) << name.shown;
+        EXPECT_EQ(row->contains("path_bytes"), !name.utf8) << name.shown;
+    }
     fs::remove_all(src);
 }
