@@ -1,4 +1,4 @@
-// velmora-cli scan / list / stats, run as a separate process on this test's
+// velmora-cli scan / list / stats / set, run as a separate process on this test's
 // data folder (VELMORA_DATA_DIR is inherited).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -211,5 +211,55 @@ TEST(CliCatalogue, FileNamesCannotBreakTheOutput) {
         ASSERT_NE(row, rows.end()) << name.shown;
         EXPECT_EQ(row->contains("path_bytes"), !name.utf8) << name.shown;
     }
+    fs::remove_all(src);
+}
+
+TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
+    test_support::reset_catalogue();
+    const fs::path src = test_support::make_temp_dir("velmora-cli-set-");
+    write_jpeg(src / "one.jpg", 90);
+    ASSERT_EQ(cli("scan '" + src.string() + "'").status, 0);
+    const auto scanned = nlohmann::json::parse(cli("list --json").out).at(0);
+    const std::string id = std::to_string(scanned["id"].get<std::int64_t>());
+
+    const auto changed = nlohmann::json::parse(cli("set " + id + " --status weak --stars 4 --json").out);
+    EXPECT_EQ(changed,
+              nlohmann::json::parse(R"([{"id": )" + id + R"(, "review_status": "weak", "star_rating": 4}])"));
+    EXPECT_EQ(cli("set " + id + " --stars 5").out, "image " + id + " updated: weak, 5 stars\n");
+
+    struct Refusal {
+        std::string args;
+        std::string shown;
+    };
+    const std::string any_id = "from 1 to 9223372036854775807, not ";
+    const Refusal refusals[] = {
+        {id + " --stars ''", "--stars must be a whole number from 0 to 5, not ''"},
+        {id + " --stars 6", "from 0 to 5, not '6'"},
+        {id + " --stars -1", "from 0 to 5, not '-1'"},
+        {id + " --stars 0x3", "from 0 to 5, not '0x3'"},
+        {id + " --stars ' 3'", "from 0 to 5, not ' 3'"},
+        {id + " --stars many", "from 0 to 5, not 'many'"},
+        {"99999999999999999999 --status waste", any_id + "'99999999999999999999'"},
+        {"9223372036854775808 --status waste", any_id + "'9223372036854775808'"},
+        {"0 --status waste", any_id + "'0'"},
+        {"'' --status waste", any_id + "''"},
+        {"123456789 --status waste", "unknown image id 123456789"},
+        {id + " --status ''", "unknown status ''"},
+        {id + " --status maybe", "unknown status 'maybe'"},
+        {id + " --status 'waste\x1b[2J'", "unknown status 'waste\\x1b[2J'"},
+        {id, "nothing to set"},
+    };
+    const std::string before = cli("list --json").out;
+    for (const auto& r : refusals) {
+        const CliRun run = cli("set " + r.args, true);
+        EXPECT_EQ(run.status, 2) << r.args << "\n" << run.out;
+        EXPECT_NE(run.out.find("error: "), std::string::npos) << r.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(r.shown), std::string::npos) << r.args << "\n" << run.out;
+    }
+    EXPECT_EQ(cli("list --json").out, before);
+
+    // 0 gives the scan's stars back.
+    const auto cleared = nlohmann::json::parse(cli("set " + id + " --stars 0 --json").out).at(0);
+    EXPECT_EQ(cleared["star_rating"], scanned["star_rating"]);
     fs::remove_all(src);
 }
