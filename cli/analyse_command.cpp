@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "row_output.h"
 #include "scanner/errors.h"
 #include "scanner/record.h"
 #include "scanner/review.h"
@@ -77,10 +78,10 @@ std::string two_decimals(double value) {
 }
 
 void print_text(const Outcome& o) {
-    std::cout << o.file << "\n";
+    std::cout << escape_text(o.file) << "\n";
     if (!o.failure.empty()) {
         std::cout << "  failed (" << (o.failure == "io" ? "I/O failure" : "unidentified image")
-                  << "): " << o.message << "\n";
+                  << "): " << escape_text(o.message) << "\n";
         return;
     }
     const ImageRecord& r = o.record;
@@ -106,7 +107,8 @@ void print_text(const Outcome& o) {
                           std::to_string(r._thumb.size()) + " bytes"},
     };
     for (const auto& [key, value] : lines) {
-        std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ') << value << "\n";
+        std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ') << escape_text(value)
+                  << "\n";
     }
 }
 

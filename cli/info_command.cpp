@@ -31,10 +31,10 @@ void register_info(CLI::App& app, int& status) {
             status = 0;
             return;
         }
-        std::cout << "data folder:      " << utf8_of(loc.DATA_DIR) << "\n"
-                  << "catalogue:        " << utf8_of(loc.DB_PATH) << "\n"
-                  << "thumbnail folder: " << utf8_of(loc.THUMBS_DIR) << "\n"
-                  << "analysis cache:   " << utf8_of(cache::cache_file()) << "\n"
+        std::cout << "data folder:      " << escape_text(utf8_of(loc.DATA_DIR)) << "\n"
+                  << "catalogue:        " << escape_text(utf8_of(loc.DB_PATH)) << "\n"
+                  << "thumbnail folder: " << escape_text(utf8_of(loc.THUMBS_DIR)) << "\n"
+                  << "analysis cache:   " << escape_text(utf8_of(cache::cache_file())) << "\n"
                   << "rows:             " << count << "\n";
         status = 0;
     });

@@ -26,7 +26,8 @@ std::vector<std::string> view_keys() {
     return keys;
 }
 
-// Columns worth a glance in a terminal; --json gives every column.
+// Columns worth a glance in a terminal; --json gives every column. Texts are
+// escaped, so each row stays one line of tab-separated cells.
 constexpr const char* TEXT_COLUMNS[] = {"id",          "review_status", "star_rating",   "quality_score",
                                         "exact_group", "name_group",    "similar_group", "tags",
                                         "path"};
@@ -42,7 +43,7 @@ void print_rows(const std::vector<db::CatalogueRow>& rows) {
                 value && std::holds_alternative<double>(*value))
                 std::cout << std::get<double>(*value);
             else
-                std::cout << row.text(TEXT_COLUMNS[i]);
+                std::cout << escape_text(row.text(TEXT_COLUMNS[i]));
         }
         std::cout << "\n";
     }
@@ -53,11 +54,17 @@ void print_rows(const std::vector<db::CatalogueRow>& rows) {
 void register_list(CLI::App& app, int& status) {
     auto opts = std::make_shared<ListOptions>();
     auto* cmd = app.add_subcommand("list", "List the catalogue rows of one view");
+    cmd->footer(
+        "Rows are tab-separated lines. In their texts a backslash is written \\\\, tab, newline and "
+        "carriage return \\t \\n \\r, and any other control character or byte that is not UTF-8 "
+        "\\xHH per byte.");
     cmd->add_option("--view", opts->view, "View key")
         ->check(CLI::IsMember(view_keys()))
         ->capture_default_str();
     cmd->add_option("--search", opts->search, "File-name search text");
-    cmd->add_flag("--json", opts->json, "Print the rows as a JSON array, one object per row");
+    cmd->add_flag("--json", opts->json,
+                  "Print the rows as a JSON array, one object per row; a path that is not valid UTF-8 "
+                  "also comes as path_bytes, the base64 of its bytes");
     cmd->callback([opts, &status] {
         db::init_db();
         const auto rows = views::query_rows(opts->view, opts->search);

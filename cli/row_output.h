@@ -1,16 +1,28 @@
-// Catalogue rows as JSON objects (one key per column, in column order).
+// Catalogue text as the CLI prints it: rows as JSON objects (one key per
+// column, in column order) and text made safe for a terminal line.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "db.h"
 
 namespace velmora::cli {
 
+// A path that is not valid UTF-8 also gets "path_bytes", the base64 of its
+// raw bytes: "path" then shows U+FFFD in their place and no longer names the
+// file.
 nlohmann::ordered_json row_to_json(const db::CatalogueRow& row);
 
 // Non-UTF-8 file names must not abort the output.
 std::string dump_json(const nlohmann::ordered_json& value);
+
+// File names may hold any byte but '/' and NUL, so text output escapes what
+// would break a tab-separated line or drive the terminal: tab, newline and
+// carriage return as \t \n \r, the other control characters (C0, DEL, C1)
+// and bytes that are not UTF-8 as \xHH per byte, and the backslash as \\.
+// Undoing the escapes gives back the exact bytes.
+std::string escape_text(std::string_view text);
 
 }  // namespace velmora::cli

@@ -73,7 +73,7 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
               << "name_groups:    " << s.name_groups << "\n"
               << "similar_groups: " << s.similar_groups << "\n"
               << "failed:         " << s.failed.size() << "\n";
-    for (const auto& f : s.failed) std::cout << "  " << f << "\n";
+    for (const auto& f : s.failed) std::cout << "  " << escape_text(f) << "\n";
     std::cout << "hand_kept:      " << s.hand_kept << "\n";
 }
 

@@ -1,42 +1,100 @@
-// `velmora-cli set ID [--status STATUS] [--stars N]`: a hand verdict and/or
-// hand stars, exactly as the window's keys set them.
+// `velmora-cli set ID [--status STATUS] [--stars N] [--json]`: a hand verdict
+// and/or hand stars, exactly as the window's keys set them.
+#include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "commands.h"
 #include "db.h"
 #include "hand_decisions.h"
+#include "row_output.h"
 
 namespace velmora::cli {
 
 namespace {
 
+// Numbers are taken as text: CLI11 reads "" as 0 and clamps a number past
+// the int64 range to its end, and either would change a value nobody asked for.
 struct SetOptions {
-    std::int64_t id = 0;
+    std::string id;
     std::string status;
-    int stars = -1;
+    std::string stars;
+    bool json = false;
 };
+
+// Plain decimal digits from `low` to `high`; anything else is refused.
+std::int64_t whole_number(const std::string& text, const std::string& what, std::int64_t low,
+                          std::int64_t high) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
+        throw std::invalid_argument(what + " must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not '" + text + "'");
+    return value;
+}
+
+// The change the options ask for. Whether the id exists and the status is
+// one of the four is checked by apply(), with every other change.
+hand_decisions::HandChange change_of(const SetOptions& options, bool has_status, bool has_stars) {
+    if (!has_status && !has_stars)
+        throw std::invalid_argument("nothing to set: give --status and/or --stars");
+    hand_decisions::HandChange change{
+        whole_number(options.id, "the image id", 1, std::numeric_limits<std::int64_t>::max()), std::nullopt,
+        std::nullopt};
+    if (has_status) change.status = options.status;
+    if (has_stars) change.stars = static_cast<int>(whole_number(options.stars, "--stars", 0, 5));
+    return change;
+}
+
+// The row as `list --json` shows it, with the columns a hand change touches.
+void print_row(std::int64_t id, bool json) {
+    db::Scope scope;
+    const db::CatalogueRow row =
+        db::fetch_rows_by_id(scope.conn(), {id}, "id, review_status, star_rating").front();
+    if (json) {
+        std::cout << dump_json(nlohmann::ordered_json::array({row_to_json(row)})) << "\n";
+        return;
+    }
+    std::cout << "image " << id << " updated: " << row.text("review_status") << ", "
+              << row.integer("star_rating") << " stars\n";
+}
 
 }  // namespace
 
 void register_set(CLI::App& app, int& status) {
     auto options = std::make_shared<SetOptions>();
     auto* cmd = app.add_subcommand("set", "Set an image's verdict and/or stars by hand");
-    cmd->add_option("id", options->id, "Image id (as `list` shows it)")->required();
-    auto* status_opt =
-        cmd->add_option("--status", options->status, "Verdict: selected, weak, empty or waste");
-    auto* stars_opt = cmd->add_option("--stars", options->stars, "Stars 1 to 5; 0 restores the scan's stars");
+    cmd->add_option("id", options->id, "Image id (as `list` shows it)")->type_name("INT")->required();
+    auto* status_opt = cmd->add_option("--status", options->status, "Verdict: selected, weak, empty or waste")
+                           ->type_name("STATUS");
+    auto* stars_opt = cmd->add_option("--stars", options->stars, "Stars 1 to 5; 0 restores the scan's stars")
+                          ->type_name("INT");
+    cmd->add_flag("--json", options->json,
+                  "Print the changed row as a JSON array like `list --json`, with id, review_status "
+                  "and star_rating");
+    cmd->footer(
+        "An id, status or star value that cannot be used is refused with exit status 2, and "
+        "nothing is changed.");
     cmd->callback([options, status_opt, stars_opt, &status] {
-        if (!*status_opt && !*stars_opt)
-            throw std::invalid_argument("nothing to set: give --status and/or --stars");
-        db::init_db();
-        hand_decisions::HandChange change{options->id, std::nullopt, std::nullopt};
-        if (*status_opt) change.status = options->status;
-        if (*stars_opt) change.stars = options->stars;
-        hand_decisions::apply({change});
-        std::cout << "image " << options->id << " updated\n";
+        std::int64_t id = 0;
+        try {
+            const auto change = change_of(*options, status_opt->count() > 0, stars_opt->count() > 0);
+            db::init_db();
+            hand_decisions::apply({change});
+            id = change.image_id;
+        } catch (const std::invalid_argument& e) {
+            // Bad usage, like an unknown subcommand; apply() has changed nothing.
+            std::cerr << "error: " << escape_text(e.what()) << "\n";
+            status = 2;
+            return;
+        }
+        print_row(id, options->json);
         status = 0;
     });
 }

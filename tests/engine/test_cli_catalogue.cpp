@@ -1,14 +1,17 @@
-// velmora-cli scan / list / stats, run as a separate process on this test's
+// velmora-cli scan / list / stats / set, run as a separate process on this test's
 // data folder (VELMORA_DATA_DIR is inherited).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "paths.h"
 #include "scan_lock.h"
@@ -127,5 +130,136 @@ TEST(CliCatalogue, OwnTextsAndRefusals) {
     EXPECT_NE(broken.status, 0);
     EXPECT_NE(broken.out.find("catalogue " + loc.DB_PATH.string() + ": "), std::string::npos) << broken.out;
     test_support::reset_catalogue();
+    fs::remove_all(src);
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts{""};
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back().push_back(c);
+    }
+    return parts;
+}
+
+std::string base64_decoded(const std::string& text) {
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &length);
+    std::string out(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return out;
+}
+
+}  // namespace
+
+TEST(CliCatalogue, FileNamesCannotBreakTheOutput) {
+    test_support::reset_catalogue();
+    const fs::path src = fs::canonical(test_support::make_temp_dir("velmora-cli-names-"));
+    struct Name {
+        std::string raw;
+        std::string shown;
+        bool utf8;
+    };
+    const Name names[] = {
+        {"tab\there.jpg", "tab\\there.jpg", true},
+        {"line\nbreak\r.jpg", "line\\nbreak\\r.jpg", true},
+        {"esc\x1b[2Jclear.jpg", "esc\\x1b[2Jclear.jpg", true},
+        {"del\x7f.jpg", "del\\x7f.jpg", true},
+        {"csi\xc2\x9b"
+         "2J.jpg",
+         "csi\\xc2\\x9b2J.jpg", true},
+        {"back\\x41slash.jpg", "back\\\\x41slash.jpg", true},
+        {"latin1-caf\xe9.jpg", "latin1-caf\\xe9.jpg", false},
+        {"cut-\xe5\xae.jpg", "cut-\\xe5\\xae.jpg", false},
+        {"家族 写真.jpg", "家族 写真.jpg", true},
+    };
+    double shade = 10;
+    for (const auto& name : names) write_jpeg(src / name.raw, shade += 20);
+    std::ofstream(src / "bad\x1b]0;owned\x07.jpg") << "not a picture";
+
+    const CliRun scan = cli("scan '" + src.string() + "'");
+    EXPECT_NE(scan.out.find("  bad\\x1b]0;owned\\x07.jpg: "), std::string::npos) << scan.out;
+    const CliRun analyse = cli("analyse '" + (src / "bad\x1b]0;owned\x07.jpg").string() + "'");
+    EXPECT_EQ(split(analyse.out, '\n')[0], src.string() + "/bad\\x1b]0;owned\\x07.jpg");
+    for (const std::string& out : {scan.out, analyse.out}) EXPECT_EQ(out.find('\x1b'), std::string::npos);
+
+    // One line per row, nine cells each, the path last.
+    const std::vector<std::string> lines = split(cli("list").out, '\n');
+    ASSERT_EQ(lines.size(), std::size(names) + 2);
+    EXPECT_EQ(lines.back(), "");
+    std::set<std::string> shown_paths;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const auto cells = split(lines[i], '\t');
+        ASSERT_EQ(cells.size(), 9u) << lines[i];
+        shown_paths.insert(cells.back());
+    }
+    const auto rows = nlohmann::json::parse(cli("list --json").out);
+    ASSERT_EQ(rows.size(), std::size(names));
+    for (const auto& name : names) {
+        const std::string path = (src / name.raw).string();
+        EXPECT_TRUE(shown_paths.count(src.string() + "/" + name.shown)) << name.shown;
+        // Only a path that is not UTF-8 needs its bytes spelled out.
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
+            return r.contains("path_bytes")
+                       ? base64_decoded(r["path_bytes"].template get<std::string>()) == path
+                       : r["path"] == path;
+        });
+        ASSERT_NE(row, rows.end()) << name.shown;
+        EXPECT_EQ(row->contains("path_bytes"), !name.utf8) << name.shown;
+    }
+    fs::remove_all(src);
+}
+
+TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
+    test_support::reset_catalogue();
+    const fs::path src = test_support::make_temp_dir("velmora-cli-set-");
+    write_jpeg(src / "one.jpg", 90);
+    ASSERT_EQ(cli("scan '" + src.string() + "'").status, 0);
+    const auto scanned = nlohmann::json::parse(cli("list --json").out).at(0);
+    const std::string id = std::to_string(scanned["id"].get<std::int64_t>());
+
+    const auto changed = nlohmann::json::parse(cli("set " + id + " --status weak --stars 4 --json").out);
+    EXPECT_EQ(changed,
+              nlohmann::json::parse(R"([{"id": )" + id + R"(, "review_status": "weak", "star_rating": 4}])"));
+    EXPECT_EQ(cli("set " + id + " --stars 5").out, "image " + id + " updated: weak, 5 stars\n");
+
+    struct Refusal {
+        std::string args;
+        std::string shown;
+    };
+    const std::string any_id = "from 1 to 9223372036854775807, not ";
+    const Refusal refusals[] = {
+        {id + " --stars ''", "--stars must be a whole number from 0 to 5, not ''"},
+        {id + " --stars 6", "from 0 to 5, not '6'"},
+        {id + " --stars -1", "from 0 to 5, not '-1'"},
+        {id + " --stars 0x3", "from 0 to 5, not '0x3'"},
+        {id + " --stars ' 3'", "from 0 to 5, not ' 3'"},
+        {id + " --stars many", "from 0 to 5, not 'many'"},
+        {"99999999999999999999 --status waste", any_id + "'99999999999999999999'"},
+        {"9223372036854775808 --status waste", any_id + "'9223372036854775808'"},
+        {"0 --status waste", any_id + "'0'"},
+        {"'' --status waste", any_id + "''"},
+        {"123456789 --status waste", "unknown image id 123456789"},
+        {id + " --status ''", "unknown status ''"},
+        {id + " --status maybe", "unknown status 'maybe'"},
+        {id + " --status 'waste\x1b[2J'", "unknown status 'waste\\x1b[2J'"},
+        {id, "nothing to set"},
+    };
+    const std::string before = cli("list --json").out;
+    for (const auto& r : refusals) {
+        const CliRun run = cli("set " + r.args, true);
+        EXPECT_EQ(run.status, 2) << r.args << "\n" << run.out;
+        EXPECT_NE(run.out.find("error: "), std::string::npos) << r.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(r.shown), std::string::npos) << r.args << "\n" << run.out;
+    }
+    EXPECT_EQ(cli("list --json").out, before);
+
+    // 0 gives the scan's stars back.
+    const auto cleared = nlohmann::json::parse(cli("set " + id + " --stars 0 --json").out).at(0);
+    EXPECT_EQ(cleared["star_rating"], scanned["star_rating"]);
     fs::remove_all(src);
 }
