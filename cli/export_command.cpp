@@ -65,10 +65,10 @@ void register_export(CLI::App& app, int& status) {
                 failures.push_back({{"file", f.file}, {"reason", f.reason}});
             std::cout << dump_json({{"copied", report.copied}, {"failures", failures}}) << "\n";
         } else {
-            std::cout << "copied " << report.copied << " photos into " << utf8_of(root)
+            std::cout << "copied " << report.copied << " photos into " << escape_text(utf8_of(root))
                       << " (the originals are untouched)\n";
             for (const auto& f : report.failures)
-                std::cerr << "not copied: " << f.file << ": " << f.reason << "\n";
+                std::cerr << "not copied: " << escape_text(f.file) << ": " << escape_text(f.reason) << "\n";
         }
         status = report.failures.empty() ? 0 : 1;
     });
