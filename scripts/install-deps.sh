@@ -13,7 +13,7 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool  # looking at the window as a user does
   libjpeg-turbo-progs time
   mate-backgrounds  # real photos for the scan benchmark's corpus
 )
