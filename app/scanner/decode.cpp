@@ -450,16 +450,41 @@ Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket& memory) {
     return out;
 }
 
+// LibRaw's failure when it does not take the file for a RAW file; only the
+// header is read.
+void identify_with_libraw(const fs::path& path) {
+    const auto raw = std::make_unique<LibRaw>();
+    if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
+}
+
 #else
 
-Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&) {
+[[noreturn]] void identify_with_libraw(const fs::path& path) {
     throw UnidentifiedImageError("cannot read RAW file " + quoted(path) +
                                  ": RAW support requires installing the LibRaw decoder");
 }
 
+Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&) { identify_with_libraw(path); }
+
 #endif
 
 bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filename().string())); }
+
+// Whether a file's first bytes are those of a format that the general
+// decoder reads (the loaders that image_library.cpp allows).
+bool has_decoder_signature(std::string_view head) {
+    using namespace std::string_view_literals;
+    const auto has = [head](std::size_t offset, std::string_view magic) {
+        return head.size() >= offset + magic.size() && head.substr(offset, magic.size()) == magic;
+    };
+    return has(0, "\xff\xd8"sv)                       // JPEG
+           || has(0, "\x89PNG"sv)                     // PNG
+           || (has(0, "RIFF"sv) && has(8, "WEBP"sv))  // WebP
+           || has(0, "II*\0"sv) || has(0, "MM\0*"sv)  // TIFF, TIFF-based RAW files
+           || has(0, "II+\0"sv) || has(0, "MM\0+"sv)  // BigTIFF
+           || has(4, "ftyp"sv)                        // HEIF, AVIF (CR3 for LibRaw)
+           || has(0, "BM"sv);                         // BMP
+}
 
 }  // namespace
 
@@ -542,5 +567,20 @@ Image SourceImage::to_image() && {
 }
 
 Image open_source_image(const fs::path& path) { return SourceImage(path).to_image(); }
+
+void require_image_content(const fs::path& path) {
+    const int fd = ::open(path.string().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ImageIOError(std::string(std::strerror(errno)) + ": " + quoted(path));
+    char head[12];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const int read_error = errno;
+    ::close(fd);
+    if (got < 0) throw ImageIOError(std::string(std::strerror(read_error)) + ": " + quoted(path));
+    if (has_decoder_signature(std::string_view(head, static_cast<std::size_t>(got)))) return;
+    // LibRaw knows RAW files by more than their first bytes; it decides, as
+    // it would after the general decoder had failed.
+    if (has_raw_ext(path)) return identify_with_libraw(path);
+    throw UnidentifiedImageError("cannot identify image file " + quoted(path));
+}
 
 }  // namespace velmora::scanner

@@ -54,9 +54,15 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
     out.records.reserve(files.size());
     out.thumbnails.reserve(files.size());
     const auto work = [&files, &cache, stop](std::size_t i) {
-        // Between files: a stopped scan starts nothing new.
+        // Between files: a stopped scan starts nothing new. Within one, the
+        // analysis sees the flag too, so a huge file does not hold a stop up.
         if (stop_requested(stop)) throw ScanStopped();
-        return cache.analyse(files[i], process_image);
+        try {
+            return cache.analyse(files[i],
+                                 [stop](const fs::path& file) { return process_image(file, stop); });
+        } catch (const AnalysisStopped&) {
+            throw ScanStopped();
+        }
     };
     const std::size_t workers = worker_count();
     // Room for every worker's next outcome while the last ones are gathered.

@@ -1,11 +1,20 @@
 // Decoding (orientation, conversion to RGB, failure kinds, RAW fallback),
 // the fingerprint and the thumbnail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "image_fixtures.h"
 #include "scanner/decode.h"
@@ -277,4 +286,110 @@ TEST(Decode, OnlyTheSupportedFormatsAreDecodedByContent) {
     const Image pattern = test_support::pattern_image(21, 10);
     test_support::write_bmp(dir / "bitmap.png", pattern);
     EXPECT_EQ(scanner::open_source_image(dir / "bitmap.png").data, pattern.data);
+}
+
+namespace {
+
+// Saves `image` with a libvips saver and settings the fixtures do not offer.
+template <typename Save>
+void save_with_vips(const Image& image, Save save) {
+    VipsImage* in = vips_image_new_from_memory(image.data.data(), image.data.size(), image.width,
+                                               image.height, image.channels, VIPS_FORMAT_UCHAR);
+    ASSERT_NE(in, nullptr);
+    const int failed = save(in);
+    g_object_unref(in);
+    ASSERT_EQ(failed, 0) << vips_error_buffer();
+}
+
+// The text of the refusal of `path` from its first bytes, empty when taken.
+std::string refusal(const fs::path& path) {
+    try {
+        scanner::require_image_content(path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(Decode, ContentIsKnownFromItsFirstBytes) {
+    using namespace std::string_literals;
+    const test_support::TempDir dir("velmora-decode-");
+    // Whatever the decoders take passes, under any name.
+    const Image pattern = test_support::pattern_image(40, 30);
+    const std::pair<const char*, Format> written[] = {{"a.jpg", Format::jpeg},  {"a.png", Format::png},
+                                                      {"a.tif", Format::tiff},  {"a.webp", Format::webp},
+                                                      {"a.heic", Format::heif}, {"png.jpg", Format::png}};
+    for (const auto& [name, format] : written) test_support::write_image(dir / name, pattern, format);
+    test_support::write_bmp(dir / "a.bmp", pattern);
+    test_support::write_dng(dir / "a.dng", 64, 48, 30000, 10000, 5000);
+    save_with_vips(pattern, [&](VipsImage* in) {
+        return vips_tiffsave(in, (dir / "big.tif").c_str(), "bigtiff", TRUE, nullptr);
+    });
+    for (const char* name :
+         {"a.jpg", "a.png", "a.tif", "a.webp", "a.heic", "png.jpg", "a.bmp", "a.dng", "big.tif"})
+        EXPECT_EQ(refusal(dir / name), "") << name;
+
+    // Anything else is refused as the decoder would refuse it.
+    const std::pair<const char*, std::string> refused[] = {
+        {"empty.jpg", ""},
+        {"notes.png", "just some text, not a picture\n"},
+        {"zeros.jpg", std::string(4096, '\0')},
+        {"sound.webp", "RIFF\x24\0\0\0WAVEfmt "s},
+        {"document.tif", "%PDF-1.4\n"},
+    };
+    for (const auto& [name, bytes] : refused) {
+        test_support::write_bytes(dir / name, bytes);
+        EXPECT_THROW(scanner::require_image_content(dir / name), scanner::UnidentifiedImageError) << name;
+        EXPECT_EQ(refusal(dir / name), "cannot identify image file '" + (dir / name).string() + "'");
+    }
+    // Under a RAW extension LibRaw has the last word, as after the general
+    // decoder; without LibRaw the file is refused with the RAW-support text.
+    test_support::write_bytes(dir / "garbage.NEF", std::string(4096, 'x'));
+    EXPECT_THROW(scanner::require_image_content(dir / "garbage.NEF"), scanner::UnidentifiedImageError);
+    EXPECT_NE(refusal(dir / "garbage.NEF").find("LibRaw"), std::string::npos) << refusal(dir / "garbage.NEF");
+    EXPECT_THROW(scanner::require_image_content(dir / "missing.jpg"), scanner::ImageIOError);
+}
+
+namespace {
+
+void write_all(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) return;  // the reader has gone
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+}  // namespace
+
+TEST(Decode, AStopEndsTheFingerprintBetweenBlocks) {
+    const test_support::TempDir dir("velmora-decode-");
+    test_support::write_bytes(dir / "big", std::string(3 * 1048576, 'a'));
+    const std::atomic<bool> raised{true};
+    EXPECT_THROW(scanner::sha256_file(dir / "big", &raised), scanner::AnalysisStopped);
+
+    // Raised while the file is read: a pipe is fed one block, then the flag
+    // goes up, then a second block and the end. Whichever block the hash is
+    // at when the flag rises, it must see it before it reaches the end.
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        // A hash that stops early closes the pipe: the write fails instead of
+        // the process getting SIGPIPE.
+        sigset_t broken_pipe;
+        sigemptyset(&broken_pipe);
+        sigaddset(&broken_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string block(1048576, 'b');
+        write_all(fd, block);
+        stop = true;
+        write_all(fd, block);
+        ::close(fd);
+    });
+    EXPECT_THROW(scanner::sha256_file(pipe, &stop), scanner::AnalysisStopped);
+    writer.join();
 }
