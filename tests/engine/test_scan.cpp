@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "db.h"
 #include "hand_decisions.h"
+#include "image_fixtures.h"
 #include "paths.h"
 #include "scan_lock.h"
 #include "scanner/catalogue_write.h"
@@ -719,4 +721,72 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
     EXPECT_EQ(scan_folder(src_.string()).hand_kept, 0);
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
+}
+
+namespace {
+
+// `folder` bound at `at` for the life of the object, where this process may
+// mount (root with the right capability).
+class BindMount {
+public:
+    BindMount(const fs::path& folder, const fs::path& at) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+void expect_refused_as_the_data_folder(const fs::path& folder) {
+    for (bool recursive : {false, true}) {
+        try {
+            scan_folder(folder.string(), 5, recursive);
+            ADD_FAILURE() << folder << " was scanned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("data folder")) << folder;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(Scan, TheProgramsFoldersAreKnownByIdentityNotByPath) {
+    const auto& locations = paths::locations();
+    db::init_db();
+    write_image(src_ / "a.jpg", 60);
+    write_image(src_ / "b.jpg", 160);
+    scan_folder(src_.string());
+    // Reached through a link.
+    fs::create_directory_symlink(locations.DATA_DIR, src_ / "data-link");
+    fs::create_directory_symlink(locations.THUMBS_DIR, src_ / "thumbs-link");
+    for (const char* link : {"data-link", "thumbs-link"}) expect_refused_as_the_data_folder(src_ / link);
+
+    // Reached through bind mounts: the thumbnail folder inside the scanned
+    // tree, the data folder in another.
+    const test_support::TempDir elsewhere("velmora-scan-elsewhere-");
+    const BindMount thumbs(locations.THUMBS_DIR, src_ / "sub" / "thumbs");
+    const BindMount data(locations.DATA_DIR, elsewhere / "data");
+    if (!thumbs.mounted() || !data.mounted()) GTEST_SKIP() << "this process may not bind-mount folders";
+    for (const fs::path& inside :
+         {src_ / "sub" / "thumbs", elsewhere / "data", elsewhere / "data" / "thumbs"})
+        expect_refused_as_the_data_folder(inside);
+    // The second scan would otherwise take the first one's thumbnails for
+    // photos, and then delete them as replaced.
+    for (int round = 0; round < 2; ++round) {
+        scan_folder(src_.string(), 5, true);
+        EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg"})) << round;
+        EXPECT_EQ(thumbnail_files().size(), 2u) << round;
+    }
+    write_image(elsewhere / "c.jpg", 200);
+    scan_folder(elsewhere.path().string(), 5, true);
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"c.jpg"}));
+    EXPECT_EQ(thumbnail_files().size(), 1u);
 }
