@@ -21,10 +21,12 @@ bool lies_in_any(const std::filesystem::path& folder, const std::vector<std::fil
 
 // The image files of `folder` (an existing folder, absolute and resolved):
 // regular files, or links to them, whose lower-cased suffix is supported,
-// ordered by lower-cased name (stable). Recursive listing takes every depth,
-// does not follow linked folders, never enters a folder that is one of
-// `skipped` (the program's own folders, compared by identity) and passes
-// over sub-folders it cannot list. In both modes a `folder` that cannot be
+// ordered by lower-cased name (stable). A file whose path is too long for
+// the system to look up is kept too, so that its analysis reports it rather
+// than it being left out unseen. Recursive listing takes every depth, does
+// not follow linked folders, never enters a folder that is one of `skipped`
+// (the program's own folders, compared by identity) and passes over
+// sub-folders it cannot list. In both modes a `folder` that cannot be
 // listed fails with the system's error.
 std::vector<std::filesystem::path> list_image_files(const std::filesystem::path& folder, bool recursive,
                                                     const std::vector<std::filesystem::path>& skipped);

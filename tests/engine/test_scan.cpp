@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -9,7 +10,9 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -789,4 +792,64 @@ TEST_F(Scan, TheProgramsFoldersAreKnownByIdentityNotByPath) {
     scan_folder(elsewhere.path().string(), 5, true);
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"c.jpg"}));
     EXPECT_EQ(thumbnail_files().size(), 1u);
+}
+
+namespace {
+
+// A chain of folders below `root`, until the deepest one's path is nearly
+// as long as the system allows: a file in it has a longer path than any call
+// by path accepts. Made and removed through folder descriptors, since no
+// call by path reaches that far.
+class DeepTree {
+public:
+    explicit DeepTree(const fs::path& root) : deepest_(root) {
+        folders_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (deepest_.native().size() + 1 + LEVEL.size() < PATH_MAX - 1) {
+            ::mkdirat(folders_.back(), LEVEL.c_str(), 0700);
+            folders_.push_back(::openat(folders_.back(), LEVEL.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            deepest_ /= LEVEL;
+        }
+    }
+    ~DeepTree() {
+        for (const auto& name : files_) ::unlinkat(folders_.back(), name.c_str(), 0);
+        for (std::size_t i = folders_.size() - 1; i > 0; --i) {
+            ::close(folders_[i]);
+            ::unlinkat(folders_[i - 1], LEVEL.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folders_[0]);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    // A file of this name and content in the deepest folder; its path.
+    fs::path write(const std::string& name, const std::string& content) {
+        const int fd =
+            ::openat(folders_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        ::close(fd);
+        files_.push_back(name);
+        return deepest_ / name;
+    }
+
+private:
+    inline static const std::string LEVEL = std::string(200, 'd');
+    std::vector<int> folders_;
+    std::vector<std::string> files_;
+    fs::path deepest_;
+};
+
+}  // namespace
+
+TEST_F(Scan, AFileBeyondTheLongestPathIsReportedNotLost) {
+    write_image(src_ / "near.jpg", 60);
+    DeepTree tree(src_);
+    const std::string name = std::string(240, 'x') + ".jpg";
+    const fs::path far = tree.write(name, read_file(src_ / "near.jpg"));
+    ASSERT_GT(far.native().size(), static_cast<std::size_t>(PATH_MAX));
+
+    const auto summary = scan_folder(src_.string(), 5, true);
+    EXPECT_EQ(summary.total, 1);
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"near.jpg"}));
+    ASSERT_EQ(summary.failed.size(), 1u);
+    EXPECT_THAT(summary.failed[0], StartsWith(name + ": " + std::strerror(ENAMETOOLONG)));
 }
