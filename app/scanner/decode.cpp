@@ -22,6 +22,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,28 +174,118 @@ bool starts_with_bmp_signature(const fs::path& path) {
     return read && signature[0] == 'B' && signature[1] == 'M';
 }
 
-// Whether a JPEG file's main image is followed by its end marker. The JPEG
-// decoder stops once it has the pixels of its frame and never looks for the
-// marker; data overwritten with zeros decodes without complaint into a flat
-// lower part, but leaves no marker behind. Entropy-coded data cannot hold the
-// marker's two bytes, and segments before the first scan (an embedded
-// thumbnail among them) are skipped by their lengths.
-bool jpeg_reaches_end_marker(const fs::path& path) {
-    const int fd = ::open(path.string().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    const std::size_t size = ::fstat(fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    void* mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    ::close(fd);
-    if (mapped == MAP_FAILED) return false;
-    const auto* data = static_cast<const unsigned char*>(mapped);
+// A whole file mapped for reading; no bytes when it cannot be.
+class MappedFile {
+public:
+    explicit MappedFile(const fs::path& path) {
+        const int fd = ::open(path.string().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat info {};
+        const std::size_t size = ::fstat(fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+        void* mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+        ::close(fd);
+        if (mapped == MAP_FAILED) return;
+        data_ = static_cast<const unsigned char*>(mapped);
+        size_ = size;
+    }
+    ~MappedFile() {
+        if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::span<const unsigned char> bytes() const { return {data_, size_}; }
+
+private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Why a JPEG file is damaged, or nothing: its main image must be followed by
+// its end marker. The JPEG decoder stops once it has the pixels of its frame
+// and never looks for the marker; data overwritten with zeros decodes
+// without complaint into a flat lower part, but leaves no marker behind.
+// Entropy-coded data cannot hold the marker's two bytes, and segments before
+// the first scan (an embedded thumbnail among them) are skipped by their
+// lengths.
+std::string jpeg_damage(std::span<const unsigned char> data) {
     std::size_t at = 2;  // after the start marker
-    while (at + 4 <= size && data[at] == 0xff && data[at + 1] != 0xda)
+    while (at + 4 <= data.size() && data[at] == 0xff && data[at + 1] != 0xda)
         at += data[at + 1] == 0xff ? 1 : 2 + (std::size_t{data[at + 2]} << 8 | data[at + 3]);
-    bool found = false;
-    for (std::size_t i = at; i + 1 < size && !found; ++i) found = data[i] == 0xff && data[i + 1] == 0xd9;
-    ::munmap(mapped, size);
-    return found;
+    for (std::size_t i = at; i + 1 < data.size(); ++i)
+        if (data[i] == 0xff && data[i + 1] == 0xd9) return {};
+    return "the JPEG data stops before its end marker";
+}
+
+std::uint32_t little_endian_32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+}
+
+std::size_t longest_zero_run(std::span<const unsigned char> bytes) {
+    std::size_t run = 0, longest = 0;
+    for (const unsigned char byte : bytes) {
+        run = byte ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The most zero bytes in a row that the coded image data of a VP8 or VP8L
+// chunk can hold, from the frame size in its header; nothing for any other
+// chunk, or a header the decoder will have its own say on. Zeros in coded
+// data come from flat picture: the lossy coder spends a fraction of a bit on
+// a flat 16 x 16 macroblock (at most half a byte was seen, with contrived
+// content), the lossless coder under a bit on a flat pixel. The allowance is
+// several times that, so a flat sky or a plain backdrop is not refused;
+// data overwritten with zeros usually runs far beyond it.
+std::optional<std::uint64_t> webp_zero_allowance(std::string_view tag, std::span<const unsigned char> coded) {
+    constexpr std::uint64_t SLACK = 64;
+    if (tag == "VP8 " && coded.size() >= 10 && coded[3] == 0x9d && coded[4] == 0x01 && coded[5] == 0x2a) {
+        const std::uint64_t width = (coded[6] | coded[7] << 8) & 0x3fff;
+        const std::uint64_t height = (coded[8] | coded[9] << 8) & 0x3fff;
+        return 2 * ((width + 15) / 16) * ((height + 15) / 16) + SLACK;
+    }
+    if (tag == "VP8L" && coded.size() >= 5 && coded[0] == 0x2f) {
+        const std::uint32_t bits = little_endian_32(&coded[1]);
+        const std::uint64_t width = (bits & 0x3fff) + 1, height = (bits >> 14 & 0x3fff) + 1;
+        return width * height / 2 + SLACK;
+    }
+    return std::nullopt;
+}
+
+// Why a WebP file is damaged, or nothing. libwebp decodes image data of the
+// size its container gives whatever that data holds: a copy that stopped
+// half-way and left zeros behind comes out as a flat lower part without a
+// complaint. So the container's sizes are checked against the bytes present,
+// and the coded image chunks for zeros; the other chunks (alpha, colour
+// profile, metadata) may well hold runs of zeros and are not looked at.
+std::string webp_damage(std::span<const unsigned char> data) {
+    if (data.size() < 12) return {};  // the decoder has said what it found
+    const std::uint64_t riff_end = 8 + std::uint64_t{little_endian_32(&data[4])};
+    if (riff_end > data.size())
+        return "the WebP data stops after " + std::to_string(data.size()) + " of the " +
+               std::to_string(riff_end) + " bytes its header gives";
+    for (std::size_t at = 12; at + 8 <= riff_end;) {
+        const std::string_view tag(reinterpret_cast<const char*>(&data[at]), 4);
+        const std::uint64_t size = little_endian_32(&data[at + 4]);
+        if (at + 8 + size > riff_end)
+            return "the WebP chunk '" + std::string(tag) + "' gives " + std::to_string(size) +
+                   " bytes, of which only " + std::to_string(riff_end - at - 8) + " are there";
+        const auto coded = data.subspan(at + 8, size);
+        if (const auto allowed = webp_zero_allowance(tag, coded);
+            allowed && longest_zero_run(coded) > *allowed)
+            return "the WebP image data has been overwritten with zeros";
+        at += 8 + size + (size & 1);  // chunks are padded to an even size
+    }
+    return {};
+}
+
+// Why a file of a format whose decoder overlooks damage is damaged, or
+// nothing.
+std::string container_damage(const fs::path& path, std::string_view format) {
+    if (format != "JPEG" && format != "WebP") return {};
+    const MappedFile file(path);
+    return format == "JPEG" ? jpeg_damage(file.bytes()) : webp_damage(file.bytes());
 }
 
 // The warning that explains a decoder's failure: the first one that is not
@@ -347,9 +439,9 @@ VipsPtr load_header(const fs::path& path, std::string_view format, const char* l
     }
     if (failed)
         throw_damaged(first_reason(capture.warnings(), "cannot read the " + std::string(format) + " header"));
-    if (format == "JPEG" && !jpeg_reaches_end_marker(path)) {
+    if (const std::string damage = container_damage(path, format); !damage.empty()) {
         g_object_unref(loaded);
-        throw_damaged("the JPEG data stops before its end marker");
+        throw_damaged(damage);
     }
     if (watched) watched->watching = true;
     return VipsPtr(loaded);
@@ -450,16 +542,41 @@ Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket& memory) {
     return out;
 }
 
+// LibRaw's failure when it does not take the file for a RAW file; only the
+// header is read.
+void identify_with_libraw(const fs::path& path) {
+    const auto raw = std::make_unique<LibRaw>();
+    if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
+}
+
 #else
 
-Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&) {
+[[noreturn]] void identify_with_libraw(const fs::path& path) {
     throw UnidentifiedImageError("cannot read RAW file " + quoted(path) +
                                  ": RAW support requires installing the LibRaw decoder");
 }
 
+Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&) { identify_with_libraw(path); }
+
 #endif
 
 bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filename().string())); }
+
+// Whether a file's first bytes are those of a format that the general
+// decoder reads (the loaders that image_library.cpp allows).
+bool has_decoder_signature(std::string_view head) {
+    using namespace std::string_view_literals;
+    const auto has = [head](std::size_t offset, std::string_view magic) {
+        return head.size() >= offset + magic.size() && head.substr(offset, magic.size()) == magic;
+    };
+    return has(0, "\xff\xd8"sv)                       // JPEG
+           || has(0, "\x89PNG"sv)                     // PNG
+           || (has(0, "RIFF"sv) && has(8, "WEBP"sv))  // WebP
+           || has(0, "II*\0"sv) || has(0, "MM\0*"sv)  // TIFF, TIFF-based RAW files
+           || has(0, "II+\0"sv) || has(0, "MM\0+"sv)  // BigTIFF
+           || has(4, "ftyp"sv)                        // HEIF, AVIF (CR3 for LibRaw)
+           || has(0, "BM"sv);                         // BMP
+}
 
 }  // namespace
 
@@ -542,5 +659,20 @@ Image SourceImage::to_image() && {
 }
 
 Image open_source_image(const fs::path& path) { return SourceImage(path).to_image(); }
+
+void require_image_content(const fs::path& path) {
+    const int fd = ::open(path.string().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ImageIOError(std::string(std::strerror(errno)) + ": " + quoted(path));
+    char head[12];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const int read_error = errno;
+    ::close(fd);
+    if (got < 0) throw ImageIOError(std::string(std::strerror(read_error)) + ": " + quoted(path));
+    if (has_decoder_signature(std::string_view(head, static_cast<std::size_t>(got)))) return;
+    // LibRaw knows RAW files by more than their first bytes; it decides, as
+    // it would after the general decoder had failed.
+    if (has_raw_ext(path)) return identify_with_libraw(path);
+    throw UnidentifiedImageError("cannot identify image file " + quoted(path));
+}
 
 }  // namespace velmora::scanner

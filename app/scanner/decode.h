@@ -84,4 +84,12 @@ private:
 // RAW extension that libvips cannot read are developed with LibRaw instead.
 Image open_source_image(const std::filesystem::path& path);
 
+// Refuses at once, from its first bytes, a file that no decoder would take,
+// with the failure that decoding it would give (UnidentifiedImageError, or
+// LibRaw's failure for a file with a RAW extension), so that a large file of
+// another kind is never read whole. Takes JPEG, PNG, WebP, TIFF (RAW files
+// built on it too), HEIF and AVIF, BMP, and whatever LibRaw identifies under
+// a RAW extension. Throws ImageIOError when the file cannot be read.
+void require_image_content(const std::filesystem::path& path);
+
 }  // namespace velmora::scanner

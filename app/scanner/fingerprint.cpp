@@ -31,7 +31,7 @@ struct FreeDigest {
 
 }  // namespace
 
-std::string sha256_file(const std::filesystem::path& path) {
+std::string sha256_file(const std::filesystem::path& path, const std::atomic<bool>* stop) {
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.string().c_str(), "rb"));
     if (!file) throw_io(errno, path);
     std::unique_ptr<EVP_MD_CTX, FreeDigest> ctx(EVP_MD_CTX_new());
@@ -39,6 +39,8 @@ std::string sha256_file(const std::filesystem::path& path) {
         throw std::runtime_error("SHA-256 digest unavailable");
     std::vector<unsigned char> block(BLOCK_SIZE);
     for (;;) {
+        // A file of many gigabytes takes minutes; a stop must not wait for it.
+        if (stop && stop->load()) throw AnalysisStopped();
         const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
         if (got == 0) {
             if (std::ferror(file.get())) throw_io(errno, path);

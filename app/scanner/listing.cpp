@@ -26,18 +26,22 @@ void list_one(const fs::path& folder, std::vector<fs::path>& out, std::vector<fs
     }
 }
 
-bool same_folder(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return !b.empty() && fs::equivalent(a, b, ec);
+// Whether `folder` is one of `folders`: the same device and inode, however
+// each is reached.
+bool is_one_of(const fs::path& folder, const std::vector<fs::path>& folders) {
+    return std::any_of(folders.begin(), folders.end(), [&](const fs::path& other) {
+        std::error_code ec;
+        return fs::equivalent(folder, other, ec);
+    });
 }
 
 // Depth first with our own recursion, so that a sub-folder that cannot be
 // listed (or fails half-way) drops out alone and the rest of the tree goes on.
-void list_tree(const fs::path& folder, const fs::path& skipped, std::vector<fs::path>& out) {
+void list_tree(const fs::path& folder, const std::vector<fs::path>& skipped, std::vector<fs::path>& out) {
     std::vector<fs::path> subfolders;
     list_one(folder, out, &subfolders);
     for (const auto& sub : subfolders) {
-        if (same_folder(sub, skipped)) continue;
+        if (is_one_of(sub, skipped)) continue;
         try {
             list_tree(sub, skipped, out);
         } catch (const fs::filesystem_error&) {
@@ -46,9 +50,12 @@ void list_tree(const fs::path& folder, const fs::path& skipped, std::vector<fs::
 }
 
 bool is_image_file(const fs::path& path) {
+    if (!is_supported_ext(lower_ext(path.filename().string()))) return false;
     std::error_code ec;
-    // is_regular_file follows links, so a link to a regular file counts.
-    return is_supported_ext(lower_ext(path.filename().string())) && fs::is_regular_file(path, ec);
+    // is_regular_file follows links, so a link to a regular file counts. A
+    // path too long to look up is kept: the analysis cannot open it either
+    // and reports the file with the system's reason.
+    return fs::is_regular_file(path, ec) || ec == std::errc::filename_too_long;
 }
 
 }  // namespace
@@ -68,7 +75,15 @@ std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names,
     return order;
 }
 
-std::vector<fs::path> list_image_files(const fs::path& folder, bool recursive, const fs::path& skipped) {
+bool lies_in_any(const fs::path& folder, const std::vector<fs::path>& folders) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        if (is_one_of(at, folders)) return true;
+        if (!at.has_relative_path()) return false;
+    }
+}
+
+std::vector<fs::path> list_image_files(const fs::path& folder, bool recursive,
+                                       const std::vector<fs::path>& skipped) {
     std::vector<fs::path> entries;
     if (recursive)
         list_tree(folder, skipped, entries);

@@ -14,13 +14,21 @@ namespace velmora::scanner {
 std::vector<std::size_t> lower_name_order(const std::vector<std::string>& names,
                                           const std::vector<std::string>& tie_breaks = {});
 
+// Whether `folder` (absolute and resolved) is one of `folders` or lies inside
+// one. Folders are compared by identity (device and inode), not path text,
+// so the same folder is recognised however it is reached, a bind mount too.
+bool lies_in_any(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& folders);
+
 // The image files of `folder` (an existing folder, absolute and resolved):
 // regular files, or links to them, whose lower-cased suffix is supported,
-// ordered by lower-cased name (stable). Recursive listing takes every depth,
-// does not follow linked folders, never enters `skipped` (the program's own
-// data folder) and passes over sub-folders it cannot list. In both modes a
-// `folder` that cannot be listed fails with the system's error.
+// ordered by lower-cased name (stable). A file whose path is too long for
+// the system to look up is kept too, so that its analysis reports it rather
+// than it being left out unseen. Recursive listing takes every depth, does
+// not follow linked folders, never enters a folder that is one of `skipped`
+// (the program's own folders, compared by identity) and passes over
+// sub-folders it cannot list. In both modes a `folder` that cannot be
+// listed fails with the system's error.
 std::vector<std::filesystem::path> list_image_files(const std::filesystem::path& folder, bool recursive,
-                                                    const std::filesystem::path& skipped);
+                                                    const std::vector<std::filesystem::path>& skipped);
 
 }  // namespace velmora::scanner

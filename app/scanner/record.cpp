@@ -51,10 +51,13 @@ void require_regular_file(const fs::path& path) {
                            "): " + quoted(path));
 }
 
-ImageRecord analyse(const fs::path& path) {
+ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
     require_regular_file(path);
+    // Known from a few bytes: a large file of another kind is not read whole
+    // for a fingerprint it would never get.
+    require_image_content(path);
     ImageRecord record;
-    record.sha256 = sha256_file(path);
+    record.sha256 = sha256_file(path, stop);
     // The sample is made while the file is decoded, row by row, and serves
     // the crop, the measurements and the thumbnail; the full-size image is
     // never held.
@@ -104,9 +107,9 @@ ImageRecord analyse(const fs::path& path) {
 
 }  // namespace
 
-ImageRecord process_image(const fs::path& path) {
+ImageRecord process_image(const fs::path& path, const std::atomic<bool>* stop) {
     try {
-        return analyse(path);
+        return analyse(path, stop);
     } catch (const std::bad_alloc&) {
         // One image too large for the memory left fails alone; the scan goes on.
         throw ImageIOError("not enough memory to analyse " + quoted(path));

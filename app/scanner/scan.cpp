@@ -55,9 +55,15 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
     out.records.reserve(files.size());
     out.thumbnails.reserve(files.size());
     const auto work = [&files, &cache, stop](std::size_t i) {
-        // Between files: a stopped scan starts nothing new.
+        // Between files: a stopped scan starts nothing new. Within one, the
+        // analysis sees the flag too, so a huge file does not hold a stop up.
         if (stop_requested(stop)) throw ScanStopped();
-        return cache.analyse(files[i], process_image);
+        try {
+            return cache.analyse(files[i],
+                                 [stop](const fs::path& file) { return process_image(file, stop); });
+        } catch (const AnalysisStopped&) {
+            throw ScanStopped();
+        }
     };
     const std::size_t workers = worker_count();
     // Room for every worker's next outcome while the last ones are gathered.
@@ -132,13 +138,14 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     std::error_code ec;
     if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + utf8_of(root));
     // The data folder holds the program's own files, never photos: a scan of
-    // it would catalogue thumbnails and then delete them as replaced.
-    const fs::path data = fs::canonical(paths::locations().DATA_DIR);
-    const fs::path inside = root.lexically_relative(data);
-    if (!inside.empty() && *inside.begin() != "..")
+    // it would catalogue thumbnails and then delete them as replaced. Folders
+    // are told apart by identity, not path text, so that neither a link nor a
+    // bind mount of the data or thumbnail folder lets one through.
+    const std::vector<fs::path> own = {paths::locations().DATA_DIR, paths::locations().THUMBS_DIR};
+    if (lies_in_any(root, own))
         throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
 
-    std::vector<fs::path> files = list_image_files(root, recursive, data);
+    std::vector<fs::path> files = list_image_files(root, recursive, own);
     // Answers unchanged files from earlier scans. When the scan ends, however
     // it ends, the cache keeps what was analysed and forgets unlisted files.
     cache::AnalysisCache cache(root, recursive, files);

@@ -1,11 +1,20 @@
 // Decoding (orientation, conversion to RGB, failure kinds, RAW fallback),
 // the fingerprint and the thumbnail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "image_fixtures.h"
 #include "scanner/decode.h"
@@ -277,4 +286,225 @@ TEST(Decode, OnlyTheSupportedFormatsAreDecodedByContent) {
     const Image pattern = test_support::pattern_image(21, 10);
     test_support::write_bmp(dir / "bitmap.png", pattern);
     EXPECT_EQ(scanner::open_source_image(dir / "bitmap.png").data, pattern.data);
+}
+
+namespace {
+
+// Saves `image` with a libvips saver and settings the fixtures do not offer.
+template <typename Save>
+void save_with_vips(const Image& image, Save save) {
+    VipsImage* in = vips_image_new_from_memory(image.data.data(), image.data.size(), image.width,
+                                               image.height, image.channels, VIPS_FORMAT_UCHAR);
+    ASSERT_NE(in, nullptr);
+    const int failed = save(in);
+    g_object_unref(in);
+    ASSERT_EQ(failed, 0) << vips_error_buffer();
+}
+
+// The text of the refusal of `path` from its first bytes, empty when taken.
+std::string refusal(const fs::path& path) {
+    try {
+        scanner::require_image_content(path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(Decode, ContentIsKnownFromItsFirstBytes) {
+    using namespace std::string_literals;
+    const test_support::TempDir dir("velmora-decode-");
+    // Whatever the decoders take passes, under any name.
+    const Image pattern = test_support::pattern_image(40, 30);
+    const std::pair<const char*, Format> written[] = {{"a.jpg", Format::jpeg},  {"a.png", Format::png},
+                                                      {"a.tif", Format::tiff},  {"a.webp", Format::webp},
+                                                      {"a.heic", Format::heif}, {"png.jpg", Format::png}};
+    for (const auto& [name, format] : written) test_support::write_image(dir / name, pattern, format);
+    test_support::write_bmp(dir / "a.bmp", pattern);
+    test_support::write_dng(dir / "a.dng", 64, 48, 30000, 10000, 5000);
+    save_with_vips(pattern, [&](VipsImage* in) {
+        return vips_tiffsave(in, (dir / "big.tif").c_str(), "bigtiff", TRUE, nullptr);
+    });
+    for (const char* name :
+         {"a.jpg", "a.png", "a.tif", "a.webp", "a.heic", "png.jpg", "a.bmp", "a.dng", "big.tif"})
+        EXPECT_EQ(refusal(dir / name), "") << name;
+
+    // Anything else is refused as the decoder would refuse it.
+    const std::pair<const char*, std::string> refused[] = {
+        {"empty.jpg", ""},
+        {"notes.png", "just some text, not a picture\n"},
+        {"zeros.jpg", std::string(4096, '\0')},
+        {"sound.webp", "RIFF\x24\0\0\0WAVEfmt "s},
+        {"document.tif", "%PDF-1.4\n"},
+    };
+    for (const auto& [name, bytes] : refused) {
+        test_support::write_bytes(dir / name, bytes);
+        EXPECT_THROW(scanner::require_image_content(dir / name), scanner::UnidentifiedImageError) << name;
+        EXPECT_EQ(refusal(dir / name), "cannot identify image file '" + (dir / name).string() + "'");
+    }
+    // Under a RAW extension LibRaw has the last word, as after the general
+    // decoder; without LibRaw the file is refused with the RAW-support text.
+    test_support::write_bytes(dir / "garbage.NEF", std::string(4096, 'x'));
+    EXPECT_THROW(scanner::require_image_content(dir / "garbage.NEF"), scanner::UnidentifiedImageError);
+    EXPECT_NE(refusal(dir / "garbage.NEF").find("LibRaw"), std::string::npos) << refusal(dir / "garbage.NEF");
+    EXPECT_THROW(scanner::require_image_content(dir / "missing.jpg"), scanner::ImageIOError);
+}
+
+namespace {
+
+void write_all(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) return;  // the reader has gone
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+}  // namespace
+
+TEST(Decode, AStopEndsTheFingerprintBetweenBlocks) {
+    const test_support::TempDir dir("velmora-decode-");
+    test_support::write_bytes(dir / "big", std::string(3 * 1048576, 'a'));
+    const std::atomic<bool> raised{true};
+    EXPECT_THROW(scanner::sha256_file(dir / "big", &raised), scanner::AnalysisStopped);
+
+    // Raised while the file is read: a pipe is fed one block, then the flag
+    // goes up, then a second block and the end. Whichever block the hash is
+    // at when the flag rises, it must see it before it reaches the end.
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        // A hash that stops early closes the pipe: the write fails instead of
+        // the process getting SIGPIPE.
+        sigset_t broken_pipe;
+        sigemptyset(&broken_pipe);
+        sigaddset(&broken_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string block(1048576, 'b');
+        write_all(fd, block);
+        stop = true;
+        write_all(fd, block);
+        ::close(fd);
+    });
+    EXPECT_THROW(scanner::sha256_file(pipe, &stop), scanner::AnalysisStopped);
+    writer.join();
+}
+
+namespace {
+
+void write_webp(const fs::path& path, const Image& image, bool lossless, int effort = 4, int quality = 75) {
+    save_with_vips(image, [&](VipsImage* in) {
+        return vips_webpsave(in, path.c_str(), "lossless", lossless, "effort", effort, "Q", quality, nullptr);
+    });
+}
+
+// Detail in the top tenth, one flat colour below: the coded data of the flat
+// part is long runs of zero bytes, and is valid.
+Image detail_over_flat(int width, int height) {
+    Image image = test_support::solid_image(width, height, {90, 90, 90});
+    const Image detail = test_support::pattern_image(width, height / 10);
+    std::copy(detail.data.begin(), detail.data.end(), image.data.begin());
+    return image;
+}
+
+std::uint32_t little_endian_at(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Where the payload of the file's VP8 or VP8L chunk starts, and its size.
+std::pair<std::size_t, std::size_t> coded_chunk(const std::string& webp) {
+    for (std::size_t at = 12; at + 8 <= webp.size();) {
+        const std::size_t size = little_endian_at(webp, at + 4);
+        if (webp.compare(at, 3, "VP8") == 0 && (webp[at + 3] == ' ' || webp[at + 3] == 'L'))
+            return {at + 8, size};
+        at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no VP8 or VP8L chunk";
+    return {0, 0};
+}
+
+std::string zero_coded_second_half(std::string webp) {
+    const auto [start, size] = coded_chunk(webp);
+    std::fill_n(webp.begin() + start + size / 2, size - size / 2, '\0');
+    return webp;
+}
+
+// A stretch lost in the middle, longer than any flat picture of this size
+// would give.
+std::string zero_64k_in_coded_middle(std::string webp) {
+    const auto [start, size] = coded_chunk(webp);
+    std::fill_n(webp.begin() + start + size / 2 - 32768, 65536, '\0');
+    return webp;
+}
+
+std::string cut_in_half(std::string webp) { return webp.substr(0, webp.size() / 2); }
+
+// The coded chunk claims more bytes than the file (and its header) hold.
+std::string oversized_chunk(std::string webp) {
+    const std::size_t at = coded_chunk(webp).first - 4;
+    const std::uint32_t claimed = little_endian_at(webp, at) + 1000;
+    for (int i = 0; i < 4; ++i) webp[at + i] = static_cast<char>(claimed >> (8 * i));
+    return webp;
+}
+
+}  // namespace
+
+TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
+    const test_support::TempDir dir("velmora-decode-");
+    const Image pattern = test_support::pattern_image(240, 160);
+    const Image translucent = test_support::pattern_image(240, 160, 4);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+    } good[] = {
+        {"lossy.webp", [&](const fs::path& p) { write_webp(p, pattern, false); }},
+        {"lossy_alpha.webp", [&](const fs::path& p) { write_webp(p, translucent, false); }},
+        {"lossless.webp", [&](const fs::path& p) { write_webp(p, pattern, true); }},
+        {"lossless_alpha.webp", [&](const fs::path& p) { write_webp(p, translucent, true); }},
+        {"tiny.webp", [&](const fs::path& p) { write_webp(p, test_support::pattern_image(16, 16), false); }},
+        {"tiny_lossless.webp",
+         [&](const fs::path& p) { write_webp(p, test_support::pattern_image(16, 16), true); }},
+        {"large.webp",
+         [&](const fs::path& p) { write_webp(p, test_support::pattern_image(1600, 1200), false); }},
+        // Flat picture is coded as long runs of zero bytes: a plain frame ends
+        // in hundreds of them, the fastest lossless coding holds thousands.
+        {"plain.webp",
+         [&](const fs::path& p) {
+             write_webp(p, test_support::solid_image(2000, 1500, {128, 128, 128}), false);
+         }},
+        {"flat_below.webp",
+         [&](const fs::path& p) { write_webp(p, detail_over_flat(2000, 1500), false, 4, 20); }},
+        {"flat_below_lossless.webp",
+         [&](const fs::path& p) { write_webp(p, detail_over_flat(1000, 700), true, 0); }},
+    };
+    for (const auto& g : good) {
+        g.write(dir / g.name);
+        EXPECT_EQ(failure_text(dir / g.name), "") << g.name;
+    }
+
+    const struct {
+        const char* name;
+        const char* from;
+        std::string (*spoil)(std::string);
+    } damaged[] = {
+        {"zeroed.webp", "lossy.webp", zero_coded_second_half},
+        {"zeroed_alpha.webp", "lossy_alpha.webp", zero_coded_second_half},
+        {"zeroed_lossless.webp", "lossless.webp", zero_coded_second_half},
+        {"zeroed_large.webp", "large.webp", zero_coded_second_half},
+        {"hole.webp", "large.webp", zero_64k_in_coded_middle},
+        {"cut.webp", "lossy.webp", cut_in_half},
+        {"oversized.webp", "lossless.webp", oversized_chunk},
+    };
+    for (const auto& d : damaged) {
+        test_support::write_bytes(dir / d.name, d.spoil(test_support::read_bytes(dir / d.from)));
+        EXPECT_THROW(scanner::open_source_image(dir / d.name), scanner::ImageIOError) << d.name;
+        EXPECT_TRUE(failure_text(dir / d.name).starts_with("damaged image data: "))
+            << d.name << ": " << failure_text(dir / d.name);
+    }
 }

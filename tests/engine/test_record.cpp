@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <new>
@@ -148,7 +150,7 @@ TEST(Record, ConcurrentCallsGiveTheSequentialRecords) {
     std::vector<std::future<ImageRecord>> running;
     for (int round = 0; round < 2; ++round)
         for (const auto& p : paths)
-            running.push_back(std::async(std::launch::async, scanner::process_image, p));
+            running.push_back(std::async(std::launch::async, [p] { return scanner::process_image(p); }));
     for (std::size_t i = 0; i < running.size(); ++i) {
         const ImageRecord r = running[i].get();
         EXPECT_TRUE(fields(r) == fields(sequential[i % paths.size()])) << r.name;
@@ -254,4 +256,52 @@ TEST(Record, FailureTextsStayWithTheirFilesUnderEightWorkers) {
         }
         EXPECT_NE(alone[i], "image library failure");
     }
+}
+
+namespace {
+
+// Bytes this process has read so far, by any means but a mapping.
+std::int64_t bytes_read() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// A 4 GB file holding `head` and then nothing: a hole that costs no disk.
+fs::path sparse_file(const fs::path& path, const std::string& head) {
+    test_support::write_bytes(path, head);
+    fs::resize_file(path, std::uintmax_t{4} << 30);
+    return path;
+}
+
+constexpr std::int64_t MIB = 1 << 20;
+
+}  // namespace
+
+TEST(Record, ContentOfNoImageKindIsRefusedBeforeTheFileIsRead) {
+    const test_support::TempDir dir("velmora-record-");
+    ASSERT_GE(bytes_read(), 0) << "no read count for this process";
+    // Hashing either would read 4 GB before the decoder refused it.
+    const fs::path zeros = sparse_file(dir / "x.jpg", "");
+    const fs::path raw = sparse_file(dir / "x.nef", "not a RAW file");
+    for (const fs::path& path : {zeros, raw}) {
+        const std::int64_t before = bytes_read();
+        EXPECT_THROW(scanner::process_image(path), scanner::UnidentifiedImageError) << path.filename();
+        EXPECT_LT(bytes_read() - before, MIB) << path.filename();
+    }
+    EXPECT_EQ(failure_of(zeros), "cannot identify image file '" + zeros.string() + "'");
+}
+
+TEST(Record, AStopEndsTheAnalysisWhileTheFileIsRead) {
+    const test_support::TempDir dir("velmora-record-");
+    ASSERT_GE(bytes_read(), 0) << "no read count for this process";
+    // Starts as a JPEG does, so only reading it all would tell.
+    const fs::path huge = sparse_file(dir / "huge.jpg", "\xff\xd8\xff\xe0");
+    const std::atomic<bool> stop{true};
+    const std::int64_t before = bytes_read();
+    EXPECT_THROW(scanner::process_image(huge, &stop), scanner::AnalysisStopped);
+    EXPECT_LT(bytes_read() - before, MIB);
 }

@@ -1,15 +1,19 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -22,6 +26,7 @@
 
 #include "db.h"
 #include "hand_decisions.h"
+#include "image_fixtures.h"
 #include "paths.h"
 #include "scan_lock.h"
 #include "scanner/catalogue_write.h"
@@ -810,4 +815,132 @@ TEST_F(Scan, HandDecisionsAreForgottenOnlyByAScanThatReplacesTheCatalogue) {
     EXPECT_EQ(summary.hand_kept, 0);
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
     EXPECT_FALSE(hand_decisions::record_of(id_of("a.jpg")));
+}
+
+namespace {
+
+// `folder` bound at `at` for the life of the object, where this process may
+// mount (root with the right capability).
+class BindMount {
+public:
+    BindMount(const fs::path& folder, const fs::path& at) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+void expect_refused_as_the_data_folder(const fs::path& folder) {
+    for (bool recursive : {false, true}) {
+        try {
+            scan_folder(folder.string(), 5, recursive);
+            ADD_FAILURE() << folder << " was scanned";
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("data folder")) << folder;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(Scan, TheProgramsFoldersAreKnownByIdentityNotByPath) {
+    const auto& locations = paths::locations();
+    db::init_db();
+    write_image(src_ / "a.jpg", 60);
+    write_image(src_ / "b.jpg", 160);
+    scan_folder(src_.string());
+    // Reached through a link.
+    fs::create_directory_symlink(locations.DATA_DIR, src_ / "data-link");
+    fs::create_directory_symlink(locations.THUMBS_DIR, src_ / "thumbs-link");
+    for (const char* link : {"data-link", "thumbs-link"}) expect_refused_as_the_data_folder(src_ / link);
+
+    // Reached through bind mounts: the thumbnail folder inside the scanned
+    // tree, the data folder in another.
+    const test_support::TempDir elsewhere("velmora-scan-elsewhere-");
+    const BindMount thumbs(locations.THUMBS_DIR, src_ / "sub" / "thumbs");
+    const BindMount data(locations.DATA_DIR, elsewhere / "data");
+    if (!thumbs.mounted() || !data.mounted()) GTEST_SKIP() << "this process may not bind-mount folders";
+    for (const fs::path& inside :
+         {src_ / "sub" / "thumbs", elsewhere / "data", elsewhere / "data" / "thumbs"})
+        expect_refused_as_the_data_folder(inside);
+    // The second scan would otherwise take the first one's thumbnails for
+    // photos, and then delete them as replaced.
+    for (int round = 0; round < 2; ++round) {
+        scan_folder(src_.string(), 5, true);
+        EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg"})) << round;
+        EXPECT_EQ(thumbnail_files().size(), 2u) << round;
+    }
+    write_image(elsewhere / "c.jpg", 200);
+    scan_folder(elsewhere.path().string(), 5, true);
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"c.jpg"}));
+    EXPECT_EQ(thumbnail_files().size(), 1u);
+}
+
+namespace {
+
+// A chain of folders below `root`, until the deepest one's path is nearly
+// as long as the system allows: a file in it has a longer path than any call
+// by path accepts. Made and removed through folder descriptors, since no
+// call by path reaches that far.
+class DeepTree {
+public:
+    explicit DeepTree(const fs::path& root) : deepest_(root) {
+        folders_.push_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (deepest_.native().size() + 1 + LEVEL.size() < PATH_MAX - 1) {
+            ::mkdirat(folders_.back(), LEVEL.c_str(), 0700);
+            folders_.push_back(::openat(folders_.back(), LEVEL.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            deepest_ /= LEVEL;
+        }
+    }
+    ~DeepTree() {
+        for (const auto& name : files_) ::unlinkat(folders_.back(), name.c_str(), 0);
+        for (std::size_t i = folders_.size() - 1; i > 0; --i) {
+            ::close(folders_[i]);
+            ::unlinkat(folders_[i - 1], LEVEL.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folders_[0]);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    // A file of this name and content in the deepest folder; its path.
+    fs::path write(const std::string& name, const std::string& content) {
+        const int fd =
+            ::openat(folders_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        ::close(fd);
+        files_.push_back(name);
+        return deepest_ / name;
+    }
+
+private:
+    inline static const std::string LEVEL = std::string(200, 'd');
+    std::vector<int> folders_;
+    std::vector<std::string> files_;
+    fs::path deepest_;
+};
+
+}  // namespace
+
+TEST_F(Scan, AFileBeyondTheLongestPathIsReportedNotLost) {
+    write_image(src_ / "near.jpg", 60);
+    DeepTree tree(src_);
+    const std::string name = std::string(240, 'x') + ".jpg";
+    const fs::path far = tree.write(name, read_file(src_ / "near.jpg"));
+    ASSERT_GT(far.native().size(), static_cast<std::size_t>(PATH_MAX));
+
+    const auto summary = scan_folder(src_.string(), 5, true);
+    EXPECT_EQ(summary.total, 1);
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"near.jpg"}));
+    ASSERT_EQ(summary.failed.size(), 1u);
+    EXPECT_THAT(summary.failed[0], StartsWith(name + ": " + std::strerror(ENAMETOOLONG)));
 }
