@@ -127,25 +127,9 @@ TEST_F(ExportSafety, AFolderBoundOverThePhotosIsSeenByIdentity) {
 // photo of the same content.
 TEST_F(ExportSafety, ACopyIsNeverPutInAPhotosPlace) {
     const fs::path photos = dir_ / "photos";
-    photos_and_scan(photos, {"a.jpg"}, photos, false);
+    photos_and_scan(photos, {"a.jpg", "other.jpg"}, photos, false);
     fs::copy_file(photos / "a.jpg", photos / "same.jpg");
-    write_bytes(photos / "other.jpg", "not the same");
-    // Catalogued as photos without asking the scan (which would pair them).
-    {
-        db::Scope scope;
-        scope.conn().exec(
-            "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-            "blur_score, quality_score, category) SELECT '" +
-            (photos / "same.jpg").string() +
-            "', 'same.jpg', ext, size_bytes, width, height, sha256, "
-            "dhash, blur_score, quality_score, category FROM images LIMIT 1");
-        scope.conn().exec(
-            "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-            "blur_score, quality_score, category) SELECT '" +
-            (photos / "other.jpg").string() +
-            "', 'other.jpg', ext, size_bytes, width, height, "
-            "sha256, 'x', blur_score, quality_score, category FROM images LIMIT 1");
-    }
+    ASSERT_EQ(scanner::scan_folder(photos.string()).total, 3);
     const sources::SourceFolders known = sources::SourceFolders::load();
     exporting::MadeCopies copies;
     for (const char* name : {"same.jpg", "other.jpg"}) {
