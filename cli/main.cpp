@@ -31,11 +31,16 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
     int status = 0;
     velmora::cli::register_commands(app, status);
+    // The parser's refusals read like every other error of the program.
+    app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+        return "error: " + CLI::FailureMessage::simple(failed, e);
+    });
     if (unknown_subcommand(app, argc, argv)) return 2;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        // --help and --version end well; every mistake in the command line is status 2.
+        return app.exit(e) == 0 ? 0 : 2;
     } catch (const SQLite::Exception& e) {
         std::cerr << "error: catalogue " << velmora::paths::locations().DB_PATH.string() << ": " << e.what()
                   << "\n";

@@ -248,6 +248,8 @@ TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
         {id + " --status maybe", "unknown status 'maybe'"},
         {id + " --status 'waste\x1b[2J'", "unknown status 'waste\\x1b[2J'"},
         {id, "nothing to set"},
+        {id + " --stars", "--stars"},        // a value missing: the parser's own refusal
+        {id + " --colour red", "--colour"},  // an option it does not know
     };
     const std::string before = cli("list --json").out;
     for (const auto& r : refusals) {
