@@ -14,10 +14,10 @@
 #include <functional>
 #include <string>
 
-#include "db.h"
+#include "catalogue/db.h"
 #include "desktop_app.h"
+#include "library/views.h"
 #include "thumbnails.h"
-#include "views.h"
 
 using namespace velmora;
 using namespace velmora::desktop;

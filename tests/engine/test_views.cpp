@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "db.h"
+#include "catalogue/db.h"
+#include "library/views.h"
 #include "temp_data_dir.h"
-#include "views.h"
 
 using namespace velmora;
 
