@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "catalogue/db.h"
-#include "library/views.h"
+#include "domain/view_labels.h"
 
 namespace velmora::hand_decisions {
 

@@ -2,44 +2,12 @@
 
 #include <algorithm>
 
-#include "catalogue/hand_decisions.h"
 #include "library/picks.h"
 #include "platform/text.h"
 
 namespace velmora::views {
 
-const std::array<Label, 7> VIEW_LABELS = {{
-    {"all", "全部"},
-    {"recommend", "推荐"},
-    {"selected", "精选"},
-    {"weak", "较差"},
-    {"empty", "空镜"},
-    {"waste", "废片"},
-    {"duplicate", "重复去重"},
-}};
-
-const std::array<Label, 4> STATUS_LABELS = {{
-    {"selected", "精选"},
-    {"weak", "较差"},
-    {"empty", "空镜"},
-    {"waste", "废片"},
-}};
-
-const std::array<Label, 4> STATUS_COLORS = {{
-    {"selected", "#0f9f76"},
-    {"weak", "#df8a22"},
-    {"empty", "#6d5bd0"},
-    {"waste", "#d94a4a"},
-}};
-
 namespace {
-
-template <std::size_t N>
-const std::string_view* find_label(const std::array<Label, N>& table, std::string_view key) {
-    for (const auto& [k, label] : table)
-        if (k == key) return &label;
-    return nullptr;
-}
 
 // Rank (in the listing order) of the status the view filters on, or -1
 // for no status condition. Filtering on the rank rather than the status
@@ -85,14 +53,6 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
 
 }  // namespace
 
-const std::string_view* lookup(const std::array<Label, 7>& table, std::string_view key) {
-    return find_label(table, key);
-}
-
-const std::string_view* lookup(const std::array<Label, 4>& table, std::string_view key) {
-    return find_label(table, key);
-}
-
 std::int64_t ViewCounts::of(std::string_view view_key) const {
     for (std::size_t i = 0; i < VIEW_LABELS.size(); ++i)
         if (VIEW_LABELS[i].first == view_key) return values[i];
@@ -133,10 +93,6 @@ std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::str
     db::Scope scope;
     scope.begin();
     return db::fetch_rows_by_id(scope.conn(), listed_ids(scope.conn(), view, search));
-}
-
-void update_status(std::int64_t image_id, const std::string& status) {
-    hand_decisions::set_status(image_id, status);
 }
 
 }  // namespace velmora::views

@@ -5,23 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "catalogue/db.h"
+#include "domain/view_labels.h"
 
 namespace velmora::views {
-
-using Label = std::pair<std::string_view, std::string_view>;
-
-// View key → label, in navigation order.
-extern const std::array<Label, 7> VIEW_LABELS;
-// Status value → label / colour, in card-button order.
-extern const std::array<Label, 4> STATUS_LABELS;
-extern const std::array<Label, 4> STATUS_COLORS;
-
-// Label of a key in one of the tables, or nullptr.
-const std::string_view* lookup(const std::array<Label, 7>& table, std::string_view key);
-const std::string_view* lookup(const std::array<Label, 4>& table, std::string_view key);
 
 // The seven counts of the counts strip, in VIEW_LABELS order.
 struct ViewCounts {
@@ -34,8 +22,5 @@ ViewCounts load_counts();
 // order; and the rows themselves.
 std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search);
 std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search);
-
-// Sets review_status of one row by hand (remembered with the hand decisions).
-void update_status(std::int64_t image_id, const std::string& status);
 
 }  // namespace velmora::views
