@@ -20,11 +20,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "scanner/decode.h"
-#include "scanner/fingerprint.h"
-#include "scanner/image_library.h"
-#include "scanner/record.h"
-#include "scanner/resample.h"
+#include "analysis/decode.h"
+#include "analysis/fingerprint.h"
+#include "analysis/image_library.h"
+#include "analysis/record.h"
+#include "analysis/resample.h"
 
 namespace {
 

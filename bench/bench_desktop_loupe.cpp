@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "db.h"
+#include "catalogue/db.h"
 #include "desktop_app.h"
 #include "loupe_view.h"
-#include "paths.h"
+#include "platform/paths.h"
 #include "preview_cache.h"
 #include "thumbnails.h"
 

@@ -14,10 +14,11 @@
 #include <functional>
 #include <string>
 
-#include "db.h"
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
 #include "desktop_app.h"
+#include "library/views.h"
 #include "thumbnails.h"
-#include "views.h"
 
 using namespace velmora;
 using namespace velmora::desktop;
@@ -146,8 +147,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("engine/views::query_ids(duplicate)", engine_read, [] {
         views::query_ids("duplicate", "");
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("engine/views::update_status", engine_read, [n = 0]() mutable {
-        views::update_status(1, n++ % 2 ? "selected" : "weak");
+    benchmark::RegisterBenchmark("engine/hand_decisions::set_status", engine_read, [n = 0]() mutable {
+        hand_decisions::set_status(1, n++ % 2 ? "selected" : "weak");
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_thumb/480x320_jpeg", load_thumb)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();

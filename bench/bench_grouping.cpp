@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/grouping.h"
+#include "analysis/grouping.h"
 
 namespace {
 

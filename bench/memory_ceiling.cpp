@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "scanner/errors.h"
-#include "scanner/record.h"
+#include "analysis/errors.h"
+#include "analysis/record.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::scanner;

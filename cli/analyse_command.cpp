@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/errors.h"
+#include "analysis/record.h"
+#include "analysis/review.h"
 #include "commands.h"
 #include "row_output.h"
-#include "scanner/errors.h"
-#include "scanner/record.h"
-#include "scanner/review.h"
 
 namespace velmora::cli {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/db.h"
+#include "catalogue/source_folders.h"
 #include "commands.h"
-#include "db.h"
-#include "export.h"
-#include "path_text.h"
-#include "paths.h"
-#include "picks.h"
+#include "library/export.h"
+#include "library/picks.h"
+#include "library/views.h"
+#include "platform/path_text.h"
+#include "platform/paths.h"
 #include "row_output.h"
-#include "source_folders.h"
-#include "views.h"
 
 namespace velmora::cli {
 

@@ -2,11 +2,11 @@
 #include <iostream>
 #include <memory>
 
-#include "cache.h"
+#include "catalogue/cache.h"
+#include "catalogue/db.h"
 #include "commands.h"
-#include "db.h"
-#include "path_text.h"
-#include "paths.h"
+#include "platform/path_text.h"
+#include "platform/paths.h"
 #include "row_output.h"
 
 namespace velmora::cli {

@@ -5,10 +5,10 @@
 #include <variant>
 #include <vector>
 
+#include "catalogue/db.h"
 #include "commands.h"
-#include "db.h"
+#include "library/views.h"
 #include "row_output.h"
-#include "views.h"
 
 namespace velmora::cli {
 

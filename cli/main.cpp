@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands.h"
-#include "paths.h"
+#include "platform/paths.h"
 
 namespace {
 

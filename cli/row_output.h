@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db.h"
+#include "catalogue/db.h"
 
 namespace velmora::cli {
 

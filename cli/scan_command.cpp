@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "row_output.h"
-#include "scanner/scan.h"
+#include "scan/scan.h"
 
 namespace velmora::cli {
 

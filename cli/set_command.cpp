@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
 #include "commands.h"
-#include "db.h"
-#include "hand_decisions.h"
 #include "row_output.h"
 
 namespace velmora::cli {

@@ -2,10 +2,10 @@
 #include <iostream>
 #include <memory>
 
+#include "catalogue/db.h"
 #include "commands.h"
-#include "db.h"
+#include "library/views.h"
 #include "row_output.h"
-#include "views.h"
 
 namespace velmora::cli {
 

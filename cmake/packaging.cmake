@@ -2,7 +2,7 @@
 #
 # A packaged build (-DVELMORA_PACKAGED=ON) finds its resources in
 # <prefix>/share/velmora beside <prefix>/bin and keeps its data in the
-# user's XDG data folder, so the layout below is what app/paths.cpp expects.
+# user's XDG data folder, so the layout below is what engine/platform/paths.cpp expects.
 include(GNUInstallDirs)
 
 if(NOT VELMORA_ENGINE_ONLY)

@@ -8,7 +8,7 @@
 #include "card_geometry.h"
 #include "card_model.h"
 #include "desktop_app.h"
-#include "paths.h"
+#include "platform/paths.h"
 #include "thumbnails.h"
 #include "window_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <QStackedWidget>
 #include <QUndoStack>
 
+#include "catalogue/hand_decisions.h"
 #include "compare_view.h"
 #include "focus_rule.h"
-#include "hand_decisions.h"
 #include "loupe_geometry.h"
 #include "loupe_view.h"
 #include "preview_cache.h"

@@ -9,7 +9,7 @@
 
 #include "desktop_app.h"
 #include "image_fixtures.h"
-#include "paths.h"
+#include "platform/paths.h"
 #include "window_fixture.h"
 
 using namespace velmora;

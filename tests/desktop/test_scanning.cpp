@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "catalogue/scan_lock.h"
 #include "desktop_app.h"
 #include "image_fixtures.h"
-#include "paths.h"
-#include "scan_lock.h"
+#include "platform/paths.h"
 #include "window_fixture.h"
 
 using namespace velmora;

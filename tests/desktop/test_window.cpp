@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "desktop_app.h"
-#include "paths.h"
+#include "platform/paths.h"
 #include "window_fixture.h"
 
 using namespace velmora;

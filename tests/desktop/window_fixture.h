@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "db.h"
+#include "catalogue/db.h"
 #include "desktop_app.h"
 #include "dialogs.h"
 #include "temp_data_dir.h"

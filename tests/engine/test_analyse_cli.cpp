@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "analysis/record.h"
+#include "analysis/review.h"
 #include "image_fixtures.h"
-#include "scanner/record.h"
-#include "scanner/review.h"
 
 using namespace velmora;
 

@@ -12,16 +12,16 @@
 #include <tuple>
 #include <vector>
 
-#include "cache.h"
-#include "db.h"
-#include "hand_decisions.h"
+#include "analysis/fingerprint.h"
+#include "analysis/record.h"
+#include "catalogue/cache.h"
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
 #include "image_fixtures.h"
-#include "paths.h"
-#include "scanner/fingerprint.h"
-#include "scanner/record.h"
-#include "scanner/scan.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "scan/scan.h"
 #include "temp_data_dir.h"
-#include "text.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;

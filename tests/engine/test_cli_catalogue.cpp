@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "paths.h"
-#include "scan_lock.h"
+#include "catalogue/scan_lock.h"
+#include "platform/paths.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "db.h"
-#include "paths.h"
+#include "catalogue/db.h"
+#include "platform/paths.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;

@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
+#include "analysis/decode.h"
+#include "analysis/errors.h"
+#include "analysis/fingerprint.h"
+#include "analysis/thumbnail.h"
 #include "image_fixtures.h"
-#include "scanner/decode.h"
-#include "scanner/errors.h"
-#include "scanner/fingerprint.h"
-#include "scanner/thumbnail.h"
 
 using namespace velmora;
 using scanner::Image;

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "db.h"
-#include "export.h"
-#include "paths.h"
+#include "catalogue/db.h"
+#include "library/export.h"
+#include "platform/paths.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;

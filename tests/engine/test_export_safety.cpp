@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "db.h"
-#include "export.h"
-#include "export_copy.h"
+#include "catalogue/db.h"
+#include "catalogue/source_folders.h"
 #include "image_fixtures.h"
-#include "scanner/scan.h"
-#include "source_folders.h"
+#include "library/export.h"
+#include "library/export_copy.h"
+#include "library/views.h"
+#include "scan/scan.h"
 #include "temp_data_dir.h"
-#include "views.h"
 
 namespace fs = std::filesystem;
 using namespace velmora;

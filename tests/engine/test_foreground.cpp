@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
+#include "analysis/foreground.h"
+#include "analysis/resample.h"
 #include "image_fixtures.h"
-#include "scanner/foreground.h"
-#include "scanner/resample.h"
 
 using namespace velmora;
 using scanner::Image;

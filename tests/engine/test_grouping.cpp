@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "scanner/grouping.h"
-#include "scanner/review.h"
+#include "analysis/grouping.h"
+#include "analysis/review.h"
 
 using namespace velmora::scanner;
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <random>
 
-#include "scanner/hamming_scan.h"
+#include "analysis/hamming_scan.h"
 
 using namespace velmora::scanner;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "compare_group.h"
-#include "db.h"
-#include "hand_decisions.h"
-#include "paths.h"
-#include "scan_lock.h"
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
+#include "catalogue/scan_lock.h"
+#include "library/compare_group.h"
+#include "platform/paths.h"
 #include "temp_data_dir.h"
 
 using namespace velmora;

@@ -13,10 +13,10 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "analysis/decode.h"
+#include "analysis/jpeg_direct.h"
+#include "analysis/record.h"
 #include "image_fixtures.h"
-#include "scanner/decode.h"
-#include "scanner/jpeg_direct.h"
-#include "scanner/record.h"
 
 using namespace velmora;
 using scanner::Image;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "scanner/memory_budget.h"
+#include "analysis/memory_budget.h"
 
 using velmora::scanner::MemoryBudget;
 

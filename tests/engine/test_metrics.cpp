@@ -2,8 +2,8 @@
 // grey and edge arithmetic, and the 2-decimal rounding.
 #include <gtest/gtest.h>
 
+#include "analysis/metrics.h"
 #include "image_fixtures.h"
-#include "scanner/metrics.h"
 
 using namespace velmora;
 using scanner::Image;

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "path_text.h"
-#include "paths.h"
+#include "platform/path_text.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 using namespace velmora::paths;
@@ -126,6 +126,6 @@ TEST(Paths, ChineseTextAndPathsConvertThroughUtf8) {
 
 TEST(Paths, RealDevelopmentRunFindsSourceTree) {
     const Platform& p = current_platform();
-    EXPECT_TRUE(fs::exists(resource_root(p) / "app" / "paths.h"));
+    EXPECT_TRUE(fs::exists(resource_root(p) / "engine" / "platform" / "paths.h"));
     EXPECT_TRUE(fs::exists(resource_root(p) / "launcher"));
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db.h"
-#include "picks.h"
+#include "catalogue/db.h"
+#include "library/picks.h"
 #include "temp_data_dir.h"
 
 using namespace velmora;

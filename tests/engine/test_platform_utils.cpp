@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "paths.h"
-#include "platform_utils.h"
+#include "platform/paths.h"
+#include "platform/platform_utils.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;

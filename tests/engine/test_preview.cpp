@@ -2,9 +2,9 @@
 // the RAW path without an embedded preview.
 #include <gtest/gtest.h>
 
+#include "analysis/errors.h"
+#include "analysis/preview.h"
 #include "image_fixtures.h"
-#include "scanner/errors.h"
-#include "scanner/preview.h"
 
 using namespace velmora;
 using namespace velmora::test_support;

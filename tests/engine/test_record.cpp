@@ -14,16 +14,16 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/decode.h"
+#include "analysis/errors.h"
+#include "analysis/fingerprint.h"
+#include "analysis/foreground.h"
+#include "analysis/memory_budget.h"
+#include "analysis/metrics.h"
+#include "analysis/record.h"
+#include "analysis/resample.h"
+#include "analysis/review.h"
 #include "image_fixtures.h"
-#include "scanner/decode.h"
-#include "scanner/errors.h"
-#include "scanner/fingerprint.h"
-#include "scanner/foreground.h"
-#include "scanner/memory_budget.h"
-#include "scanner/metrics.h"
-#include "scanner/record.h"
-#include "scanner/resample.h"
-#include "scanner/review.h"
 
 using namespace velmora;
 using scanner::Image;

@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
+#include "analysis/errors.h"
+#include "analysis/resample.h"
 #include "image_fixtures.h"
-#include "scanner/errors.h"
-#include "scanner/resample.h"
 
 using namespace velmora;
 using scanner::Image;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scanner/review.h"
+#include "analysis/review.h"
 
 using namespace velmora::scanner;
 

@@ -24,15 +24,15 @@
 #include <thread>
 #include <vector>
 
-#include "db.h"
-#include "hand_decisions.h"
+#include "catalogue/catalogue_write.h"
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
+#include "catalogue/scan_lock.h"
 #include "image_fixtures.h"
-#include "paths.h"
-#include "scan_lock.h"
-#include "scanner/catalogue_write.h"
-#include "scanner/completion_pool.h"
-#include "scanner/listing.h"
-#include "scanner/scan.h"
+#include "platform/paths.h"
+#include "scan/completion_pool.h"
+#include "scan/listing.h"
+#include "scan/scan.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "scanner/extensions.h"
-#include "text.h"
+#include "analysis/extensions.h"
+#include "platform/text.h"
 
 using namespace velmora;
 

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "db.h"
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
+#include "library/views.h"
 #include "temp_data_dir.h"
-#include "views.h"
 
 using namespace velmora;
 
@@ -154,7 +155,7 @@ TEST_F(Views, ListingHasNoCap) {
 TEST_F(Views, UpdateStatusMovesARowBetweenViews) {
     insert({{"a.jpg", "selected"}, {"b.jpg", "selected"}});
     const auto id = views::query_rows("all", "b.jpg").at(0).integer("id");
-    views::update_status(id, "waste");
+    hand_decisions::set_status(id, "waste");
     EXPECT_EQ(names("waste"), Names{"b.jpg"});
     EXPECT_EQ(names("selected"), Names{"a.jpg"});
     const auto row = views::query_rows("waste", "").at(0);

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "scanner/image_library.h"
+#include "analysis/image_library.h"
 #include "temp_data_dir.h"
 
 namespace velmora::test_support {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scanner/image.h"
+#include "analysis/image.h"
 
 namespace velmora::test_support {
 

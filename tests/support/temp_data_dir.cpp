@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "paths.h"
+#include "platform/paths.h"
 
 namespace velmora::test_support {
 

@@ -1,0 +1,266 @@
+// Culling from the keyboard: the current card, the loupe and compare shown
+// in place of the main area, hand verdicts and stars as undoable steps.
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUndoStack>
+#include <utility>
+
+#include "compare_view.h"
+#include "desktop_app.h"
+#include "focus_rule.h"
+#include "fonts.h"
+#include "hand_changes.h"
+#include "library/compare_group.h"
+#include "library/views.h"
+#include "loupe_view.h"
+#include "preview_cache.h"
+#include "qt_text.h"
+
+namespace velmora::desktop {
+
+QWidget* DesktopApp::build_surfaces() {
+    surfaces = new QStackedWidget;
+    surfaces->setObjectName("surfaces");
+    actions = new Actions(surfaces);
+    hand_changes = new QUndoStack(this);
+    previews = new PreviewCache(PreviewCache::engine_decoder, {}, this);
+    connect(actions, &Actions::triggered, this, [this](Intent command) { act([&] { perform(command); }); });
+
+    surfaces->addWidget(build_main());
+    loupe = new LoupeView(previews);
+    compare = new CompareView(previews, actions->action(Intent::keep_this));
+    actions->add_viewer(loupe);
+    actions->add_viewer(compare);
+    surfaces->addWidget(loupe);
+    surfaces->addWidget(compare);
+
+    help_overlay = new QLabel(actions->help_text(), surfaces);
+    help_overlay->setObjectName("help_overlay");
+    help_overlay->setFont(ui_font(13));
+    help_overlay->setStyleSheet(
+        QStringLiteral("#help_overlay { color: #f8fafc; background: rgba(17, 24, 39, 230); border-radius: "
+                       "12px; padding: 18px; }"));
+    help_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    help_overlay->hide();
+    return surfaces;
+}
+
+QWidget* DesktopApp::build_culling_buttons() {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (const auto& [name, command] :
+         {std::pair("forget_hand", Intent::forget_hand), std::pair("auto_advance", Intent::auto_advance)}) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setDefaultAction(actions->action(command));
+        button->setFont(ui_font(12));
+        button->setFixedHeight(36);
+        row->addWidget(button);
+    }
+    return box;
+}
+
+void DesktopApp::forget_hand_decisions() {
+    if (!dialogs_->ask_yes_no(QStringLiteral("清除手动调整"),
+                              QStringLiteral("确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，"
+                                             "以后重新筛选也不再保留它们。")))
+        return;
+    const int forgotten = hand_decisions::clear_all();
+    // The undo steps would put back what the user just asked to forget.
+    hand_changes->clear();
+    load_stats();
+    load_content();
+    refresh_viewer();
+    set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
+}
+
+bool DesktopApp::auto_advance() const { return actions->action(Intent::auto_advance)->isChecked(); }
+
+int DesktopApp::current_row() const {
+    const QModelIndex index = grid_container->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+qint64 DesktopApp::current_id() const {
+    const int row = current_row();
+    return row < 0 ? 0 : cards->id(row);
+}
+
+void DesktopApp::set_current_row(int row, bool reveal) {
+    if (row < 0 || row >= cards->rowCount()) return;
+    // The listing keeps its place unless the card is out of sight: a
+    // refresh must not scroll under the user's pointer.
+    const QModelIndex index = cards->index(row);
+    const bool scrolls = grid_container->hasAutoScroll();
+    grid_container->setAutoScroll(false);
+    grid_container->setCurrentIndex(index);
+    grid_container->setAutoScroll(scrolls);
+    if (reveal && !grid_container->visualRect(index).intersects(grid_container->viewport()->rect()))
+        grid_container->scrollTo(index);
+}
+
+qint64 DesktopApp::target_id() const {
+    if (surfaces->currentWidget() == compare) return compare->focused_id();
+    if (surfaces->currentWidget() == loupe) return loupe->current_id();
+    return current_id();
+}
+
+void DesktopApp::perform(Intent command) {
+    const QWidget* surface = surfaces->currentWidget();
+    const bool in_viewer = surface == loupe || surface == compare;
+    const qint64 id = target_id();
+    if (const char* status = status_of(command)) {
+        if (id)
+            hand_change(qs(*views::lookup(views::STATUS_LABELS, status)), id, {{id, status, std::nullopt}},
+                        true);
+    } else if (const int stars = stars_of(command); stars >= 0) {
+        if (id) set_stars(id, stars);
+    } else {
+        switch (command) {
+            case Intent::toggle_tick:
+                if (id) toggle_checked(id);
+                break;
+            case Intent::loupe:
+                in_viewer ? close_viewer() : open_loupe();
+                break;
+            case Intent::compare:
+                if (surface != compare) open_compare();
+                break;
+            case Intent::keep_this:
+                if (surface == compare) keep_this_one();
+                break;
+            case Intent::zoom:
+                if (surface == loupe) loupe->canvas->toggle_actual_size();
+                if (surface == compare) compare->toggle_zoom();
+                break;
+            case Intent::undo:
+                hand_changes->undo();
+                break;
+            case Intent::redo:
+                hand_changes->redo();
+                break;
+            case Intent::help:
+                help_overlay->adjustSize();
+                help_overlay->move((surfaces->width() - help_overlay->width()) / 2,
+                                   (surfaces->height() - help_overlay->height()) / 2);
+                help_overlay->setVisible(!help_overlay->isVisible());
+                help_overlay->raise();
+                break;
+            case Intent::previous:
+            case Intent::next: {
+                const int step = command == Intent::next ? 1 : -1;
+                if (surface == compare) compare->move_focus(step);
+                const int row = current_row() + step;
+                // At either end of the listing the photo stays.
+                if (surface == loupe && row >= 0 && row < static_cast<int>(rows.size())) {
+                    set_current_row(row);
+                    loupe->show_at(rows, row);
+                }
+                break;
+            }
+            case Intent::back:
+                close_viewer();
+                break;
+            case Intent::forget_hand:
+                forget_hand_decisions();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void DesktopApp::set_stars(qint64 image_id, int stars) {
+    hand_change(stars ? QStringLiteral("%1 星").arg(stars) : QStringLiteral("恢复扫描星级"), image_id,
+                {{image_id, std::nullopt, stars}}, true);
+}
+
+void DesktopApp::hand_change(const QString& text, qint64 image_id,
+                             const std::vector<hand_decisions::HandChange>& changes, bool reveal) {
+    const std::vector<std::int64_t> before = rows.ids();
+    const int index = rows.row_of(image_id);
+    push_hand_change(*hand_changes, text, changes,
+                     [this](const std::vector<qint64>& ids) { show_changed(ids); });
+    load_stats();
+    load_content();
+    if (surfaces->currentWidget() == compare) {
+        compare->update_members(compare_group::group_of(compare->focused_id()).members);
+        if (auto_advance() && changes.size() == 1) compare->move_focus(1);
+        return;
+    }
+    const int next = next_current(before, index, rows.ids(), auto_advance());
+    set_current_row(next, reveal);
+    if (surfaces->currentWidget() == loupe) {
+        if (next < 0)
+            close_viewer();
+        else
+            loupe->show_at(rows, next);
+    }
+}
+
+void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
+    load_stats();
+    load_content();
+    if (!image_ids.empty()) set_current_row(rows.row_of(image_ids.front()));
+    refresh_viewer();
+}
+
+void DesktopApp::refresh_viewer() {
+    if (surfaces->currentWidget() == compare)
+        compare->update_members(compare_group::group_of(compare->focused_id()).members);
+    if (surfaces->currentWidget() == loupe) {
+        if (current_row() < 0)
+            close_viewer();
+        else
+            loupe->show_at(rows, current_row());
+    }
+}
+
+void DesktopApp::open_loupe() {
+    if (rows.empty()) return;
+    if (current_row() < 0) set_current_row(0);
+    surfaces->setCurrentWidget(loupe);
+    loupe->show_at(rows, current_row());
+    loupe->setFocus();
+}
+
+void DesktopApp::open_compare() {
+    const qint64 id = target_id();
+    if (!id) return;
+    compare_group::Group group = compare_group::group_of(id);
+    if (group.members.size() < 2) {
+        set_status(QStringLiteral("这张照片不在任何重复或相似组中。"));
+        return;
+    }
+    surfaces->setCurrentWidget(compare);
+    compare->show_group(std::move(group.members), group.keeper_id, id);
+    compare->setFocus();
+    compare->move_focus(0);  // focuses the pane now that it is shown
+}
+
+void DesktopApp::keep_this_one() {
+    const qint64 keep = compare->focused_id();
+    std::vector<hand_decisions::HandChange> changes;
+    for (qint64 id : compare->member_ids())
+        changes.push_back({id, id == keep ? "selected" : "waste", std::nullopt});
+    hand_change(QStringLiteral("保留这张"), keep, changes, true);
+}
+
+void DesktopApp::close_viewer() {
+    const qint64 shown = surfaces->currentWidget() == compare ? compare->focused_id() : 0;
+    surfaces->setCurrentWidget(main);
+    // Back in the grid on the photo last looked at.
+    if (shown && rows.row_of(shown) >= 0) set_current_row(rows.row_of(shown));
+    grid_container->setFocus();
+    if (grid_container->currentIndex().isValid()) grid_container->scrollTo(grid_container->currentIndex());
+}
+
+void DesktopApp::reset_culling() {
+    if (surfaces->currentWidget() != main) close_viewer();
+    hand_changes->clear();
+}
+
+}  // namespace velmora::desktop

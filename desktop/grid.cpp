@@ -1,0 +1,72 @@
+// The result grid: cards for the listing, their pictures, and the actions
+// of a card.
+#include <algorithm>
+#include <filesystem>
+
+#include "desktop_app.h"
+#include "library/views.h"
+#include "platform/platform_utils.h"
+#include "qt_text.h"
+
+namespace velmora::desktop {
+
+int grid_columns(int main_width) {
+    const int width = std::max(main_width, 820);
+    return std::max(2, std::min(5, (width - 80) / 228));
+}
+
+namespace {
+
+std::vector<std::pair<QString, QString>> wrapped_texts(const std::vector<std::int64_t>& ids) {
+    std::vector<db::CatalogueRow> rows;
+    {
+        db::Scope scope;
+        rows = db::fetch_rows_by_id(scope.conn(), ids, "id, name, tags");
+    }
+    std::vector<std::pair<QString, QString>> texts;
+    texts.reserve(rows.size());
+    for (const db::CatalogueRow& row : rows)
+        texts.emplace_back(qs(row.text("name")), tag_line(row.text("tags")));
+    return texts;
+}
+
+}  // namespace
+
+void DesktopApp::render_grid() {
+    // Cards are made from their rows only when shown, and pictures are
+    // cached across refreshes (image identifiers are never reused), so a
+    // refresh costs neither whole rows nor decoding.
+    grid_container->set_layout(grid_columns(main->width()),
+                               grid_container->card_delegate()->card_height(rows.ids(), wrapped_texts));
+    // The current card stays current when it is still listed.
+    const qint64 current = current_id();
+    cards->set_listing(rows);
+    set_current_row(std::max(0, rows.row_of(current)), false);
+}
+
+QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image_id); }
+
+void DesktopApp::update_status(qint64 image_id, const QString& status) {
+    const std::string_view* label = views::lookup(views::STATUS_LABELS, utf8(status));
+    hand_change(label ? qs(*label) : status, image_id, {{image_id, utf8(status), std::nullopt}}, false);
+}
+
+void DesktopApp::open_original(const db::CatalogueRow& row) {
+    const std::filesystem::path path = utf8_path(row.text("path"));
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) platform_utils::open_path(path);
+}
+
+void DesktopApp::connect_grid() {
+    connect(grid_container, &CardGridView::tick_clicked, this,
+            [this](int row) { act([&] { toggle_checked(cards->id(row)); }); });
+    connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
+        const QString status = qs(views::STATUS_LABELS[static_cast<std::size_t>(status_index)].first);
+        set_current_row(row, false);  // the focus then moves as after a key
+        act([&] { update_status(cards->id(row), status); });
+    });
+    connect(grid_container, &CardGridView::open_requested, this,
+            [this](int row) { act([&] { open_original(rows[static_cast<std::size_t>(row)]); }); });
+}
+
+}  // namespace velmora::desktop

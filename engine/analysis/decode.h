@@ -1,0 +1,95 @@
+// Decoding a source file into the upright 8-bit RGB raster that every
+// measurement is taken on: libvips first, LibRaw as the fallback for RAW files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct _VipsImage;
+
+#include "analysis/image.h"
+#include "analysis/memory_budget.h"
+
+namespace velmora::scanner {
+
+class JpegDirect;
+
+// Images with more pixels than this are refused before their pixels are
+// decoded, so that a decompression bomb cannot exhaust memory.
+inline constexpr std::int64_t MAX_IMAGE_PIXELS = 178'956'970;
+
+// An HEIF file as its decoder reads it (decode.cpp).
+struct WatchedFile;
+
+struct VipsUnref {
+    void operator()(_VipsImage* image) const;
+};
+
+// A file opened for decoding: its upright size is known from the start and
+// its pixels are produced row by row, so that a caller that only needs a
+// reduced copy never holds the full-size image. The same pixels, the same
+// failures and the same RAW fallback as open_source_image.
+class SourceImage {
+public:
+    explicit SourceImage(const std::filesystem::path& path);
+    ~SourceImage();
+    SourceImage(const SourceImage&) = delete;
+    SourceImage& operator=(const SourceImage&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Receives (row index, the row's RGB samples, bytes readable from there on).
+    using RowSink = std::function<void(int y, const std::uint8_t* row, std::size_t readable)>;
+
+    // Hands every row to `sink` in order, top to bottom; once per object.
+    // Should a plain JPEG turn out damaged partway, the rows start over from
+    // the top, as the general path reads them.
+    void read_rows(const RowSink& sink);
+
+    // All rows as one image; consumes the object.
+    Image to_image() &&;
+
+private:
+    // Reads the header, admits the decode to the memory budget and sets up
+    // the pipeline of upright RGB; `held_whole` when the pixels will be kept.
+    void open_streamed(bool held_whole);
+    // Leaves the direct JPEG path for the general one.
+    void use_general_path();
+    // The pipeline's pixels, pulled whole; consumes the pipeline.
+    Image take_pixels();
+    void develop_with_libraw();
+
+    std::filesystem::path path_;
+    std::string format_;                           // for failure texts, e.g. "JPEG"
+    std::unique_ptr<WatchedFile> watched_;         // what the decoder reads, where watched
+    std::unique_ptr<JpegDirect> direct_;           // a plain JPEG streamed by libjpeg, or
+    std::unique_ptr<_VipsImage, VipsUnref> vips_;  // streamed pipeline, or
+    Image decoded_;                                // pixels decoded beforehand
+    MemoryBudget::Ticket memory_;                  // what the decode may take at its peak
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The file's first image, identified from its content, turned upright by its
+// EXIF orientation, as 3-channel 8-bit RGB (alpha dropped without blending,
+// no colour management). Throws ImageIOError when the file cannot be read,
+// its data is damaged or cut short ("damaged image data: ...") or it cannot
+// be decoded within the decode memory budget; UnidentifiedImageError when
+// the content is not one of the supported formats or too large. Files with a
+// RAW extension that libvips cannot read are developed with LibRaw instead.
+Image open_source_image(const std::filesystem::path& path);
+
+// Refuses at once, from its first bytes, a file that no decoder would take,
+// with the failure that decoding it would give (UnidentifiedImageError, or
+// LibRaw's failure for a file with a RAW extension), so that a large file of
+// another kind is never read whole. Takes JPEG, PNG, WebP, TIFF (RAW files
+// built on it too), HEIF and AVIF, BMP, and whatever LibRaw identifies under
+// a RAW extension. Throws ImageIOError when the file cannot be read.
+void require_image_content(const std::filesystem::path& path);
+
+}  // namespace velmora::scanner

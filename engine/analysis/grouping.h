@@ -1,0 +1,71 @@
+// Exact, name and similar duplicate groups and the in-group review.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "analysis/image_record.h"
+
+namespace velmora::scanner {
+
+// Copy markers removed from a stem, in this order (ICU regular expressions).
+extern const std::array<std::u16string_view, 5> COPY_PATTERNS;
+
+// Position in the record list → group identifier, in insertion order.
+using GroupMap = std::vector<std::pair<std::size_t, std::string>>;
+// Positions of one group, ascending.
+using Group = std::vector<std::size_t>;
+
+// `stem` with every copy marker removed, separators kept.
+std::string strip_copy_markers(const std::string& stem);
+
+// The grouping key of name groups: stem without copy markers, separators
+// removed, lower-cased.
+std::string normalize_name(const std::string& name);
+
+// True when the name's stem carries a copy marker ("拷贝", "(2)", "copy"…).
+bool is_copy_marked(const std::string& name);
+
+// How a group's keeper is chosen: the member with the greatest rank (quality,
+// then file size, then a name without copy markers); the earliest on a tie.
+using KeeperRank = std::tuple<double, std::int64_t, bool>;
+KeeperRank keeper_rank(double quality_score, std::int64_t size_bytes, const std::string& name);
+
+// "E", "N" or "S" plus the number, zero-padded to at least four digits.
+std::string group_identifier(char kind, std::size_t number);
+
+struct KeyedGroups {
+    std::vector<Group> groups;  // in order of their first member
+    GroupMap map;
+};
+
+// Same sha256 → one "E" group; same normalize_name → one "N" group.
+KeyedGroups build_exact_groups(const std::vector<ImageRecord>& rows);
+KeyedGroups build_name_groups(const std::vector<ImageRecord>& rows);
+
+// Seeds in list order collect later, unassigned records of close aspect
+// ratio (≤ 0.18 apart) whose dhash is within `threshold` bits of the seed's.
+GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshold = 5);
+
+// Identifier → positions, identifiers in order of first appearance.
+std::vector<std::pair<std::string, Group>> invert_groups(const GroupMap& mapping);
+
+// group_type: "exact", "name" or "similar". The keeper (best quality, then
+// size, then a name without copy markers, then earliest) gets "组内最佳"; the others "重复", "waste", ≤ 2
+// stars.
+void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Group>& groups,
+                            const std::string& group_type);
+
+// Runs the whole grouping step in the scan's order and returns the maps.
+struct Grouping {
+    GroupMap exact, name, similar;
+};
+Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold);
+
+}  // namespace velmora::scanner

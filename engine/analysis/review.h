@@ -1,0 +1,30 @@
+// The first verdict of an image (status, tags, stars) and its name category.
+#pragma once
+
+#include <array>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "analysis/image_record.h"
+
+namespace velmora::scanner {
+
+extern const std::array<std::string_view, 8> EMPTY_SCENE_WORDS;
+extern const std::array<std::string_view, 10> TAG_ORDER;
+
+struct Review {
+    std::string review_status;
+    std::set<std::string> tags;
+    int star_rating = 1;
+};
+
+Review base_review(const std::string& name, const ImageMetrics& metrics, double quality_score);
+
+// Tags in TAG_ORDER joined by ",".
+std::string sorted_tags(const std::set<std::string>& tags);
+
+// `ext` is the extension in the letter case of the name (with its dot).
+std::string classify_name(const std::string& name, const std::string& ext);
+
+}  // namespace velmora::scanner

@@ -1,0 +1,523 @@
+#include "catalogue/cache.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <vips/vips.h>
+
+#ifdef VELMORA_HAVE_LIBRAW
+#include <libraw/libraw.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "analysis/errors.h"
+#include "analysis/fingerprint.h"
+#include "analysis/image_library.h"
+#include "catalogue/record_binding.h"
+#include "platform/paths.h"
+
+namespace velmora::cache {
+
+using scanner::ImageRecord;
+
+namespace {
+
+// Bump whenever the table layout changes or the analysis would give another
+// record for the same file: older caches are then discarded, not trusted.
+constexpr int CACHE_FORMAT = 2;
+// Marks the file as this program's cache ("VLMC").
+constexpr int APPLICATION_ID = 0x564c4d43;
+// A file changed this shortly before its analysis is not kept, and a change
+// time this recent is not trusted: a second change within one tick of a
+// coarse file-system clock (up to 2 s) could leave the whole key as it was.
+constexpr std::int64_t SETTLE_NS = 2'000'000'000;
+// New entries are written in batches: few commits, little memory.
+constexpr std::size_t BATCH = 32;
+// Entries that the current scan did not see are kept up to this number,
+// the most recently seen first.
+constexpr std::int64_t KEEP_UNSEEN = 20000;
+
+constexpr const char* CREATE_SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS entries (
+    path TEXT NOT NULL UNIQUE,
+    folder TEXT NOT NULL,
+    size_bytes INTEGER NOT NULL,
+    mtime_ns INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    ctime_ns INTEGER NOT NULL,
+    seen_at INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    ext TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    sha256 TEXT NOT NULL,
+    dhash TEXT NOT NULL,
+    blur_score REAL NOT NULL,
+    brightness REAL NOT NULL,
+    contrast REAL NOT NULL,
+    saturation REAL NOT NULL,
+    quality_score REAL NOT NULL,
+    category TEXT NOT NULL,
+    review_status TEXT NOT NULL,
+    tags TEXT NOT NULL,
+    star_rating INTEGER NOT NULL,
+    thumb_width INTEGER NOT NULL,
+    thumb_height INTEGER NOT NULL,
+    thumb BLOB NOT NULL
+);
+CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
+)sql";
+
+// The record columns, in the order both statements below use.
+constexpr const char* RECORD_COLUMNS =
+    "size_bytes, mtime_ns, inode, ctime_ns, name, ext, width, height, sha256, dhash, blur_score, brightness, "
+    "contrast, saturation, quality_score, category, review_status, tags, star_rating, thumb_width, "
+    "thumb_height, thumb";
+constexpr std::array RECORD_TYPES = {
+    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,  SQLITE_TEXT,
+    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_TEXT,    SQLITE_FLOAT, SQLITE_FLOAT,
+    SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,
+    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
+
+std::string find_sql() { return std::string("SELECT ") + RECORD_COLUMNS + " FROM entries WHERE path = ?"; }
+
+std::string insert_sql() {
+    std::string sql = std::string("INSERT OR REPLACE INTO entries (path, folder, seen_at, ") +
+                      RECORD_COLUMNS + ") VALUES (?, ?, ?";
+    for (std::size_t i = 0; i < RECORD_TYPES.size(); ++i) sql += ", ?";
+    return sql + ")";
+}
+
+// Tag words never hold a line break; the set keeps its own order.
+std::string join_tags(const std::set<std::string>& tags) {
+    std::string out;
+    for (const auto& tag : tags) {
+        if (!out.empty()) out += '\n';
+        out += tag;
+    }
+    return out;
+}
+
+std::set<std::string> split_tags(std::string_view text) {
+    std::set<std::string> tags;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        tags.emplace(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return tags;
+}
+
+bool is_lower_hex(const std::string& text, std::size_t length) {
+    return text.size() == length && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool has_jpeg_ends(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
+           bytes.back() == 0xD9;
+}
+
+// Whether `bytes` are a whole JPEG of width x height: its start and end
+// markers, and a header that the JPEG loader reads as that size. Only the
+// header is read; no pixel is decoded.
+bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height) {
+    if (!has_jpeg_ends(bytes)) return false;
+    scanner::ensure_image_library();
+    VipsImage* header = nullptr;
+    if (vips_jpegload_buffer(const_cast<unsigned char*>(bytes.data()), bytes.size(), &header, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    const bool fits = vips_image_get_width(header) == width && vips_image_get_height(header) == height;
+    g_object_unref(header);
+    return fits;
+}
+
+// An entry that could only have come from the analysis of this very file.
+bool plausible(const ImageRecord& r, const fs::path& file, const FileKey& key) {
+    static const std::unordered_set<std::string> statuses = {"selected", "weak", "empty", "waste"};
+    return r.name == file.filename().string() && r.size_bytes == key.size && r.width > 0 && r.height > 0 &&
+           is_lower_hex(r.sha256, 64) && is_lower_hex(r.dhash, 16) && statuses.contains(r.review_status) &&
+           r.star_rating >= 1 && r.star_rating <= 5 && is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
+}
+
+// Size, modification time and inode: what an edit changes unless it sets
+// them back on purpose.
+bool same_version(const FileKey& a, const FileKey& b) {
+    return a.size == b.size && a.mtime_ns == b.mtime_ns && a.inode == b.inode;
+}
+
+// The key an entry is stored under: the file's, except for a change time too
+// recent to trust, which is stored as 0 (no file's), so that the next scan
+// checks the content before it answers from the entry.
+FileKey key_to_store(FileKey key, std::int64_t started) {
+    if (key.ctime_ns >= started - SETTLE_NS) key.ctime_ns = 0;
+    return key;
+}
+
+// Whether the file's bytes still hash to `sha256`. A file that cannot be
+// read is not taken for the cached one; its analysis then tells why.
+bool still_holds(const fs::path& file, const std::string& sha256) {
+    try {
+        return scanner::sha256_file(file) == sha256;
+    } catch (const scanner::ImageIOError&) {
+        return false;
+    }
+}
+
+std::int64_t now_ns() {
+    // The clock the file system stamps modification times with.
+#if defined(_WIN32)
+    const auto now = std::chrono::file_clock::now().time_since_epoch();
+#else
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+#endif
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+// The decoders' versions: another build of them may decode differently.
+std::string analyser_identity() {
+    std::string identity = std::string("vips ") + vips_version_string();
+#ifdef VELMORA_HAVE_LIBRAW
+    identity += std::string("; libraw ") + libraw_version();
+#endif
+    return identity;
+}
+
+// Failures that mean the file is not a cache of ours, or is damaged; the
+// others (busy, full, read-only...) only mean it cannot be used just now.
+bool is_damage(const SQLite::Exception& e) {
+    const int code = e.getErrorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_ERROR || code == SQLITE_MISMATCH;
+}
+
+struct Damaged : std::runtime_error {
+    Damaged() : std::runtime_error("analysis cache damaged") {}
+};
+
+}  // namespace
+
+std::optional<FileKey> file_key(const fs::path& file) {
+#if defined(_WIN32)
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    const auto time = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    return FileKey{static_cast<std::int64_t>(size),
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count(), 0};
+#else
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+#if defined(__APPLE__)
+    const auto& mtime = st.st_mtimespec;
+    const auto& ctime = st.st_ctimespec;
+#else
+    const auto& mtime = st.st_mtim;
+    const auto& ctime = st.st_ctim;
+#endif
+    const auto ns = [](const auto& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return FileKey{static_cast<std::int64_t>(st.st_size), ns(mtime), static_cast<std::uint64_t>(st.st_ino),
+                   ns(ctime)};
+#endif
+}
+
+fs::path cache_file() { return paths::locations().DATA_DIR / "analysis_cache.db"; }
+
+struct AnalysisCache::Store {
+    struct Pending {
+        std::string path;
+        FileKey key;
+        ImageRecord record;
+    };
+
+    Store(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed)
+        : folder(folder), recursive(recursive), stamp(now_ns()) {
+        for (const auto& file : listed) this->listed.insert(file.string());
+        open();
+    }
+
+    // Opens the cache file, replacing it when it is damaged or not ours.
+    // When it cannot be used at all the scan runs without a cache.
+    void open() {
+        try {
+            fs::create_directories(cache_file().parent_path());
+            connect();
+        } catch (const std::exception&) {
+            disconnect();
+            return;
+        }
+        guarded([this] { adopt_or_create(); });
+    }
+
+    void connect() {
+        db.emplace(cache_file().string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->setBusyTimeout(5000);
+    }
+
+    void disconnect() {
+        find.reset();
+        db.reset();
+    }
+
+    void adopt_or_create() {
+        if (db->execAndGet("SELECT count(*) FROM sqlite_master").getInt() == 0) {
+            SQLite::Transaction t(*db);
+            db->exec(CREATE_SCHEMA);
+            // Harmless when another scan created the file meanwhile.
+            SQLite::Statement identity(
+                *db, "INSERT INTO analyser (identity) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM analyser)");
+            identity.bind(1, analyser_identity());
+            identity.exec();
+            db->exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
+            db->exec("PRAGMA user_version = " + std::to_string(CACHE_FORMAT));
+            t.commit();
+        } else if (db->execAndGet("PRAGMA application_id").getInt() != APPLICATION_ID ||
+                   db->execAndGet("PRAGMA user_version").getInt() != CACHE_FORMAT ||
+                   db->execAndGet("SELECT group_concat(identity) FROM analyser").getString() !=
+                       analyser_identity()) {
+            throw Damaged();
+        }
+        // Preparing both statements also checks every column they name.
+        SQLite::Statement check(*db, insert_sql());
+        find.emplace(*db, find_sql());
+    }
+
+    // Throws the damaged file away (with its journal) and starts afresh.
+    void rebuild() {
+        disconnect();
+        for (const char* suffix : {"", "-journal"}) fs::remove(cache_file().string() + suffix);
+        hits.clear();
+        connect();
+        adopt_or_create();
+    }
+
+    // Runs one use of the file. A damaged file is rebuilt; any other failure
+    // leaves the rest of the scan without a cache.
+    template <class Use>
+    void guarded(Use use) {
+        if (!db) return;
+        try {
+            try {
+                use();
+            } catch (const Damaged&) {
+                rebuild();
+            } catch (const SQLite::Exception& e) {
+                if (!is_damage(e)) throw;
+                rebuild();
+            }
+        } catch (const std::exception&) {
+            disconnect();
+        }
+    }
+
+    // The entry of `file` when its size, modification time and inode are
+    // those of `key`, with the change time it was stored with.
+    struct Candidate {
+        ImageRecord record;
+        std::int64_t ctime_ns = 0;
+    };
+
+    std::optional<Candidate> lookup(const fs::path& file, const FileKey& key) {
+        std::lock_guard lock(mutex);
+        std::optional<Candidate> hit;
+        guarded([&] {
+            find->reset();
+            find->bind(1, file.string());
+            if (!find->executeStep()) return;
+            for (int i = 0; i < static_cast<int>(RECORD_TYPES.size()); ++i)
+                if (find->getColumn(i).getType() != RECORD_TYPES[static_cast<std::size_t>(i)])
+                    throw Damaged();
+            int c = 0;
+            const auto next = [&] { return find->getColumn(c++); };
+            const FileKey stored{next().getInt64(), next().getInt64(),
+                                 static_cast<std::uint64_t>(next().getInt64()), next().getInt64()};
+            if (!same_version(stored, key)) return;
+            ImageRecord r;
+            r.path = file.string();
+            r.size_bytes = stored.size;
+            r.name = next().getString();
+            r.ext = next().getString();
+            r.width = next().getInt();
+            r.height = next().getInt();
+            r.sha256 = next().getString();
+            r.dhash = next().getString();
+            r.blur_score = next().getDouble();
+            r.brightness = next().getDouble();
+            r.contrast = next().getDouble();
+            r.saturation = next().getDouble();
+            r.quality_score = next().getDouble();
+            r.category = next().getString();
+            r.review_status = next().getString();
+            r.tags = split_tags(next().getString());
+            r.star_rating = next().getInt();
+            r.thumb_width = next().getInt();
+            r.thumb_height = next().getInt();
+            const auto thumb = next();
+            const auto* bytes = static_cast<const unsigned char*>(thumb.getBlob());
+            r._thumb.assign(bytes, bytes + thumb.getBytes());
+            if (!plausible(r, file, key)) throw Damaged();
+            hit = Candidate{std::move(r), stored.ctime_ns};
+        });
+        if (find) find->reset();
+        return hit;
+    }
+
+    // Notes that the entry of `file` answered this scan, to be stored with
+    // the change time `ctime_ns` from now on.
+    void served(const fs::path& file, std::int64_t ctime_ns) {
+        std::lock_guard lock(mutex);
+        hits.emplace_back(file.string(), ctime_ns);
+    }
+
+    void keep(const fs::path& file, const FileKey& key, const ImageRecord& record) {
+        std::lock_guard lock(mutex);
+        pending.push_back({file.string(), key, record});
+        if (pending.size() >= BATCH) guarded([&] { write_pending(); });
+    }
+
+    void write_pending() {
+        SQLite::Transaction t(*db);
+        insert_pending();
+        t.commit();
+    }
+
+    void insert_pending() {
+        SQLite::Statement insert(*db, insert_sql());
+        for (const auto& [path, key, r] : pending) {
+            int c = 0;
+            insert.bind(++c, path);
+            insert.bind(++c, fs::path(path).parent_path().string());
+            insert.bind(++c, stamp);
+            insert.bind(++c, key.size);
+            insert.bind(++c, key.mtime_ns);
+            insert.bind(++c, static_cast<std::int64_t>(key.inode));
+            insert.bind(++c, key.ctime_ns);
+            insert.bind(++c, r.name);
+            insert.bind(++c, r.ext);
+            bind_measures(insert, c, r);
+            insert.bind(++c, join_tags(r.tags));
+            insert.bind(++c, r.star_rating);
+            insert.bind(++c, r.thumb_width);
+            insert.bind(++c, r.thumb_height);
+            insert.bind(++c, r._thumb.data(), static_cast<int>(r._thumb.size()));
+            insert.exec();
+            insert.reset();
+        }
+        pending.clear();
+    }
+
+    // Entries of the scanned folder (and, recursive, of its sub-folders)
+    // whose files the listing no longer holds.
+    std::vector<std::string> unlisted() {
+        const std::string root = folder.string();
+        const char sep = static_cast<char>(fs::path::preferred_separator);
+        const std::string below = root.ends_with(sep) ? root : root + sep;
+        std::string beyond = below;
+        beyond.back() = static_cast<char>(sep + 1);
+        SQLite::Statement q(
+            *db, recursive ? "SELECT path FROM entries WHERE folder = ?1 OR (folder >= ?2 AND folder < ?3)"
+                           : "SELECT path FROM entries WHERE folder = ?1");
+        q.bind(1, root);
+        if (recursive) {
+            q.bind(2, below);
+            q.bind(3, beyond);
+        }
+        std::vector<std::string> gone;
+        while (q.executeStep())
+            if (std::string path = q.getColumn(0).getString(); !listed.contains(path))
+                gone.push_back(std::move(path));
+        return gone;
+    }
+
+    // Saves what is still pending, marks the entries this scan used as seen
+    // and drops the unlisted and the oldest beyond the bound, in one commit.
+    void finish() {
+        std::lock_guard lock(mutex);
+        guarded([&] {
+            SQLite::Transaction t(*db);
+            insert_pending();
+            SQLite::Statement seen(*db, "UPDATE entries SET seen_at = ?, ctime_ns = ? WHERE path = ?");
+            for (const auto& [path, ctime_ns] : hits) {
+                seen.bind(1, stamp);
+                seen.bind(2, ctime_ns);
+                seen.bind(3, path);
+                seen.exec();
+                seen.reset();
+            }
+            SQLite::Statement drop(*db, "DELETE FROM entries WHERE path = ?");
+            for (const auto& path : unlisted()) {
+                drop.bind(1, path);
+                drop.exec();
+                drop.reset();
+            }
+            SQLite::Statement unseen(*db, "SELECT count(*) FROM entries WHERE seen_at <> ?");
+            unseen.bind(1, stamp);
+            unseen.executeStep();
+            if (const std::int64_t excess = unseen.getColumn(0).getInt64() - KEEP_UNSEEN; excess > 0) {
+                SQLite::Statement oldest(*db,
+                                         "DELETE FROM entries WHERE rowid IN (SELECT rowid FROM entries "
+                                         "WHERE seen_at <> ? ORDER BY seen_at LIMIT ?)");
+                oldest.bind(1, stamp);
+                oldest.bind(2, excess);
+                oldest.exec();
+            }
+            t.commit();
+        });
+        disconnect();
+    }
+
+    std::mutex mutex;
+    std::optional<SQLite::Database> db;  // empty: no cache for this scan
+    std::optional<SQLite::Statement> find;
+    const fs::path folder;
+    const bool recursive;
+    const std::int64_t stamp;  // `seen_at` of the entries this scan saw
+    std::unordered_set<std::string> listed;
+    std::vector<std::pair<std::string, std::int64_t>> hits;  // path, change time to store
+    std::vector<Pending> pending;
+};
+
+AnalysisCache::AnalysisCache(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed)
+    : store_(std::make_unique<Store>(folder, recursive, listed)) {}
+
+AnalysisCache::~AnalysisCache() { store_->finish(); }
+
+ImageRecord AnalysisCache::analyse(const fs::path& file, const Analyser& analyser) {
+    // Taken before the first look at the file: a change after it always
+    // gives a later time than one that is SETTLE_NS older than this.
+    const std::int64_t started = now_ns();
+    const auto key = file_key(file);
+    if (key) {
+        auto hit = store_->lookup(file, *key);
+        // A moved change time alone may be a chmod, or an edit that set the
+        // modification time back: the content decides.
+        if (hit && (hit->ctime_ns == key->ctime_ns || still_holds(file, hit->record.sha256))) {
+            store_->served(file, key_to_store(*key, started).ctime_ns);
+            return std::move(hit->record);
+        }
+    }
+    ImageRecord record = analyser(file);
+    if (key && key->mtime_ns < started - SETTLE_NS && record.size_bytes == key->size && file_key(file) == key)
+        store_->keep(file, key_to_store(*key, started), record);
+    return record;
+}
+
+}  // namespace velmora::cache

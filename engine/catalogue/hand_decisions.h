@@ -1,0 +1,94 @@
+// Verdicts and stars set by hand. The catalogue row shows them at once; a
+// table of their own beside `images` remembers them by file (path and
+// SHA-256) together with the stars the scan gave, so a hand star can be
+// cleared back to the scan's and the decisions can outlive a rescan.
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/image_record.h"
+
+namespace velmora::hand_decisions {
+
+// One hand change of one image. Stars 1–5 set hand stars; 0 clears them
+// back to the scan's stars.
+struct HandChange {
+    std::int64_t image_id = 0;
+    std::optional<std::string> status;
+    std::optional<int> stars;
+};
+
+// Checks every change (the id exists, the status is one of the four, the
+// stars are 0–5), then applies them all in one transaction. A bad change
+// throws std::invalid_argument naming it, and nothing is changed.
+void apply(const std::vector<HandChange>& changes);
+
+// One verdict by hand (the card's buttons): review_status only; tags and
+// stars stay as they are.
+void set_status(std::int64_t image_id, const std::string& status);
+
+// The remembered decision of one file.
+struct HandRecord {
+    std::string path;
+    std::string sha256;
+    std::int64_t image_id = 0;          // the catalogue row it was last made on
+    std::optional<std::string> status;  // null: the verdict is the scan's
+    std::optional<std::int64_t> stars;  // null: the stars are the scan's
+    std::int64_t scan_stars = 0;        // what the scan gave, for clearing
+    std::string scan_status;            // likewise
+    bool operator==(const HandRecord&) const = default;
+};
+
+// Everything a hand change touches for one image, read before or after it,
+// so that an undo puts back exactly what was there.
+struct Snapshot {
+    std::int64_t image_id = 0;
+    std::string status;
+    std::int64_t stars = 0;
+    std::optional<HandRecord> record;
+    bool operator==(const Snapshot&) const = default;
+};
+
+// Images that no longer exist are left out.
+std::vector<Snapshot> snapshot(const std::vector<std::int64_t>& image_ids);
+// Writes the snapshots back in one transaction; rows gone since are skipped.
+void restore(const std::vector<Snapshot>& snapshots);
+
+// The remembered decision of the image's file, if any.
+std::optional<HandRecord> record_of(std::int64_t image_id);
+
+// A remembered decision that a scan put back on its file's new record, with
+// what the scan itself had given the file.
+struct Reapplied {
+    std::string path;
+    std::string sha256;
+    std::string scan_status;
+    std::int64_t scan_stars = 0;
+};
+
+// After a scan's own review: puts every remembered decision back on the
+// record of its file (same path and SHA-256); a file whose content changed
+// gets none.
+std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records);
+
+// Inside the scan's catalogue write, on its connection: points the kept
+// decisions at their new rows with the scan's own verdicts and stars, and
+// forgets those of scanned files whose content has changed.
+void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
+              const std::vector<Reapplied>& kept);
+
+// Inside a scan's catalogue write, on its connection, in place of reattach
+// (and with nothing reapplied): forgets every remembered decision, so a scan
+// that fails or is stopped forgets none. Returns how many it forgot.
+int forget_all(SQLite::Database& conn);
+
+// Forgets every remembered decision and gives the catalogue rows they were
+// made on the scan's verdicts and stars back. Returns how many it forgot.
+int clear_all();
+
+}  // namespace velmora::hand_decisions

@@ -1,0 +1,21 @@
+// The duplicate group a photo is compared within, and its scan keeper.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/db.h"
+
+namespace velmora::compare_group {
+
+struct Group {
+    std::vector<db::CatalogueRow> members;  // best first: quality, then name
+    std::int64_t keeper_id = 0;             // the scan's keeper of the group
+};
+
+// The photo's similar group, else its name group, else its exact group
+// (similar shots are what a photographer compares; byte-identical copies
+// always share one). No members when the photo is in no group or unknown.
+Group group_of(std::int64_t image_id);
+
+}  // namespace velmora::compare_group

@@ -1,0 +1,133 @@
+#include "library/export.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "catalogue/source_folders.h"
+#include "library/export_copy.h"
+#include "library/views.h"
+#include "platform/path_text.h"
+
+namespace velmora::exporting {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The longest file name the common file systems take, in bytes.
+constexpr std::size_t NAME_LIMIT = 255;
+
+// `text` cut to at most `size` bytes without splitting a character.
+std::string cut_utf8(std::string text, std::size_t size) {
+    if (text.size() <= size) return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    text.resize(size);
+    return text;
+}
+
+// Highest quality first; the id decides ties so every read gives one order.
+constexpr const char* QUALITY_ORDER = " ORDER BY quality_score DESC, id ASC";
+
+bool before_in_quality_order(const db::CatalogueRow& a, const db::CatalogueRow& b) {
+    const double qa = a.real("quality_score");
+    const double qb = b.real("quality_score");
+    if (qa != qb) return qa > qb;
+    return a.integer("id") < b.integer("id");
+}
+
+}  // namespace
+
+std::string export_name(std::int64_t image_id, const fs::path& source) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04lld_", static_cast<long long>(image_id));
+    const std::string prefix = buffer;
+    const std::string name = utf8_of(source.filename());
+    if (prefix.size() + name.size() <= NAME_LIMIT) return prefix + name;
+    // Too long with the prefix: the name is shortened, its extension kept.
+    const std::string ext = utf8_of(source.extension());
+    const std::string kept_ext = prefix.size() + ext.size() < NAME_LIMIT / 2 ? ext : std::string();
+    const std::string stem = name.substr(0, name.size() - kept_ext.size());
+    return prefix + cut_utf8(stem, NAME_LIMIT - prefix.size() - kept_ext.size()) + kept_ext;
+}
+
+ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress,
+                          const std::atomic<bool>* stop) {
+    db::init_db();
+    const sources::SourceFolders photos = sources::SourceFolders::load();
+    // Every target is checked before any is made: copies never go among the photos.
+    for (const ExportBatch& batch : batches) photos.check_output(batch.target);
+    int total = 0;
+    for (const ExportBatch& batch : batches) {
+        fs::create_directories(batch.target);
+        remove_dead_temporaries(batch.target);
+        total += static_cast<int>(batch.rows.size());
+    }
+    MadeCopies copies;
+    ExportReport report;
+    int done = 0;
+    for (const ExportBatch& batch : batches) {
+        for (const db::CatalogueRow& row : batch.rows) {
+            if (stop && stop->load()) {
+                report.stopped = true;
+                return report;
+            }
+            const std::string text = row.text("path");
+            const fs::path source = path_from_utf8(text);
+            try {
+                if (fs::exists(source)) {
+                    copy_photo(source, batch.target / path_from_utf8(export_name(row.integer("id"), source)),
+                               photos, copies);
+                    ++report.copied;
+                }
+            } catch (const std::exception& e) {
+                report.failures.push_back({text, e.what()});
+            }
+            if (progress) progress(++done, total);
+        }
+    }
+    return report;
+}
+
+ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path& target) {
+    return copy_batches({{rows, target}});
+}
+
+fs::path view_folder(const fs::path& root, std::string_view view) {
+    const std::string_view* label = views::lookup(views::VIEW_LABELS, view);
+    return root / path_from_utf8(label ? *label : "当前分类");
+}
+
+std::vector<ExportBatch> category_batches(const fs::path& root) {
+    const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER);
+    std::vector<ExportBatch> batches;
+    db::Scope scope;
+    for (const auto& [status, label] : views::STATUS_LABELS)
+        batches.push_back(
+            {rows_with_status(scope.conn(), std::string(status)), sorted / path_from_utf8(label)});
+    return batches;
+}
+
+std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids) {
+    std::vector<db::CatalogueRow> rows;
+    if (image_ids.empty()) return rows;
+    {
+        db::Scope scope;
+        rows = db::fetch_rows_by_id(scope.conn(), {image_ids.begin(), image_ids.end()});
+    }
+    // Ids no longer in the catalogue (replaced by a rescan) are left out.
+    std::erase_if(rows, [](const db::CatalogueRow& row) { return row.size() == 0; });
+    std::sort(rows.begin(), rows.end(), before_in_quality_order);
+    return rows;
+}
+
+std::vector<db::CatalogueRow> rows_with_status(const std::string& status) {
+    db::Scope scope;
+    return rows_with_status(scope.conn(), status);
+}
+
+std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status) {
+    return db::fetch_rows(conn, std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER,
+                          {status});
+}
+
+}  // namespace velmora::exporting

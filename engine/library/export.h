@@ -1,0 +1,74 @@
+// Copying catalogue rows' source files into an output folder.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/db.h"
+
+namespace velmora::exporting {
+
+// "0007_IMG_0001.JPG": id zero-padded to 4 digits, "_", source file name;
+// a name that would pass 255 bytes is shortened, keeping its extension.
+std::string export_name(std::int64_t image_id, const std::filesystem::path& source);
+
+// The fixed folders of the output root that exports write into.
+inline constexpr std::string_view CHECKED_FOLDER = "手动勾选";
+inline constexpr std::string_view DEDUPED_FOLDER = "去重后全部";
+inline constexpr std::string_view CATEGORIES_FOLDER = "按分类整理";
+// The folder of one view's export: its label, or "当前分类" for a key
+// outside the table of views.
+std::filesystem::path view_folder(const std::filesystem::path& root, std::string_view view);
+
+// Rows to copy into one folder.
+struct ExportBatch {
+    std::vector<db::CatalogueRow> rows;
+    std::filesystem::path target;
+};
+
+struct ExportFailure {
+    std::string file;    // the source, as the catalogue holds it
+    std::string reason;  // the system's message
+};
+
+struct ExportReport {
+    int copied = 0;
+    std::vector<ExportFailure> failures;
+    bool stopped = false;  // the stop flag ended it before the last row
+};
+
+// Called after each row: (rows done, rows in all).
+using ExportProgress = std::function<void(int done, int total)>;
+
+// Refuses targets among the photos (sources::OutputAmongSources, before
+// anything is made), creates every target (even for no rows; a target that
+// cannot be created throws before anything is copied), then copies each
+// existing source (content, permission bits, times) under its export name.
+// A copy replaces an earlier copy of that name, never a photo or any other
+// file. A source gone since the scan is skipped silently; a copy that fails
+// or would replace another file is recorded and the next row goes on, and
+// never damages an earlier copy of that name. The stop flag is read between
+// rows.
+ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress = {},
+                          const std::atomic<bool>* stop = nullptr);
+ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const std::filesystem::path& target);
+
+// The export by category: one batch per verdict, best first, each into its
+// label's folder under CATEGORIES_FOLDER.
+std::vector<ExportBatch> category_batches(const std::filesystem::path& root);
+
+// Rows of the given ids, highest quality first (any number of ids).
+std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids);
+
+// Every row of one status, highest quality first; on a connection of its
+// own, or on `conn` for a caller that reads several statuses in one go.
+std::vector<db::CatalogueRow> rows_with_status(const std::string& status);
+std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status);
+
+}  // namespace velmora::exporting

@@ -1,0 +1,98 @@
+#include "library/views.h"
+
+#include <algorithm>
+
+#include "library/picks.h"
+#include "platform/text.h"
+
+namespace velmora::views {
+
+namespace {
+
+// Rank (in the listing order) of the status the view filters on, or -1
+// for no status condition. Filtering on the rank rather than the status
+// lets the listing walk the catalogue's listing index.
+int status_rank(const std::string& view) {
+    const std::string status = view == "recommend" ? "selected" : view;
+    for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
+        if (STATUS_LABELS[i].first == status) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::string& search) {
+    std::vector<std::int64_t> ids = picks::deduped_ids(conn, false);
+    if (search.empty()) return ids;
+    const std::string needle = text::unicode_lower(search);
+    std::vector<std::int64_t> found;
+    for (const db::CatalogueRow& row : db::fetch_rows_by_id(conn, ids, "id, name"))
+        if (text::unicode_lower(row.text("name")).find(needle) != std::string::npos)
+            found.push_back(row.integer("id"));
+    return found;
+}
+
+std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& view,
+                                     const std::string& search) {
+    const std::string needle = text::trim(search);
+    if (view == "duplicate") return duplicate_ids(conn, needle);
+
+    const int rank = status_rank(view);
+    std::string sql = "SELECT id FROM images WHERE 1";
+    if (rank >= 0) sql += " AND " + db::STATUS_RANK + " = ?";
+    if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
+    // Within one status the listing order is the keeper order.
+    sql += " ORDER BY " + (rank >= 0 ? db::KEEPER_ORDER : db::LISTING_ORDER);
+
+    SQLite::Statement query(conn, sql);
+    int param = 0;
+    if (rank >= 0) query.bind(++param, rank);
+    if (!needle.empty()) query.bind(++param, needle);
+    std::vector<std::int64_t> ids;
+    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
+    return ids;
+}
+
+}  // namespace
+
+std::int64_t ViewCounts::of(std::string_view view_key) const {
+    for (std::size_t i = 0; i < VIEW_LABELS.size(); ++i)
+        if (VIEW_LABELS[i].first == view_key) return values[i];
+    return 0;
+}
+
+ViewCounts load_counts() {
+    std::int64_t total = 0;
+    std::array<std::int64_t, 4> per_status{};
+    {
+        db::Scope scope;
+        auto& conn = scope.conn();
+        total = conn.execAndGet("SELECT COUNT(*) FROM images").getInt64();
+        SQLite::Statement by_status(conn,
+                                    "SELECT review_status, COUNT(*) AS n FROM images GROUP BY review_status");
+        while (by_status.executeStep()) {
+            const std::string status = by_status.getColumn("review_status").getString();
+            for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
+                if (STATUS_LABELS[i].first == status) per_status[i] = by_status.getColumn("n").getInt64();
+        }
+    }
+    const auto duplicates = static_cast<std::int64_t>(picks::duplicate_component_count());
+
+    ViewCounts counts;
+    // VIEW_LABELS order: all, recommend, then the four statuses, duplicate.
+    counts.values = {total,         per_status[0], per_status[0], per_status[1],
+                     per_status[2], per_status[3], duplicates};
+    return counts;
+}
+
+std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search) {
+    db::Scope scope;
+    return listed_ids(scope.conn(), view, search);
+}
+
+std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search) {
+    // The order and the rows from one snapshot.
+    db::Scope scope;
+    scope.begin();
+    return db::fetch_rows_by_id(scope.conn(), listed_ids(scope.conn(), view, search));
+}
+
+}  // namespace velmora::views

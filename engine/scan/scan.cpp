@@ -1,0 +1,194 @@
+#include "scan/scan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "analysis/errors.h"
+#include "analysis/grouping.h"
+#include "analysis/record.h"
+#include "catalogue/cache.h"
+#include "catalogue/catalogue_write.h"
+#include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
+#include "catalogue/scan_lock.h"
+#include "catalogue/source_folders.h"
+#include "platform/path_text.h"
+#include "platform/paths.h"
+#include "scan/completion_pool.h"
+#include "scan/listing.h"
+
+namespace velmora::scanner {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t worker_count() {
+    const unsigned reported = std::thread::hardware_concurrency();
+    const std::size_t cpus = reported ? reported : 4;
+    return std::min<std::size_t>(8, std::max<std::size_t>(2, cpus));
+}
+
+int distinct_ids(const GroupMap& map) {
+    std::set<std::string> ids;
+    for (const auto& entry : map) ids.insert(entry.second);
+    return static_cast<int>(ids.size());
+}
+
+bool stop_requested(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+// Records with their staged thumbnails, gathered as the analyses complete.
+struct Gathered {
+    std::vector<ImageRecord> records;
+    std::vector<StagedFile> thumbnails;
+    std::vector<std::string> failed;
+};
+
+Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache, ThumbnailStaging& staging,
+                 const ScanProgress& progress, const std::atomic<bool>* stop) {
+    const int total = static_cast<int>(files.size());
+    Gathered out;
+    // Grown once: doubling would briefly hold the records twice over.
+    out.records.reserve(files.size());
+    out.thumbnails.reserve(files.size());
+    const auto work = [&files, &cache, stop](std::size_t i) {
+        // Between files: a stopped scan starts nothing new. Within one, the
+        // analysis sees the flag too, so a huge file does not hold a stop up.
+        if (stop_requested(stop)) throw ScanStopped();
+        try {
+            return cache.analyse(files[i],
+                                 [stop](const fs::path& file) { return process_image(file, stop); });
+        } catch (const AnalysisStopped&) {
+            throw ScanStopped();
+        }
+    };
+    const std::size_t workers = worker_count();
+    // Room for every worker's next outcome while the last ones are gathered.
+    CompletionPool<ImageRecord> pool(files.size(), workers, 2 * workers, work);
+    if (progress) progress(0, total);
+    int done = 0;
+    const auto record_failure = [&](std::size_t index, const std::exception& e) {
+        out.failed.push_back(utf8_of(files[index].filename()) + ": " + e.what());
+    };
+    // Leaving this function by an exception destroys the pool, which lets the
+    // analyses in progress finish and starts no other.
+    while (auto outcome = pool.next()) {
+        if (auto* error = std::get_if<std::exception_ptr>(&outcome->value)) {
+            try {
+                std::rethrow_exception(*error);
+            } catch (const ImageIOError& e) {
+                record_failure(outcome->index, e);
+            } catch (const UnidentifiedImageError& e) {
+                record_failure(outcome->index, e);
+            }
+        } else {
+            ImageRecord& record = std::get<ImageRecord>(outcome->value);
+            out.thumbnails.push_back(staging.stage(record._thumb));
+            // The thumbnail now lives on disk; only the small record stays.
+            std::vector<unsigned char>().swap(record._thumb);
+            out.records.push_back(std::move(record));
+        }
+        if (progress) progress(++done, total);
+        if (stop_requested(stop)) throw ScanStopped();
+    }
+    return out;
+}
+
+// Sorts records (and their thumbnails alongside) by lower-cased name. Equal
+// names (same-named files in sub-folders, names differing in case) go by
+// path, not by which analysis finished first, so that two scans of one
+// folder give the same groups, keepers and row order.
+void sort_by_name(Gathered& g) {
+    std::vector<std::size_t> order;
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> paths;
+        names.reserve(g.records.size());
+        paths.reserve(g.records.size());
+        for (const auto& r : g.records) {
+            names.push_back(r.name);
+            paths.push_back(r.path);
+        }
+        order = lower_name_order(names, paths);
+    }
+    // Moved into place cycle by cycle: a sorted copy would hold every record
+    // twice at the scan's fullest moment. A placed position gets order[j] == j.
+    for (std::size_t start = 0; start < order.size(); ++start)
+        for (std::size_t j = start; order[j] != j;) {
+            const std::size_t from = std::exchange(order[j], j);
+            if (from == start) break;
+            std::swap(g.records[j], g.records[from]);
+            std::swap(g.thumbnails[j], g.thumbnails[from]);
+            j = from;
+        }
+}
+
+}  // namespace
+
+ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
+    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand] = options;
+    db::ensure_dirs();
+    // Held to the end of the scan: a second scan is refused before it reads anything.
+    const ScanLock lock(paths::locations().DATA_DIR);
+    db::init_db();
+    const fs::path root = paths::resolve_path(folder, paths::current_platform().home, fs::current_path());
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) throw std::runtime_error("folder not found: " + utf8_of(root));
+    // The data folder holds the program's own files, never photos: a scan of
+    // it would catalogue thumbnails and then delete them as replaced. Folders
+    // are told apart by identity, not path text, so that neither a link nor a
+    // bind mount of the data or thumbnail folder lets one through.
+    const std::vector<fs::path> own = {paths::locations().DATA_DIR, paths::locations().THUMBS_DIR};
+    if (lies_in_any(root, own))
+        throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
+
+    std::vector<fs::path> files = list_image_files(root, recursive, own);
+    // Answers unchanged files from earlier scans. When the scan ends, however
+    // it ends, the cache keeps what was analysed and forgets unlisted files.
+    cache::AnalysisCache cache(root, recursive, files);
+    ThumbnailStaging staging(lock);
+    Gathered g = analyse(files, cache, staging, progress, stop);
+    // Only the analysis needed the listing; the records carry the paths on.
+    files.clear();
+    files.shrink_to_fit();
+    sort_by_name(g);
+    const Grouping groups = group_and_review(g.records, similar_threshold);
+    // Verdicts and stars the user set by hand outlive the rescan of their
+    // file, unless this scan is to forget them.
+    const auto kept =
+        forget_hand ? std::vector<hand_decisions::Reapplied>{} : hand_decisions::reapply(g.records);
+    // Last chance to stop: from here on the catalogue is being replaced. The
+    // flag goes up before the check, so a stop that misses the check is
+    // always seen to have come too late.
+    if (writing) writing->store(true);
+    if (stop_requested(stop)) throw ScanStopped();
+    int forgotten = 0;
+    replace_catalogue(g.records, g.thumbnails, groups, [&](SQLite::Database& conn) {
+        if (forget_hand)
+            forgotten = hand_decisions::forget_all(conn);
+        else
+            hand_decisions::reattach(conn, g.records, kept);
+        sources::record_scan_source(conn, root, recursive);
+    });
+
+    ScanSummary summary;
+    summary.total = static_cast<int>(g.records.size());
+    summary.exact_groups = distinct_ids(groups.exact);
+    summary.name_groups = distinct_ids(groups.name);
+    summary.similar_groups = distinct_ids(groups.similar);
+    summary.failed = std::move(g.failed);
+    summary.hand_kept = static_cast<int>(kept.size());
+    summary.hand_forgotten = forgotten;
+    return summary;
+}
+
+ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool recursive,
+                        const ScanProgress& progress, const std::atomic<bool>* stop,
+                        std::atomic<bool>* writing) {
+    return scan_folder_with(folder, {similar_threshold, recursive, progress, stop, writing});
+}
+
+}  // namespace velmora::scanner
