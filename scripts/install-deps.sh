@@ -12,6 +12,7 @@ PACKAGES=(
   libssl-dev libicu-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format  # the format check of .ci/run
   fonts-noto-cjk
   xvfb xauth x11-utils imagemagick xdotool  # looking at the window as a user does
   libjpeg-turbo-progs time
@@ -33,7 +34,20 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
-echo "Installing: ${missing[*]}" >&2
+# One line per step on the screen; apt's own output goes to a log, named
+# (with its last lines) when a step fails.
+log="$(mktemp -t velmora-install.XXXXXX.log)"
+step() {
+  echo "$1" >&2
+  shift
+  if ! "$@" >>"$log" 2>&1; then
+    echo "failed; apt's output is in $log. Its last lines:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+}
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+step "Updating the package lists..." $SUDO apt-get update -q
+step "Installing ${#missing[@]} packages: ${missing[*]}" \
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+rm -f "$log"
