@@ -16,8 +16,9 @@ struct ImageMetrics {
     double blur_score = 0;
 };
 
-// One successfully analysed file. Every field except `tags` and `_thumb`
-// becomes the catalogue column of the same name.
+// One successfully analysed file. Every field but the thumbnail's
+// (`_thumb`, `thumb_width`, `thumb_height`) becomes the catalogue column of
+// the same name; `tags` is stored as one text in tag order.
 struct ImageRecord {
     std::string path;
     std::string name;
