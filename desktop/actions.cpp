@@ -19,29 +19,29 @@ QString keys_text(const std::vector<QKeySequence>& keys) {
 
 const std::vector<CommandSpec>& command_table() {
     static const std::vector<CommandSpec> table = {
-        {Intent::set_selected, "精选", {key("P")}, Scope::results},
-        {Intent::set_weak, "较差", {key("W")}, Scope::results},
-        {Intent::set_empty, "空镜", {key("E")}, Scope::results},
-        {Intent::set_waste, "废片", {key("X")}, Scope::results},
-        {Intent::stars_1, "1 星", {key("1")}, Scope::results},
-        {Intent::stars_2, "2 星", {key("2")}, Scope::results},
-        {Intent::stars_3, "3 星", {key("3")}, Scope::results},
-        {Intent::stars_4, "4 星", {key("4")}, Scope::results},
-        {Intent::stars_5, "5 星", {key("5")}, Scope::results},
-        {Intent::clear_stars, "恢复扫描星级", {key("0")}, Scope::results},
-        {Intent::toggle_tick, "勾选 / 取消勾选", {key("Space")}, Scope::results},
-        {Intent::loupe, "放大查看 / 返回网格", {key("Return"), key("Enter"), key("L")}, Scope::results},
-        {Intent::compare, "对比同组", {key("C")}, Scope::results},
-        {Intent::keep_this, "保留这张", {key("K")}, Scope::results},
-        {Intent::zoom, "100% / 适合窗口", {key("Z")}, Scope::results},
-        {Intent::undo, "撤销", {QKeySequence(QKeySequence::Undo)}, Scope::results},
-        {Intent::redo, "重做", {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, Scope::results},
-        {Intent::help, "快捷键", {key("?"), key("F1")}, Scope::results},
-        {Intent::auto_advance, "自动前进", {key("A")}, Scope::results},
-        {Intent::forget_hand, "清除手动调整", {}, Scope::results},
-        {Intent::previous, "上一张", {key("Left")}, Scope::viewer},
-        {Intent::next, "下一张", {key("Right")}, Scope::viewer},
-        {Intent::back, "返回网格", {key("Esc")}, Scope::viewer},
+        {Intent::set_selected, "精选", {key("P")}, KeyReach::results},
+        {Intent::set_weak, "较差", {key("W")}, KeyReach::results},
+        {Intent::set_empty, "空镜", {key("E")}, KeyReach::results},
+        {Intent::set_waste, "废片", {key("X")}, KeyReach::results},
+        {Intent::stars_1, "1 星", {key("1")}, KeyReach::results},
+        {Intent::stars_2, "2 星", {key("2")}, KeyReach::results},
+        {Intent::stars_3, "3 星", {key("3")}, KeyReach::results},
+        {Intent::stars_4, "4 星", {key("4")}, KeyReach::results},
+        {Intent::stars_5, "5 星", {key("5")}, KeyReach::results},
+        {Intent::clear_stars, "恢复扫描星级", {key("0")}, KeyReach::results},
+        {Intent::toggle_tick, "勾选 / 取消勾选", {key("Space")}, KeyReach::results},
+        {Intent::loupe, "放大查看 / 返回网格", {key("Return"), key("Enter"), key("L")}, KeyReach::results},
+        {Intent::compare, "对比同组", {key("C")}, KeyReach::results},
+        {Intent::keep_this, "保留这张", {key("K")}, KeyReach::results},
+        {Intent::zoom, "100% / 适合窗口", {key("Z")}, KeyReach::results},
+        {Intent::undo, "撤销", {QKeySequence(QKeySequence::Undo)}, KeyReach::results},
+        {Intent::redo, "重做", {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, KeyReach::results},
+        {Intent::help, "快捷键", {key("?"), key("F1")}, KeyReach::results},
+        {Intent::auto_advance, "自动前进", {key("A")}, KeyReach::results},
+        {Intent::forget_hand, "清除手动调整", {}, KeyReach::results},
+        {Intent::previous, "上一张", {key("Left")}, KeyReach::viewer},
+        {Intent::next, "下一张", {key("Right")}, KeyReach::viewer},
+        {Intent::back, "返回网格", {key("Esc")}, KeyReach::viewer},
     };
     return table;
 }
@@ -94,14 +94,14 @@ Actions::Actions(QWidget* results) : QObject(results) {
         }
         connect(action, &QAction::triggered, this,
                 [this, command = spec.command] { Q_EMIT triggered(command); });
-        if (spec.scope == Scope::results) results->addAction(action);
+        if (spec.reach == KeyReach::results) results->addAction(action);
         actions_[spec.command] = action;
     }
 }
 
 void Actions::add_viewer(QWidget* viewer) {
     for (const CommandSpec& spec : command_table())
-        if (spec.scope == Scope::viewer) viewer->addAction(actions_.at(spec.command));
+        if (spec.reach == KeyReach::viewer) viewer->addAction(actions_.at(spec.command));
 }
 
 QString Actions::help_text() const {

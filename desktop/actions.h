@@ -43,13 +43,13 @@ enum class Intent {
 // Where a command's keys work: anywhere in the results area, or only in the
 // loupe and compare (arrows and Esc belong to the grid and the text fields
 // elsewhere).
-enum class Scope { results, viewer };
+enum class KeyReach { results, viewer };
 
 struct CommandSpec {
     Intent command;
     const char* text;
     std::vector<QKeySequence> keys;
-    Scope scope;
+    KeyReach reach;
 };
 
 // The fixed table of commands, in help-overlay order.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "catalogue/scan_lock.h"
@@ -34,8 +35,15 @@ ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary
     };
 }
 
+// Waits on the scan thread for the test to raise `flag`. A test that never
+// does fails the scan with this text instead of hanging the run.
 void wait_for(const std::atomic<bool>& flag) {
-    while (!flag) std::this_thread::sleep_for(2ms);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!flag) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the test never raised its flag");
+        std::this_thread::sleep_for(2ms);
+    }
 }
 
 bool idle(const DesktopApp& app) {
