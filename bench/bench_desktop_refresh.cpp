@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
+#include "catalogue_rows.h"
 #include "desktop_app.h"
 #include "library/views.h"
 #include "thumbnails.h"
@@ -33,26 +35,25 @@ const char* const STATUSES[] = {"selected", "selected", "weak", "empty", "waste"
 
 void fill_catalogue() {
     db::init_db();
-    db::Scope scope;
-    scope.begin();
-    SQLite::Statement insert(
-        scope.conn(),
-        "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-        "blur_score, quality_score, category, review_status, tags, star_rating, exact_group) "
-        "VALUES (?, ?, '.jpg', ?, 4000, 3000, '', '', 100, ?, 'camera', ?, ?, ?, ?)");
+    std::vector<test_support::ImageRow> rows;
+    rows.reserve(ROWS);
     for (int i = 0; i < ROWS; ++i) {
         const std::string name = "IMG_" + std::to_string(100000 + i) + ".JPG";
-        insert.bind(1, "/photos/" + name);
-        insert.bind(2, name);
-        insert.bind(3, 1000000 + i);
-        insert.bind(4, 20.0 + (i * 37 % 7500) / 100.0);
-        insert.bind(5, STATUSES[i % 5]);
-        insert.bind(6, i % 3 ? "清晰,光线好" : "");
-        insert.bind(7, 1 + i % 5);
-        insert.bind(8, "E" + std::to_string(10000 + i / 2));
-        insert.exec();
-        insert.reset();
+        rows.push_back({.path = "/photos/" + name,
+                        .size_bytes = 1000000 + i,
+                        .width = 4000,
+                        .height = 3000,
+                        .sha256 = "",
+                        .dhash = "",
+                        .blur_score = 100,
+                        .quality_score = 20.0 + (i * 37 % 7500) / 100.0,
+                        .category = "camera",
+                        .review_status = STATUSES[i % 5],
+                        .tags = i % 3 ? "清晰,光线好" : "",
+                        .star_rating = 1 + i % 5,
+                        .exact_group = "E" + std::to_string(10000 + i / 2)});
     }
+    test_support::insert_rows(rows);
 }
 
 // One verdict click in `view`, then the window's layout and paint.

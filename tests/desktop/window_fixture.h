@@ -11,6 +11,7 @@
 #include <string>
 
 #include "catalogue/db.h"
+#include "catalogue_rows.h"
 #include "desktop_app.h"
 #include "dialogs.h"
 #include "temp_data_dir.h"
@@ -18,21 +19,23 @@
 
 namespace velmora::desktop::testing {
 
-// Inserts one catalogue row and returns its id.
+// Inserts one catalogue row of the window tests' usual photo and returns its id.
 inline qint64 insert_row(const std::string& name, const std::string& status = "selected",
                          double quality = 50.0, const std::string& exact_group = "") {
-    db::Scope scope;
-    SQLite::Statement insert(scope.conn(),
-                             "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-                             "blur_score, quality_score, category, review_status, star_rating, exact_group) "
-                             "VALUES (?, ?, '.jpg', 1000, 480, 320, '', '', 0, ?, 'camera', ?, 3, ?)");
-    insert.bind(1, "/photos/" + name);
-    insert.bind(2, name);
-    insert.bind(3, quality);
-    insert.bind(4, status);
-    insert.bind(5, exact_group);
-    insert.exec();
-    return scope.conn().getLastInsertRowid();
+    return test_support::insert_rows({{.path = "/photos/" + name,
+                                       .name = name,
+                                       .size_bytes = 1000,
+                                       .width = 480,
+                                       .height = 320,
+                                       .sha256 = "",
+                                       .dhash = "",
+                                       .blur_score = 0,
+                                       .quality_score = quality,
+                                       .category = "camera",
+                                       .review_status = status,
+                                       .star_rating = 3,
+                                       .exact_group = exact_group}})
+        .at(0);
 }
 
 inline std::string status_of(qint64 id) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "catalogue/db.h"
+#include "catalogue_rows.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
 
@@ -28,12 +29,8 @@ std::vector<std::string> schema_rows(SQLite::Database& conn, const std::string& 
 }
 
 void insert_row(SQLite::Database& conn, const std::string& path) {
-    SQLite::Statement ins(conn,
-                          "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, "
-                          "dhash, blur_score, quality_score, category) "
-                          "VALUES (?, 'a.jpg', '.jpg', 1, 2, 3, 's', 'd', 1.5, 2.5, 'photo')");
-    ins.bind(1, path);
-    ins.exec();
+    test_support::insert_rows(conn,
+                              {{.path = path, .name = "a.jpg", .blur_score = 1.5, .quality_score = 2.5}});
 }
 
 }  // namespace
@@ -120,7 +117,11 @@ TEST_F(Catalogue, MigratesAnOldTable) {
             "quality_score REAL NOT NULL, category TEXT NOT NULL, exact_group TEXT NOT NULL DEFAULT '', "
             "name_group TEXT NOT NULL DEFAULT '', similar_group TEXT NOT NULL DEFAULT '', "
             "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)");
-        insert_row(conn, "/p/old.jpg");
+        // Written by hand: the shared row fixture fills columns this old table lacks.
+        conn.exec(
+            "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, blur_score, "
+            "quality_score, category) VALUES ('/p/old.jpg', 'a.jpg', '.jpg', 1, 2, 3, 's', 'd', 1.5, 2.5, "
+            "'photo')");
     }
     db::init_db();
     db::Scope scope;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "catalogue/db.h"
+#include "catalogue_rows.h"
 #include "library/export.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
@@ -48,23 +49,11 @@ protected:
     // Inserts the rows in order and returns their ids.
     std::vector<std::int64_t> insert(const std::vector<Fixture>& rows) {
         db::init_db();
-        db::Scope scope;
-        scope.begin();
-        SQLite::Statement ins(scope.conn(),
-                              "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, "
-                              "dhash, blur_score, quality_score, category, review_status) "
-                              "VALUES (?, ?, '.jpg', 1, 2, 3, 's', 'd', 200, ?, 'photo', ?)");
-        std::vector<std::int64_t> ids;
-        for (const Fixture& f : rows) {
-            ins.bind(1, f.path);
-            ins.bind(2, fs::path(f.path).filename().string());
-            ins.bind(3, f.quality);
-            ins.bind(4, f.status);
-            ins.exec();
-            ins.reset();
-            ids.push_back(scope.conn().getLastInsertRowid());
-        }
-        return ids;
+        std::vector<test_support::ImageRow> images;
+        for (const Fixture& f : rows)
+            images.push_back(
+                {.path = f.path, .blur_score = 200, .quality_score = f.quality, .review_status = f.status});
+        return test_support::insert_rows(images);
     }
 
     fs::path dir_;

@@ -14,6 +14,7 @@
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
+#include "catalogue_rows.h"
 #include "library/compare_group.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
@@ -32,20 +33,15 @@ struct Row {
 };
 
 std::int64_t insert(const Row& r) {
-    db::Scope scope;
-    SQLite::Statement ins(scope.conn(),
-                          "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-                          "blur_score, quality_score, category, review_status, star_rating, similar_group) "
-                          "VALUES (?, ?, '.jpg', ?, 2, 3, ?, 'd', 1, ?, 'photo', 'weak', ?, ?)");
-    ins.bind(1, "/photos/" + r.name);
-    ins.bind(2, r.name);
-    ins.bind(3, r.size);
-    ins.bind(4, "sha-" + r.name);
-    ins.bind(5, r.quality);
-    ins.bind(6, r.stars);
-    ins.bind(7, r.similar_group);
-    ins.exec();
-    return scope.conn().getLastInsertRowid();
+    return test_support::insert_rows({{.path = "/photos/" + r.name,
+                                       .name = r.name,
+                                       .size_bytes = r.size,
+                                       .sha256 = "sha-" + r.name,
+                                       .quality_score = r.quality,
+                                       .review_status = "weak",
+                                       .star_rating = r.stars,
+                                       .similar_group = r.similar_group}})
+        .at(0);
 }
 
 std::pair<std::string, std::int64_t> shown(std::int64_t id) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/db.h"
+#include "catalogue_rows.h"
 #include "library/picks.h"
 #include "temp_data_dir.h"
 
@@ -26,26 +27,20 @@ protected:
     }
 
     static void insert(std::initializer_list<Row> rows) {
-        db::Scope scope;
-        scope.begin();
-        SQLite::Statement ins(
-            scope.conn(),
-            "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-            "blur_score, quality_score, category, star_rating, exact_group, name_group, "
-            "similar_group) VALUES (?, ?, '.jpg', ?, 6000, 4000, 's', 'd', 500, ?, 'photo', ?, "
-            "?, ?, ?)");
-        for (const Row& r : rows) {
-            ins.bind(1, std::string("/photos/") + r.name);
-            ins.bind(2, r.name);
-            ins.bind(3, r.size);
-            ins.bind(4, r.quality);
-            ins.bind(5, r.stars);
-            ins.bind(6, r.exact);
-            ins.bind(7, r.name_group);
-            ins.bind(8, r.similar);
-            ins.exec();
-            ins.reset();
-        }
+        std::vector<test_support::ImageRow> images;
+        for (const Row& r : rows)
+            images.push_back({.path = std::string("/photos/") + r.name,
+                              .name = r.name,
+                              .size_bytes = r.size,
+                              .width = 6000,
+                              .height = 4000,
+                              .blur_score = 500,
+                              .quality_score = r.quality,
+                              .star_rating = r.stars,
+                              .exact_group = r.exact,
+                              .name_group = r.name_group,
+                              .similar_group = r.similar});
+        test_support::insert_rows(images);
     }
 
     static std::vector<std::string> names(const std::vector<db::CatalogueRow>& rows) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
+#include "catalogue_rows.h"
 #include "library/views.h"
 #include "temp_data_dir.h"
 
@@ -27,21 +28,14 @@ protected:
     }
 
     static void insert(const std::vector<Row>& rows) {
-        db::Scope scope;
-        scope.begin();
-        SQLite::Statement ins(scope.conn(),
-                              "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, "
-                              "dhash, blur_score, quality_score, category, review_status, exact_group) "
-                              "VALUES (?, ?, '.jpg', 1, 2, 3, 's', 'd', 1, ?, 'photo', ?, ?)");
-        for (const auto& r : rows) {
-            ins.bind(1, "/photos/" + std::to_string(next_path_++) + "/" + r.name);
-            ins.bind(2, r.name);
-            ins.bind(3, r.quality);
-            ins.bind(4, r.status);
-            ins.bind(5, r.exact_group);
-            ins.exec();
-            ins.reset();
-        }
+        std::vector<test_support::ImageRow> images;
+        for (const auto& r : rows)
+            images.push_back({.path = "/photos/" + std::to_string(next_path_++) + "/" + r.name,
+                              .name = r.name,
+                              .quality_score = r.quality,
+                              .review_status = r.status,
+                              .exact_group = r.exact_group});
+        test_support::insert_rows(images);
     }
 
     static std::vector<std::string> names(const std::string& view, const std::string& search = "") {
