@@ -63,7 +63,7 @@ nlohmann::ordered_json to_json(const Outcome& o) {
             {"saturation", r.saturation},
             {"quality_score", r.quality_score},
             {"category", r.category},
-            {"review_status", r.review_status},
+            {"review_status", std::string(status_key(r.review_status))},
             {"tags", scanner::sorted_tags(r.tags)},
             {"star_rating", r.star_rating},
             {"_thumb", r._thumb.size()},
@@ -100,7 +100,7 @@ void print_text(const Outcome& o) {
         {"saturation", two_decimals(r.saturation)},
         {"quality_score", two_decimals(r.quality_score)},
         {"category", r.category},
-        {"review_status", r.review_status},
+        {"review_status", std::string(status_key(r.review_status))},
         {"tags", scanner::sorted_tags(r.tags)},
         {"star_rating", std::to_string(r.star_rating)},
         {"thumbnail", std::to_string(r.thumb_width) + " x " + std::to_string(r.thumb_height) + ", " +

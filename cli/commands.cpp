@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "domain/views.h"
+
 namespace velmora::cli {
 
 void register_commands(CLI::App& app, int& status) {
@@ -10,6 +12,12 @@ void register_commands(CLI::App& app, int& status) {
     register_stats(app, status);
     register_set(app, status);
     register_export(app, status);
+}
+
+std::vector<std::string> view_keys() {
+    std::vector<std::string> keys;
+    for (const views::View& view : views::VIEWS) keys.emplace_back(view.key);
+    return keys;
 }
 
 }  // namespace velmora::cli

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
 
 namespace velmora::cli {
 
@@ -15,5 +17,8 @@ void register_list(CLI::App& app, int& status);
 void register_stats(CLI::App& app, int& status);
 void register_set(CLI::App& app, int& status);
 void register_export(CLI::App& app, int& status);
+
+// The keys --view takes, in navigation order.
+std::vector<std::string> view_keys();
 
 }  // namespace velmora::cli

@@ -40,10 +40,8 @@ void register_export(CLI::App& app, int& status) {
     auto opts = std::make_shared<ExportOptions>();
     auto* cmd = app.add_subcommand("export", "Copy photos of a view into a subfolder of an output folder");
     cmd->add_option("output", opts->output, "Output folder (never inside the scanned folder)")->required();
-    std::vector<std::string> keys;
-    for (const auto& [key, label] : views::VIEW_LABELS) keys.emplace_back(key);
     auto* view = cmd->add_option("--view", opts->view, "View key: the view's rows, into the view's folder")
-                     ->check(CLI::IsMember(keys))
+                     ->check(CLI::IsMember(view_keys()))
                      ->capture_default_str();
     auto* search = cmd->add_option("--search", opts->search, "File-name search text, as with --view");
     auto* deduped =

@@ -2,7 +2,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "catalogue/db.h"
@@ -20,32 +19,17 @@ struct ListOptions {
     bool json = false;
 };
 
-std::vector<std::string> view_keys() {
-    std::vector<std::string> keys;
-    for (const auto& [key, label] : views::VIEW_LABELS) keys.emplace_back(key);
-    return keys;
-}
-
 // Columns worth a glance in a terminal; --json gives every column. Texts are
 // escaped, so each row stays one line of tab-separated cells.
-constexpr const char* TEXT_COLUMNS[] = {"id",          "review_status", "star_rating",   "quality_score",
-                                        "exact_group", "name_group",    "similar_group", "tags",
-                                        "path"};
-
-void print_rows(const std::vector<db::CatalogueRow>& rows) {
-    for (std::size_t i = 0; i < std::size(TEXT_COLUMNS); ++i) std::cout << (i ? "\t" : "") << TEXT_COLUMNS[i];
-    std::cout << "\n";
-    for (const auto& row : rows) {
-        for (std::size_t i = 0; i < std::size(TEXT_COLUMNS); ++i) {
-            std::cout << (i ? "\t" : "");
-            // Reals as the shortest text (80.5, not 80.500000).
-            if (const auto* value = row.find(TEXT_COLUMNS[i]);
-                value && std::holds_alternative<double>(*value))
-                std::cout << std::get<double>(*value);
-            else
-                std::cout << escape_text(row.text(TEXT_COLUMNS[i]));
-        }
-        std::cout << "\n";
+void print_rows(const std::vector<Photo>& rows) {
+    std::cout << "id\treview_status\tstar_rating\tquality_score\texact_group\tname_group\tsimilar_"
+                 "group\ttags\tpath\n";
+    for (const Photo& p : rows) {
+        // The quality as the shortest text (80.5, not 80.500000).
+        std::cout << p.id << "\t" << status_key(p.review_status) << "\t" << p.star_rating << "\t"
+                  << p.quality_score << "\t" << escape_text(p.exact_group) << "\t"
+                  << escape_text(p.name_group) << "\t" << escape_text(p.similar_group) << "\t"
+                  << escape_text(p.tags) << "\t" << escape_text(p.path) << "\n";
     }
 }
 

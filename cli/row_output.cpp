@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "catalogue/schema.h"
+
 namespace velmora::cli {
 
 namespace {
@@ -43,7 +45,7 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
-nlohmann::ordered_json json_of(const db::Value& value) {
+nlohmann::ordered_json json_of(const schema::Value& value) {
     return std::visit(
         [](const auto& v) -> nlohmann::ordered_json {
             if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
@@ -69,12 +71,11 @@ void append_hex_escape(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-nlohmann::ordered_json row_to_json(const db::CatalogueRow& row) {
+nlohmann::ordered_json row_to_json(const Photo& photo) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& [column, value] : row.items()) {
-        out[column] = json_of(value);
-        const auto* text = std::get_if<std::string>(&value);
-        if (column == "path" && text && !valid_utf8(*text)) out["path_bytes"] = base64(*text);
+    for (const schema::Column& column : schema::IMAGE_COLUMNS) {
+        out[std::string(column.name)] = json_of(schema::value_of(photo, column));
+        if (column.name == "path" && !valid_utf8(photo.path)) out["path_bytes"] = base64(photo.path);
     }
     return out;
 }

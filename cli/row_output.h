@@ -1,19 +1,19 @@
 // Catalogue text as the CLI prints it: rows as JSON objects (one key per
-// column, in column order) and text made safe for a terminal line.
+// column, in table order) and text made safe for a terminal line.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include "catalogue/db.h"
+#include "domain/photo.h"
 
 namespace velmora::cli {
 
 // A path that is not valid UTF-8 also gets "path_bytes", the base64 of its
 // raw bytes: "path" then shows U+FFFD in their place and no longer names the
 // file.
-nlohmann::ordered_json row_to_json(const db::CatalogueRow& row);
+nlohmann::ordered_json row_to_json(const Photo& photo);
 
 // Non-UTF-8 file names must not abort the output.
 std::string dump_json(const nlohmann::ordered_json& value);

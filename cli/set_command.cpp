@@ -11,6 +11,7 @@
 
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
+#include "catalogue/photos.h"
 #include "commands.h"
 #include "row_output.h"
 
@@ -39,15 +40,20 @@ std::int64_t whole_number(const std::string& text, const std::string& what, std:
     return value;
 }
 
-// The change the options ask for. Whether the id exists and the status is
-// one of the four is checked by apply(), with every other change.
+// The change the options ask for. Whether the id exists is checked by
+// apply(), with every other change.
 hand_decisions::HandChange change_of(const SetOptions& options, bool has_status, bool has_stars) {
     if (!has_status && !has_stars)
         throw std::invalid_argument("nothing to set: give --status and/or --stars");
     hand_decisions::HandChange change{
         whole_number(options.id, "the image id", 1, std::numeric_limits<std::int64_t>::max()), std::nullopt,
         std::nullopt};
-    if (has_status) change.status = options.status;
+    if (has_status) {
+        change.status = status_from_key(options.status);
+        if (!change.status)
+            throw std::invalid_argument("unknown status '" + options.status +
+                                        "' (expected selected, weak, empty or waste)");
+    }
     if (has_stars) change.stars = static_cast<int>(whole_number(options.stars, "--stars", 0, 5));
     return change;
 }
@@ -55,14 +61,16 @@ hand_decisions::HandChange change_of(const SetOptions& options, bool has_status,
 // The row as `list --json` shows it, with the columns a hand change touches.
 void print_row(std::int64_t id, bool json) {
     db::Scope scope;
-    const db::CatalogueRow row =
-        db::fetch_rows_by_id(scope.conn(), {id}, "id, review_status, star_rating").front();
+    const Photo photo =
+        catalogue::photos_by_id(scope.conn(), {id}, {&Photo::review_status, &Photo::star_rating}).front();
+    const std::string status(status_key(photo.review_status));
     if (json) {
-        std::cout << dump_json(nlohmann::ordered_json::array({row_to_json(row)})) << "\n";
+        nlohmann::ordered_json row = {
+            {"id", photo.id}, {"review_status", status}, {"star_rating", photo.star_rating}};
+        std::cout << dump_json(nlohmann::ordered_json::array({row})) << "\n";
         return;
     }
-    std::cout << "image " << id << " updated: " << row.text("review_status") << ", "
-              << row.integer("star_rating") << " stars\n";
+    std::cout << "image " << id << " updated: " << status << ", " << photo.star_rating << " stars\n";
 }
 
 }  // namespace

@@ -17,12 +17,12 @@ void register_stats(CLI::App& app, int& status) {
         db::init_db();
         const auto counts = views::load_counts();
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
-        for (std::size_t i = 0; i < views::VIEW_LABELS.size(); ++i) {
-            const auto& [key, label] = views::VIEW_LABELS[i];
+        for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
+            const auto& [key, word] = views::VIEWS[i];
             if (*json)
                 out[std::string(key)] = counts.values[i];
             else
-                std::cout << key << "\t" << label << "\t" << counts.values[i] << "\n";
+                std::cout << key << "\t" << word << "\t" << counts.values[i] << "\n";
         }
         if (*json) std::cout << dump_json(out) << "\n";
         status = 0;

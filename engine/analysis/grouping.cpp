@@ -171,10 +171,10 @@ void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Gr
             ImageRecord& r = rows[pos];
             if (pos == keeper) {
                 r.tags.insert("组内最佳");
-                if (lifts_waste && r.review_status == "waste") r.review_status = "weak";
+                if (lifts_waste && r.review_status == Status::Waste) r.review_status = Status::Weak;
             } else {
                 r.tags.insert("重复");
-                r.review_status = "waste";
+                r.review_status = Status::Waste;
                 r.star_rating = std::min(r.star_rating, 2);
             }
         }

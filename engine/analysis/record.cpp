@@ -93,7 +93,7 @@ ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
     record.saturation = metrics.saturation;
     record.quality_score = score;
     record.category = classify_name(name, file_suffix(name));
-    record.review_status = std::move(review.review_status);
+    record.review_status = review.review_status;
     record.tags = std::move(review.tags);
     record.star_rating = review.star_rating;
     // The thumbnail has the size that fitting the full image gives, made

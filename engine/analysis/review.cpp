@@ -29,10 +29,10 @@ bool has_copy_number(const std::string& name) {
     return pattern.search(name);
 }
 
-int stars_for(double score, const std::string& status) {
-    if (score >= 138 && status == "selected") return 5;
-    if (score >= 108 && (status == "empty" || status == "selected")) return 4;
-    if (score >= 78 && status != "waste") return 3;
+int stars_for(double score, Status status) {
+    if (score >= 138 && status == Status::Selected) return 5;
+    if (score >= 108 && (status == Status::Empty || status == Status::Selected)) return 4;
+    if (score >= 78 && status != Status::Waste) return 3;
     if (score >= 48) return 2;
     return 1;
 }
@@ -63,13 +63,13 @@ Review base_review(const std::string& name, const ImageMetrics& m, double qualit
 
     const bool exposure_flaw = has(tags, "过曝") || has(tags, "欠曝");
     if (has(tags, "空镜")) {
-        r.review_status = "empty";
+        r.review_status = Status::Empty;
     } else if (has(tags, "严重模糊") || (exposure_flaw && quality_score < 72)) {
-        r.review_status = "waste";
+        r.review_status = Status::Waste;
     } else if (has(tags, "模糊") || exposure_flaw || has(tags, "低反差")) {
-        r.review_status = "weak";
+        r.review_status = Status::Weak;
     } else {
-        r.review_status = "selected";
+        r.review_status = Status::Selected;
         tags.insert("推荐");
     }
 

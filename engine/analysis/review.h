@@ -14,7 +14,7 @@ extern const std::array<std::string_view, 8> EMPTY_SCENE_WORDS;
 extern const std::array<std::string_view, 10> TAG_ORDER;
 
 struct Review {
-    std::string review_status;
+    Status review_status = Status::Selected;
     std::set<std::string> tags;
     int star_rating = 1;
 };

@@ -25,7 +25,7 @@
 #include "analysis/errors.h"
 #include "analysis/fingerprint.h"
 #include "analysis/image_library.h"
-#include "catalogue/record_binding.h"
+#include "catalogue/schema.h"
 #include "platform/paths.h"
 
 namespace velmora::cache {
@@ -48,38 +48,6 @@ constexpr std::size_t BATCH = 32;
 // Entries that the current scan did not see are kept up to this number,
 // the most recently seen first.
 constexpr std::int64_t KEEP_UNSEEN = 20000;
-
-constexpr const char* CREATE_SCHEMA = R"sql(
-CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS entries (
-    path TEXT NOT NULL UNIQUE,
-    folder TEXT NOT NULL,
-    size_bytes INTEGER NOT NULL,
-    mtime_ns INTEGER NOT NULL,
-    inode INTEGER NOT NULL,
-    ctime_ns INTEGER NOT NULL,
-    seen_at INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    ext TEXT NOT NULL,
-    width INTEGER NOT NULL,
-    height INTEGER NOT NULL,
-    sha256 TEXT NOT NULL,
-    dhash TEXT NOT NULL,
-    blur_score REAL NOT NULL,
-    brightness REAL NOT NULL,
-    contrast REAL NOT NULL,
-    saturation REAL NOT NULL,
-    quality_score REAL NOT NULL,
-    category TEXT NOT NULL,
-    review_status TEXT NOT NULL,
-    tags TEXT NOT NULL,
-    star_rating INTEGER NOT NULL,
-    thumb_width INTEGER NOT NULL,
-    thumb_height INTEGER NOT NULL,
-    thumb BLOB NOT NULL
-);
-CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
-)sql";
 
 // The record columns, in the order both statements below use.
 constexpr const char* RECORD_COLUMNS =
@@ -150,10 +118,9 @@ bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height) 
 
 // An entry that could only have come from the analysis of this very file.
 bool plausible(const ImageRecord& r, const fs::path& file, const FileKey& key) {
-    static const std::unordered_set<std::string> statuses = {"selected", "weak", "empty", "waste"};
     return r.name == file.filename().string() && r.size_bytes == key.size && r.width > 0 && r.height > 0 &&
-           is_lower_hex(r.sha256, 64) && is_lower_hex(r.dhash, 16) && statuses.contains(r.review_status) &&
-           r.star_rating >= 1 && r.star_rating <= 5 && is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
+           is_lower_hex(r.sha256, 64) && is_lower_hex(r.dhash, 16) && r.star_rating >= 1 &&
+           r.star_rating <= 5 && is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
 }
 
 // Size, modification time and inode: what an edit changes unless it sets
@@ -280,7 +247,7 @@ struct AnalysisCache::Store {
     void adopt_or_create() {
         if (db->execAndGet("SELECT count(*) FROM sqlite_master").getInt() == 0) {
             SQLite::Transaction t(*db);
-            db->exec(CREATE_SCHEMA);
+            db->exec(std::string(schema::CACHE_TABLES));
             // Harmless when another scan created the file meanwhile.
             SQLite::Statement identity(
                 *db, "INSERT INTO analyser (identity) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM analyser)");
@@ -365,7 +332,9 @@ struct AnalysisCache::Store {
             r.saturation = next().getDouble();
             r.quality_score = next().getDouble();
             r.category = next().getString();
-            r.review_status = next().getString();
+            const auto status = status_from_key(next().getString());
+            if (!status) throw Damaged();
+            r.review_status = *status;
             r.tags = split_tags(next().getString());
             r.star_rating = next().getInt();
             r.thumb_width = next().getInt();
@@ -412,7 +381,17 @@ struct AnalysisCache::Store {
             insert.bind(++c, key.ctime_ns);
             insert.bind(++c, r.name);
             insert.bind(++c, r.ext);
-            bind_measures(insert, c, r);
+            insert.bind(++c, r.width);
+            insert.bind(++c, r.height);
+            insert.bind(++c, r.sha256);
+            insert.bind(++c, r.dhash);
+            insert.bind(++c, r.blur_score);
+            insert.bind(++c, r.brightness);
+            insert.bind(++c, r.contrast);
+            insert.bind(++c, r.saturation);
+            insert.bind(++c, r.quality_score);
+            insert.bind(++c, r.category);
+            insert.bind(++c, std::string(status_key(r.review_status)));
             insert.bind(++c, join_tags(r.tags));
             insert.bind(++c, r.star_rating);
             insert.bind(++c, r.thumb_width);

@@ -15,7 +15,7 @@
 
 #include "analysis/review.h"
 #include "catalogue/db.h"
-#include "catalogue/record_binding.h"
+#include "catalogue/photos.h"
 #include "platform/file_moves.h"
 #include "platform/paths.h"
 
@@ -24,12 +24,6 @@ namespace velmora::scanner {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* INSERT_ROW = R"sql(
-INSERT INTO images (id, path, name, ext, size_bytes, width, height, sha256, dhash,
-    blur_score, brightness, contrast, saturation, quality_score, category,
-    review_status, tags, star_rating, exact_group, name_group, similar_group)
-VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))sql";
 
 // Thumbnails being copied in from another filesystem carry this name until
 // they are whole.
@@ -233,7 +227,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
         for (std::int64_t old : replaced) journal.note(old, thumbnail_file(old));
         std::int64_t id = last_id_given(conn);
         conn.exec("DELETE FROM images");
-        SQLite::Statement insert(conn, INSERT_ROW);
+        catalogue::PhotoInserter insert(conn);
         for (std::size_t i = 0; i < n; ++i) {
             const ImageRecord& r = records[i];
             // Ids above all earlier ones never name a replaced row's file;
@@ -241,20 +235,15 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             do ++id;
             while (!place_file(thumbnails.at(i), id, journal));
             placed.push_back(id);
-            int c = 0;
-            insert.bind(++c, id);
-            insert.bind(++c, r.path);
-            insert.bind(++c, r.name);
-            insert.bind(++c, r.ext);
-            insert.bind(++c, static_cast<std::int64_t>(r.size_bytes));
-            bind_measures(insert, c, r);
-            insert.bind(++c, sorted_tags(r.tags));
-            insert.bind(++c, r.star_rating);
-            insert.bind(++c, exact[i]);
-            insert.bind(++c, name[i]);
-            insert.bind(++c, similar[i]);
-            insert.exec();
-            insert.reset();
+            Photo row;
+            static_cast<PhotoFile&>(row) = r;
+            static_cast<Measured&>(row) = r;
+            row.id = id;
+            row.tags = sorted_tags(r.tags);
+            row.exact_group = exact[i];
+            row.name_group = name[i];
+            row.similar_group = similar[i];
+            insert.insert(row);
         }
         if (also) also(conn);
     } catch (...) {

@@ -5,44 +5,31 @@
 #include <utility>
 
 #include "catalogue/db.h"
-#include "domain/view_labels.h"
 
 namespace velmora::hand_decisions {
 
 namespace {
 
-// Keyed by file, not by row id: ids change with every scan, a file's path
-// and content do not. Null hand fields mean "as the scan gave it".
-constexpr const char* CREATE_TABLE = R"sql(
-CREATE TABLE IF NOT EXISTS hand_decisions (
-    path TEXT NOT NULL,
-    sha256 TEXT NOT NULL,
-    image_id INTEGER NOT NULL,
-    review_status TEXT,
-    star_rating INTEGER,
-    scan_star_rating INTEGER NOT NULL,
-    scan_review_status TEXT NOT NULL,
-    updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
-    PRIMARY KEY (path, sha256)
-))sql";
+// A stored verdict key; one the program never wrote reads as the default.
+Status stored_status(const std::string& key) { return status_from_key(key).value_or(Status::Selected); }
+
+std::string key_of(Status status) { return std::string(status_key(status)); }
 
 // The columns of `images` a hand change reads or writes.
 struct ImageState {
     std::int64_t id = 0;
     std::string path;
     std::string sha256;
-    std::string status;
+    Status status = Status::Selected;
     std::int64_t stars = 0;
 };
-
-void ensure_table(SQLite::Database& conn) { conn.exec(CREATE_TABLE); }
 
 std::optional<ImageState> read_image(SQLite::Database& conn, std::int64_t image_id) {
     SQLite::Statement query(conn, "SELECT path, sha256, review_status, star_rating FROM images WHERE id = ?");
     query.bind(1, image_id);
     if (!query.executeStep()) return std::nullopt;
     return ImageState{image_id, query.getColumn(0).getString(), query.getColumn(1).getString(),
-                      query.getColumn(2).getString(), query.getColumn(3).getInt64()};
+                      stored_status(query.getColumn(2).getString()), query.getColumn(3).getInt64()};
 }
 
 std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& image) {
@@ -59,16 +46,15 @@ std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& 
                       {},
                       {},
                       query.getColumn(3).getInt64(),
-                      query.getColumn(4).getString()};
-    if (!query.getColumn(1).isNull()) record.status = query.getColumn(1).getString();
+                      stored_status(query.getColumn(4).getString())};
+    if (!query.getColumn(1).isNull()) record.status = stored_status(query.getColumn(1).getString());
     if (!query.getColumn(2).isNull()) record.stars = query.getColumn(2).getInt64();
     return record;
 }
 
-void write_image(SQLite::Database& conn, std::int64_t image_id, const std::string& status,
-                 std::int64_t stars) {
+void write_image(SQLite::Database& conn, std::int64_t image_id, Status status, std::int64_t stars) {
     SQLite::Statement update(conn, "UPDATE images SET review_status = ?, star_rating = ? WHERE id = ?");
-    update.bind(1, status);
+    update.bind(1, key_of(status));
     update.bind(2, stars);
     update.bind(3, image_id);
     update.exec();
@@ -88,18 +74,15 @@ void write_record(SQLite::Database& conn, const ImageState& image, const std::op
     insert.bind(1, record->path);
     insert.bind(2, record->sha256);
     insert.bind(3, record->image_id);
-    if (record->status) insert.bind(4, *record->status);
+    if (record->status) insert.bind(4, key_of(*record->status));
     if (record->stars) insert.bind(5, *record->stars);
     insert.bind(6, record->scan_stars);
-    insert.bind(7, record->scan_status);
+    insert.bind(7, key_of(record->scan_status));
     insert.exec();
 }
 
 void check(const HandChange& change, const std::optional<ImageState>& image) {
     if (!image) throw std::invalid_argument("unknown image id " + std::to_string(change.image_id));
-    if (change.status && !views::lookup(views::STATUS_LABELS, *change.status))
-        throw std::invalid_argument("unknown status '" + *change.status +
-                                    "' (expected selected, weak, empty or waste)");
     if (change.stars && (*change.stars < 0 || *change.stars > 5))
         throw std::invalid_argument("star value " + std::to_string(*change.stars) +
                                     " out of range (1 to 5, or 0 to clear)");
@@ -136,21 +119,17 @@ void apply_one(SQLite::Database& conn, const HandChange& change, ImageState imag
 void apply(const std::vector<HandChange>& changes) {
     db::Scope scope;
     auto& conn = scope.conn();
-    ensure_table(conn);
     scope.begin();
     for (const HandChange& change : changes) check(change, read_image(conn, change.image_id));
     // Read again per change: a later change of the same image builds on the earlier one.
     for (const HandChange& change : changes) apply_one(conn, change, *read_image(conn, change.image_id));
 }
 
-void set_status(std::int64_t image_id, const std::string& status) {
-    apply({{image_id, status, std::nullopt}});
-}
+void set_status(std::int64_t image_id, Status status) { apply({{image_id, status, std::nullopt}}); }
 
 std::vector<Snapshot> snapshot(const std::vector<std::int64_t>& image_ids) {
     db::Scope scope;
     auto& conn = scope.conn();
-    ensure_table(conn);
     std::vector<Snapshot> out;
     for (std::int64_t id : image_ids)
         if (const auto image = read_image(conn, id))
@@ -161,7 +140,6 @@ std::vector<Snapshot> snapshot(const std::vector<std::int64_t>& image_ids) {
 void restore(const std::vector<Snapshot>& snapshots) {
     db::Scope scope;
     auto& conn = scope.conn();
-    ensure_table(conn);
     scope.begin();
     for (const Snapshot& s : snapshots) {
         const auto image = read_image(conn, s.image_id);
@@ -174,25 +152,23 @@ void restore(const std::vector<Snapshot>& snapshots) {
 std::optional<HandRecord> record_of(std::int64_t image_id) {
     db::Scope scope;
     auto& conn = scope.conn();
-    ensure_table(conn);
     const auto image = read_image(conn, image_id);
     return image ? read_record(conn, *image) : std::nullopt;
 }
 
 std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
     struct Decision {
-        std::optional<std::string> status;
+        std::optional<Status> status;
         std::optional<std::int64_t> stars;
     };
     std::map<std::pair<std::string, std::string>, Decision> remembered;
     {
         db::Scope scope;
         auto& conn = scope.conn();
-        ensure_table(conn);
         SQLite::Statement query(conn, "SELECT path, sha256, review_status, star_rating FROM hand_decisions");
         while (query.executeStep()) {
             Decision d;
-            if (!query.getColumn(2).isNull()) d.status = query.getColumn(2).getString();
+            if (!query.getColumn(2).isNull()) d.status = stored_status(query.getColumn(2).getString());
             if (!query.getColumn(3).isNull()) d.stars = query.getColumn(3).getInt64();
             remembered.emplace(std::pair(query.getColumn(0).getString(), query.getColumn(1).getString()), d);
         }
@@ -211,7 +187,6 @@ std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
 
 void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
               const std::vector<Reapplied>& kept) {
-    ensure_table(conn);
     // Most scans have nothing to remember: skip a statement per record.
     if (!conn.execAndGet("SELECT EXISTS (SELECT 1 FROM hand_decisions)").getInt()) return;
     // A scanned file with another content than the one decided on.
@@ -227,7 +202,7 @@ void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& r
                              "= hand_decisions.path), "
                              "scan_review_status = ?, scan_star_rating = ? WHERE path = ? AND sha256 = ?");
     for (const Reapplied& k : kept) {
-        update.bind(1, k.scan_status);
+        update.bind(1, key_of(k.scan_status));
         update.bind(2, k.scan_stars);
         update.bind(3, k.path);
         update.bind(4, k.sha256);
@@ -236,15 +211,11 @@ void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& r
     }
 }
 
-int forget_all(SQLite::Database& conn) {
-    ensure_table(conn);
-    return conn.exec("DELETE FROM hand_decisions");
-}
+int forget_all(SQLite::Database& conn) { return conn.exec("DELETE FROM hand_decisions"); }
 
 int clear_all() {
     db::Scope scope;
     auto& conn = scope.conn();
-    ensure_table(conn);
     scope.begin();
     conn.exec(
         "UPDATE images SET review_status = (SELECT scan_review_status FROM hand_decisions h "

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/image_record.h"
+#include "domain/status.h"
 
 namespace velmora::hand_decisions {
 
@@ -19,28 +20,27 @@ namespace velmora::hand_decisions {
 // back to the scan's stars.
 struct HandChange {
     std::int64_t image_id = 0;
-    std::optional<std::string> status;
+    std::optional<Status> status;
     std::optional<int> stars;
 };
 
-// Checks every change (the id exists, the status is one of the four, the
-// stars are 0–5), then applies them all in one transaction. A bad change
-// throws std::invalid_argument naming it, and nothing is changed.
+// Checks every change (the id exists, the stars are 0–5), then applies them all in one transaction. A bad
+// change throws std::invalid_argument naming it, and nothing is changed.
 void apply(const std::vector<HandChange>& changes);
 
 // One verdict by hand (the card's buttons): review_status only; tags and
 // stars stay as they are.
-void set_status(std::int64_t image_id, const std::string& status);
+void set_status(std::int64_t image_id, Status status);
 
 // The remembered decision of one file.
 struct HandRecord {
     std::string path;
     std::string sha256;
-    std::int64_t image_id = 0;          // the catalogue row it was last made on
-    std::optional<std::string> status;  // null: the verdict is the scan's
-    std::optional<std::int64_t> stars;  // null: the stars are the scan's
-    std::int64_t scan_stars = 0;        // what the scan gave, for clearing
-    std::string scan_status;            // likewise
+    std::int64_t image_id = 0;              // the catalogue row it was last made on
+    std::optional<Status> status;           // null: the verdict is the scan's
+    std::optional<std::int64_t> stars;      // null: the stars are the scan's
+    std::int64_t scan_stars = 0;            // what the scan gave, for clearing
+    Status scan_status = Status::Selected;  // likewise
     bool operator==(const HandRecord&) const = default;
 };
 
@@ -48,7 +48,7 @@ struct HandRecord {
 // so that an undo puts back exactly what was there.
 struct Snapshot {
     std::int64_t image_id = 0;
-    std::string status;
+    Status status = Status::Selected;
     std::int64_t stars = 0;
     std::optional<HandRecord> record;
     bool operator==(const Snapshot&) const = default;
@@ -67,7 +67,7 @@ std::optional<HandRecord> record_of(std::int64_t image_id);
 struct Reapplied {
     std::string path;
     std::string sha256;
-    std::string scan_status;
+    Status scan_status = Status::Selected;
     std::int64_t scan_stars = 0;
 };
 

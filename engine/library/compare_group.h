@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/db.h"
+#include "domain/photo.h"
 
 namespace velmora::compare_group {
 
 struct Group {
-    std::vector<db::CatalogueRow> members;  // best first: quality, then name
-    std::int64_t keeper_id = 0;             // the scan's keeper of the group
+    std::vector<Photo> members;  // best first: quality, then name
+    std::int64_t keeper_id = 0;  // the scan's keeper of the group
 };
 
 // The photo's similar group, else its name group, else its exact group

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "catalogue/photos.h"
 #include "catalogue/source_folders.h"
 #include "library/export_copy.h"
 #include "library/views.h"
@@ -28,11 +29,9 @@ std::string cut_utf8(std::string text, std::size_t size) {
 // Highest quality first; the id decides ties so every read gives one order.
 constexpr const char* QUALITY_ORDER = " ORDER BY quality_score DESC, id ASC";
 
-bool before_in_quality_order(const db::CatalogueRow& a, const db::CatalogueRow& b) {
-    const double qa = a.real("quality_score");
-    const double qb = b.real("quality_score");
-    if (qa != qb) return qa > qb;
-    return a.integer("id") < b.integer("id");
+bool before_in_quality_order(const Photo& a, const Photo& b) {
+    if (a.quality_score != b.quality_score) return a.quality_score > b.quality_score;
+    return a.id < b.id;
 }
 
 }  // namespace
@@ -66,21 +65,20 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     ExportReport report;
     int done = 0;
     for (const ExportBatch& batch : batches) {
-        for (const db::CatalogueRow& row : batch.rows) {
+        for (const Photo& photo : batch.rows) {
             if (stop && stop->load()) {
                 report.stopped = true;
                 return report;
             }
-            const std::string text = row.text("path");
-            const fs::path source = path_from_utf8(text);
+            const fs::path source = path_from_utf8(photo.path);
             try {
                 if (fs::exists(source)) {
-                    copy_photo(source, batch.target / path_from_utf8(export_name(row.integer("id"), source)),
-                               photos, copies);
+                    copy_photo(source, batch.target / path_from_utf8(export_name(photo.id, source)), photos,
+                               copies);
                     ++report.copied;
                 }
             } catch (const std::exception& e) {
-                report.failures.push_back({text, e.what()});
+                report.failures.push_back({photo.path, e.what()});
             }
             if (progress) progress(++done, total);
         }
@@ -88,46 +86,37 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     return report;
 }
 
-ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const fs::path& target) {
-    return copy_batches({{rows, target}});
-}
-
 fs::path view_folder(const fs::path& root, std::string_view view) {
-    const std::string_view* label = views::lookup(views::VIEW_LABELS, view);
-    return root / path_from_utf8(label ? *label : "当前分类");
+    const views::View* known = views::view_of(view);
+    return root / path_from_utf8(known ? known->word : "当前分类");
 }
 
 std::vector<ExportBatch> category_batches(const fs::path& root) {
     const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER);
     std::vector<ExportBatch> batches;
     db::Scope scope;
-    for (const auto& [status, label] : views::STATUS_LABELS)
+    for (Status status : STATUSES)
         batches.push_back(
-            {rows_with_status(scope.conn(), std::string(status)), sorted / path_from_utf8(label)});
+            {rows_with_status(scope.conn(), status), sorted / path_from_utf8(status_word(status))});
     return batches;
 }
 
-std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids) {
-    std::vector<db::CatalogueRow> rows;
+std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids) {
+    std::vector<Photo> rows;
     if (image_ids.empty()) return rows;
     {
         db::Scope scope;
-        rows = db::fetch_rows_by_id(scope.conn(), {image_ids.begin(), image_ids.end()});
+        rows = catalogue::photos_by_id(scope.conn(), {image_ids.begin(), image_ids.end()});
     }
     // Ids no longer in the catalogue (replaced by a rescan) are left out.
-    std::erase_if(rows, [](const db::CatalogueRow& row) { return row.size() == 0; });
+    std::erase_if(rows, [](const Photo& photo) { return photo.id == 0; });
     std::sort(rows.begin(), rows.end(), before_in_quality_order);
     return rows;
 }
 
-std::vector<db::CatalogueRow> rows_with_status(const std::string& status) {
-    db::Scope scope;
-    return rows_with_status(scope.conn(), status);
-}
-
-std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status) {
-    return db::fetch_rows(conn, std::string("SELECT * FROM images WHERE review_status = ?") + QUALITY_ORDER,
-                          {status});
+std::vector<Photo> rows_with_status(SQLite::Database& conn, Status status) {
+    return catalogue::select_photos(conn, std::string("WHERE review_status = ?") + QUALITY_ORDER,
+                                    {std::string(status_key(status))});
 }
 
 }  // namespace velmora::exporting

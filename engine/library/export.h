@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/db.h"
+#include "domain/photo.h"
 
 namespace velmora::exporting {
 
@@ -28,7 +29,7 @@ std::filesystem::path view_folder(const std::filesystem::path& root, std::string
 
 // Rows to copy into one folder.
 struct ExportBatch {
-    std::vector<db::CatalogueRow> rows;
+    std::vector<Photo> rows;
     std::filesystem::path target;
 };
 
@@ -57,18 +58,15 @@ using ExportProgress = std::function<void(int done, int total)>;
 // rows.
 ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress = {},
                           const std::atomic<bool>* stop = nullptr);
-ExportReport copy_rows(const std::vector<db::CatalogueRow>& rows, const std::filesystem::path& target);
 
 // The export by category: one batch per verdict, best first, each into its
 // label's folder under CATEGORIES_FOLDER.
 std::vector<ExportBatch> category_batches(const std::filesystem::path& root);
 
 // Rows of the given ids, highest quality first (any number of ids).
-std::vector<db::CatalogueRow> rows_by_ids(const std::set<std::int64_t>& image_ids);
+std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids);
 
-// Every row of one status, highest quality first; on a connection of its
-// own, or on `conn` for a caller that reads several statuses in one go.
-std::vector<db::CatalogueRow> rows_with_status(const std::string& status);
-std::vector<db::CatalogueRow> rows_with_status(SQLite::Database& conn, const std::string& status);
+// Every row of one status, highest quality first.
+std::vector<Photo> rows_with_status(SQLite::Database& conn, Status status);
 
 }  // namespace velmora::exporting

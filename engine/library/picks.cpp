@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+
+#include "catalogue/photos.h"
 
 namespace velmora::picks {
 
 namespace {
 
-constexpr std::array<const char*, 3> GROUP_COLUMNS = {"exact_group", "name_group", "similar_group"};
+constexpr std::array<std::string Photo::*, 3> GROUP_MEMBERS = {&Photo::exact_group, &Photo::name_group,
+                                                               &Photo::similar_group};
 
 // Union–find over row positions (a row's id and its read position are one to
 // one, the id being the table's key).
@@ -38,48 +42,44 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-// Joins each row to the first row with the same value of `column`.
-void unite_by_column(const std::vector<db::CatalogueRow>& rows, const char* column, Forest& forest) {
+// Joins each row to the first row with the same value of `group`.
+void unite_by_group(const std::vector<Photo>& rows, std::string Photo::*group, Forest& forest) {
     std::unordered_map<std::string, std::size_t> first_with;
     first_with.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::string value = rows[i].text(column);
+        const std::string& value = rows[i].*group;
         if (value.empty()) continue;
-        const auto [it, first] = first_with.try_emplace(std::move(value), i);
+        const auto [it, first] = first_with.try_emplace(value, i);
         if (!first) forest.unite(it->second, i);
     }
 }
 
-Forest link_components(const std::vector<db::CatalogueRow>& rows) {
+Forest link_components(const std::vector<Photo>& rows) {
     Forest forest(rows.size());
-    for (const char* column : GROUP_COLUMNS) unite_by_column(rows, column, forest);
+    for (std::string Photo::*group : GROUP_MEMBERS) unite_by_group(rows, group, forest);
     return forest;
 }
 
 // The read order; id last so that rows equal under both keys keep their
 // insertion order in every read. Built on use: KEEPER_ORDER is a global of
 // another library, so a global built from it could be built before it.
-std::string read_order() { return " ORDER BY " + db::KEEPER_ORDER; }
+std::string read_order() { return "ORDER BY " + schema::KEEPER_ORDER; }
+
+// What decides the best of a component: quality, then stars, then size.
+using KeeperScore = std::tuple<double, std::int64_t, std::int64_t>;
+
+KeeperScore keeper_score(const Photo& photo) {
+    return {photo.quality_score, photo.star_rating, photo.size_bytes};
+}
 
 }  // namespace
 
-std::vector<db::CatalogueRow> all_rows() {
-    db::Scope scope;
-    return db::fetch_rows(scope.conn(), "SELECT * FROM images" + read_order());
-}
-
-KeeperScore keeper_score(const db::CatalogueRow& row) {
-    // Missing, NULL and empty values all read as 0.
-    return {row.real("quality_score"), row.integer("star_rating"), row.integer("size_bytes")};
-}
-
 std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_unique) {
     // Group and rank on the few columns that decide.
-    const std::vector<db::CatalogueRow> rows = db::fetch_rows(
-        conn,
-        "SELECT id, exact_group, name_group, similar_group, quality_score, star_rating, size_bytes "
-        "FROM images" +
-            read_order());
+    const std::vector<Photo> rows =
+        catalogue::select_photos(conn, read_order(), {},
+                                 {&Photo::id, &Photo::exact_group, &Photo::name_group, &Photo::similar_group,
+                                  &Photo::quality_score, &Photo::star_rating, &Photo::size_bytes});
     const std::size_t n = rows.size();
 
     Forest forest = link_components(rows);
@@ -111,7 +111,7 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
 
     std::vector<std::int64_t> ids;
     ids.reserve(keepers.size());
-    for (std::size_t i : keepers) ids.push_back(rows[i].integer("id"));
+    for (std::size_t i : keepers) ids.push_back(rows[i].id);
     return ids;
 }
 
@@ -120,24 +120,22 @@ std::vector<std::int64_t> deduped_ids(bool include_unique) {
     return deduped_ids(scope.conn(), include_unique);
 }
 
-std::vector<db::CatalogueRow> deduped_rows(bool include_unique) {
+std::vector<Photo> deduped_rows(bool include_unique) {
     // Ranks and whole rows from one snapshot.
     db::Scope scope;
     scope.begin();
-    return db::fetch_rows_by_id(scope.conn(), deduped_ids(scope.conn(), include_unique));
+    return catalogue::photos_by_id(scope.conn(), deduped_ids(scope.conn(), include_unique));
 }
-
-std::vector<db::CatalogueRow> duplicate_keeper_rows() { return deduped_rows(false); }
 
 std::size_t duplicate_component_count() {
     // Only the group columns of grouped rows matter for the count, so this
     // reads far less than the keepers themselves.
-    std::vector<db::CatalogueRow> rows;
+    std::vector<Photo> rows;
     {
         db::Scope scope;
-        rows = db::fetch_rows(scope.conn(),
-                              "SELECT exact_group, name_group, similar_group FROM images "
-                              "WHERE exact_group != '' OR name_group != '' OR similar_group != ''");
+        rows = catalogue::select_photos(scope.conn(),
+                                        "WHERE exact_group != '' OR name_group != '' OR similar_group != ''",
+                                        {}, {&Photo::exact_group, &Photo::name_group, &Photo::similar_group});
     }
     Forest forest = link_components(rows);
     std::vector<std::size_t> members(rows.size(), 0);

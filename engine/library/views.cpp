@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/photos.h"
 #include "library/picks.h"
 #include "platform/text.h"
 
@@ -13,10 +14,8 @@ namespace {
 // for no status condition. Filtering on the rank rather than the status
 // lets the listing walk the catalogue's listing index.
 int status_rank(const std::string& view) {
-    const std::string status = view == "recommend" ? "selected" : view;
-    for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
-        if (STATUS_LABELS[i].first == status) return static_cast<int>(i);
-    return -1;
+    const std::optional<Status> status = status_of_view(view);
+    return status ? static_cast<int>(*status) : -1;
 }
 
 std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::string& search) {
@@ -24,9 +23,8 @@ std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::strin
     if (search.empty()) return ids;
     const std::string needle = text::unicode_lower(search);
     std::vector<std::int64_t> found;
-    for (const db::CatalogueRow& row : db::fetch_rows_by_id(conn, ids, "id, name"))
-        if (text::unicode_lower(row.text("name")).find(needle) != std::string::npos)
-            found.push_back(row.integer("id"));
+    for (const Photo& photo : catalogue::photos_by_id(conn, ids, {&Photo::name}))
+        if (text::unicode_lower(photo.name).find(needle) != std::string::npos) found.push_back(photo.id);
     return found;
 }
 
@@ -37,10 +35,10 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
 
     const int rank = status_rank(view);
     std::string sql = "SELECT id FROM images WHERE 1";
-    if (rank >= 0) sql += " AND " + db::STATUS_RANK + " = ?";
+    if (rank >= 0) sql += " AND " + schema::STATUS_RANK + " = ?";
     if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
     // Within one status the listing order is the keeper order.
-    sql += " ORDER BY " + (rank >= 0 ? db::KEEPER_ORDER : db::LISTING_ORDER);
+    sql += " ORDER BY " + (rank >= 0 ? schema::KEEPER_ORDER : schema::LISTING_ORDER);
 
     SQLite::Statement query(conn, sql);
     int param = 0;
@@ -54,8 +52,8 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
 }  // namespace
 
 std::int64_t ViewCounts::of(std::string_view view_key) const {
-    for (std::size_t i = 0; i < VIEW_LABELS.size(); ++i)
-        if (VIEW_LABELS[i].first == view_key) return values[i];
+    for (std::size_t i = 0; i < VIEWS.size(); ++i)
+        if (VIEWS[i].key == view_key) return values[i];
     return 0;
 }
 
@@ -69,15 +67,14 @@ ViewCounts load_counts() {
         SQLite::Statement by_status(conn,
                                     "SELECT review_status, COUNT(*) AS n FROM images GROUP BY review_status");
         while (by_status.executeStep()) {
-            const std::string status = by_status.getColumn("review_status").getString();
-            for (std::size_t i = 0; i < STATUS_LABELS.size(); ++i)
-                if (STATUS_LABELS[i].first == status) per_status[i] = by_status.getColumn("n").getInt64();
+            if (const auto status = status_from_key(by_status.getColumn(0).getString()))
+                per_status[static_cast<std::size_t>(*status)] = by_status.getColumn(1).getInt64();
         }
     }
     const auto duplicates = static_cast<std::int64_t>(picks::duplicate_component_count());
 
     ViewCounts counts;
-    // VIEW_LABELS order: all, recommend, then the four statuses, duplicate.
+    // VIEWS order: all, recommend, then the four statuses, duplicate.
     counts.values = {total,         per_status[0], per_status[0], per_status[1],
                      per_status[2], per_status[3], duplicates};
     return counts;
@@ -88,11 +85,11 @@ std::vector<std::int64_t> query_ids(const std::string& view, const std::string& 
     return listed_ids(scope.conn(), view, search);
 }
 
-std::vector<db::CatalogueRow> query_rows(const std::string& view, const std::string& search) {
+std::vector<Photo> query_rows(const std::string& view, const std::string& search) {
     // The order and the rows from one snapshot.
     db::Scope scope;
     scope.begin();
-    return db::fetch_rows_by_id(scope.conn(), listed_ids(scope.conn(), view, search));
+    return catalogue::photos_by_id(scope.conn(), listed_ids(scope.conn(), view, search));
 }
 
 }  // namespace velmora::views

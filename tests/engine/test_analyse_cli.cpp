@@ -61,7 +61,7 @@ TEST(AnalyseCli, JsonRecordsAndFailures) {
     EXPECT_EQ(r["saturation"], expected.saturation);
     EXPECT_EQ(r["quality_score"], expected.quality_score);
     EXPECT_EQ(r["category"], expected.category);
-    EXPECT_EQ(r["review_status"], expected.review_status);
+    EXPECT_EQ(r["review_status"], status_key(expected.review_status));
     EXPECT_EQ(r["tags"], scanner::sorted_tags(expected.tags));
     EXPECT_EQ(r["star_rating"], expected.star_rating);
     EXPECT_EQ(r["_thumb"], expected._thumb.size());

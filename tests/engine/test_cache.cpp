@@ -17,6 +17,7 @@
 #include "catalogue/cache.h"
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
+#include "catalogue/photos.h"
 #include "image_fixtures.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -218,23 +219,23 @@ namespace {
 // their analyses happened to complete, which the scan leaves open (it can
 // decide the keeper of a tie); among such rows only the set counts, so they
 // are keyed by name instead of path.
-using Snapshot = std::vector<std::tuple<std::string, std::vector<db::Value>, std::string>>;
+using Snapshot = std::vector<std::tuple<std::string, std::vector<schema::Value>, std::string>>;
 
 Snapshot catalogue_snapshot() {
     db::Scope scope;
-    const auto rows = db::fetch_rows(scope.conn(), "SELECT * FROM images");
+    const auto rows = catalogue::select_photos(scope.conn());
     std::map<std::string, int> name_count;
-    for (const auto& row : rows) ++name_count[text::unicode_lower(row.text("name"))];
+    for (const Photo& row : rows) ++name_count[text::unicode_lower(row.name)];
     Snapshot out;
-    for (const auto& row : rows) {
-        const std::string name = text::unicode_lower(row.text("name"));
+    for (const Photo& row : rows) {
+        const std::string name = text::unicode_lower(row.name);
         const bool tied = name_count[name] > 1;
-        std::vector<db::Value> values;
-        for (const auto& [column, value] : row.items())
-            if (column != "id" && column != "created_at" && !(tied && column == "path"))
-                values.push_back(value);
-        const fs::path thumb = paths::locations().THUMBS_DIR / (std::to_string(row.integer("id")) + ".jpg");
-        out.emplace_back(tied ? name : row.text("path"), values, test_support::read_bytes(thumb));
+        std::vector<schema::Value> values;
+        for (const schema::Column& column : schema::IMAGE_COLUMNS)
+            if (column.name != "id" && column.name != "created_at" && !(tied && column.name == "path"))
+                values.push_back(schema::value_of(row, column));
+        const fs::path thumb = paths::locations().THUMBS_DIR / (std::to_string(row.id) + ".jpg");
+        out.emplace_back(tied ? name : row.path, values, test_support::read_bytes(thumb));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -327,15 +328,15 @@ TEST_F(CachedScan, ContentEditedInPlaceIsAnalysedAfreshAndLosesItsHandDecision) 
     const fs::path photo = dir_ / "a.jpg";
     scanner::scan_folder(dir_.path().string());
     std::int64_t id = 0;
-    std::string status;
+    Status status{};
     {
         db::Scope scope;
-        SQLite::Statement q(scope.conn(), "SELECT id, review_status FROM images WHERE name = 'a.jpg'");
-        ASSERT_TRUE(q.executeStep());
-        id = q.getColumn(0).getInt64();
-        status = q.getColumn(1).getString();
+        const auto found = catalogue::select_photos(scope.conn(), "WHERE name = 'a.jpg'");
+        ASSERT_EQ(found.size(), 1u);
+        id = found[0].id;
+        status = found[0].review_status;
     }
-    hand_decisions::set_status(id, status == "waste" ? "selected" : "waste");
+    hand_decisions::set_status(id, status == Status::Waste ? Status::Selected : Status::Waste);
 
     const auto before = *file_key(photo);
     rewrite_in_place(photo, test_support::pattern_image(64, 36));

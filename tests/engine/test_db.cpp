@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "catalogue/db.h"
+#include "catalogue/photos.h"
 #include "catalogue_rows.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
@@ -82,12 +84,13 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
     const struct {
         std::string sql, plan;
     } reads[] = {
-        {"SELECT id FROM images ORDER BY " + db::LISTING_ORDER, "SCAN images USING INDEX idx_images_listing"},
-        {"SELECT id FROM images WHERE " + db::STATUS_RANK + " = 2 ORDER BY " + db::KEEPER_ORDER,
+        {"SELECT id FROM images ORDER BY " + schema::LISTING_ORDER,
+         "SCAN images USING INDEX idx_images_listing"},
+        {"SELECT id FROM images WHERE " + schema::STATUS_RANK + " = 2 ORDER BY " + schema::KEEPER_ORDER,
          "SEARCH images USING INDEX idx_images_listing (<expr>=?)"},
         {"SELECT id, exact_group, name_group, similar_group, quality_score, star_rating, size_bytes "
          "FROM images ORDER BY " +
-             db::KEEPER_ORDER,
+             schema::KEEPER_ORDER,
          "SCAN images USING COVERING INDEX idx_images_keepers"},
     };
     for (const auto& read : reads) {
@@ -99,7 +102,7 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
     EXPECT_EQ(schema_rows(conn,
                           "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
                           "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::string>{"exported_copies|", "images|", "scan_source|"}));
+              (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "scan_source|"}));
     // A second run on an up-to-date catalogue changes nothing.
     const auto before = schema_rows(conn, "SELECT type, name, sql FROM sqlite_master");
     db::init_db();
@@ -125,66 +128,72 @@ TEST_F(Catalogue, MigratesAnOldTable) {
     }
     db::init_db();
     db::Scope scope;
-    SQLite::Statement q(scope.conn(), "SELECT * FROM images");
-    ASSERT_TRUE(q.executeStep());
-    db::CatalogueRow row = db::row_to_dict(q);
-    ASSERT_EQ(row.size(), 22u);
     std::vector<std::string> tail;
-    for (std::size_t i = 16; i < 22; ++i) tail.push_back(row.items()[i].first);
-    EXPECT_EQ(tail, (std::vector<std::string>{"brightness", "contrast", "saturation", "review_status", "tags",
-                                              "star_rating"}));
-    EXPECT_EQ(std::get<double>(*row.find("brightness")), 0.0);
-    EXPECT_EQ(std::get<double>(*row.find("contrast")), 0.0);
-    EXPECT_EQ(std::get<double>(*row.find("saturation")), 0.0);
-    EXPECT_EQ(std::get<std::string>(*row.find("review_status")), "selected");
-    EXPECT_EQ(std::get<std::string>(*row.find("tags")), "");
-    EXPECT_EQ(std::get<std::int64_t>(*row.find("star_rating")), 0);
+    for (const std::string& line : schema_rows(scope.conn(), "SELECT name FROM pragma_table_info('images')"))
+        tail.push_back(line);
+    ASSERT_EQ(tail.size(), 22u);
+    tail.erase(tail.begin(), tail.begin() + 16);
+    EXPECT_EQ(tail, (std::vector<std::string>{"brightness|", "contrast|", "saturation|", "review_status|",
+                                              "tags|", "star_rating|"}));
+    const auto photos = catalogue::select_photos(scope.conn());
+    ASSERT_EQ(photos.size(), 1u);
+    const Photo& p = photos[0];
+    EXPECT_EQ(std::tie(p.name, p.blur_score, p.quality_score), std::tuple("a.jpg", 1.5, 2.5));
+    EXPECT_EQ(std::tie(p.brightness, p.contrast, p.saturation), std::tuple(0.0, 0.0, 0.0));
+    EXPECT_EQ(p.review_status, Status::Selected);
+    EXPECT_EQ(std::tie(p.tags, p.star_rating), std::tuple("", 0));
     EXPECT_EQ(scope.conn()
                   .execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name='idx_images_review_status'")
                   .getInt(),
               1);
 }
 
-TEST_F(Catalogue, RowsAreTypedCopiesInColumnOrder) {
+TEST_F(Catalogue, PhotosComeBackAsTheyWereWritten) {
     db::init_db();
-    {
-        db::Scope scope;
-        insert_row(scope.conn(), "/p/a.jpg");
-    }
+    Photo written;
+    written.path = "/p/b\xc3\xa4.jpg";
+    written.name = "b\xc3\xa4.jpg";
+    written.ext = ".jpg";
+    written.size_bytes = 5'000'000'000;
+    written.width = 6000;
+    written.height = 4000;
+    written.sha256 = std::string(64, 'a');
+    written.dhash = std::string(16, 'b');
+    written.blur_score = 151.25;
+    written.brightness = 120.5;
+    written.contrast = 40.75;
+    written.saturation = 33.5;
+    written.quality_score = 180.25;
+    written.category = "photo";
+    written.review_status = Status::Empty;
+    written.tags = "空镜,组内最佳";
+    written.star_rating = 4;
+    written.exact_group = "E0001";
+    written.name_group = "N0002";
+    written.similar_group = "S0003";
     db::Scope scope;
-    SQLite::Statement q(scope.conn(), "SELECT * FROM images");
-    ASSERT_TRUE(q.executeStep());
-    db::CatalogueRow row = db::row_to_dict(q);
-    EXPECT_EQ(row.items()[0].first, "id");
-    EXPECT_TRUE(std::holds_alternative<std::int64_t>(*row.find("id")));
-    EXPECT_TRUE(std::holds_alternative<double>(*row.find("blur_score")));
-    EXPECT_TRUE(std::holds_alternative<std::string>(*row.find("path")));
-    row.set("review_status", std::string("waste"));
-    EXPECT_EQ(scope.conn().execAndGet("SELECT review_status FROM images").getString(), "selected");
-}
+    written.id = catalogue::PhotoInserter(scope.conn()).insert(written);
+    ASSERT_GT(written.id, 0);
 
-TEST_F(Catalogue, BothRowReadersAgree) {
-    db::init_db();
-    db::Scope scope;
-    // Every storage class, an empty text and a blob with a zero byte.
-    const std::string sql =
-        "SELECT 7 AS i, 2.5 AS r, 'b\xc3\xa4' AS t, '' AS e, NULL AS n, "
-        "x'610062' AS b, ? AS p1, ? AS p2, ? AS p3, ? AS p4";
-    const std::vector<db::Value> params = {std::int64_t{-3}, 0.25, std::string("文本"), db::Value{}};
-    SQLite::Statement q(scope.conn(), sql);
-    q.bind(1, std::int64_t{-3});
-    q.bind(2, 0.25);
-    q.bind(3, std::string("文本"));
-    q.bind(4);
-    ASSERT_TRUE(q.executeStep());
-    const auto expected = db::row_to_dict(q);
-    const auto rows = db::fetch_rows(scope.conn(), sql, params);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].items(), expected.items());
-    EXPECT_EQ(std::get<std::string>(*rows[0].find("b")), std::string("a\0b", 3));
+    const auto read = catalogue::photos_by_id(scope.conn(), {written.id + 1, written.id});
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].id, 0) << "an id not in the catalogue keeps its place, empty";
+    EXPECT_FALSE(read[1].created_at.empty());
+    for (const schema::Column& column : schema::IMAGE_COLUMNS)
+        if (column.name != "created_at")
+            EXPECT_EQ(schema::value_of(read[1], column), schema::value_of(written, column)) << column.name;
 
-    EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT * FROM no_such_table"), SQLite::Exception);
-    EXPECT_THROW(db::fetch_rows(scope.conn(), "SELECT ?", {std::int64_t{1}, std::int64_t{2}}),
+    // Only the members asked for are read; a key the program never wrote
+    // reads as the column's default.
+    scope.conn().exec("UPDATE images SET review_status = 'other'");
+    const auto some = catalogue::select_photos(scope.conn(), "WHERE id = ?", {written.id},
+                                               {&Photo::name, &Photo::review_status});
+    ASSERT_EQ(some.size(), 1u);
+    EXPECT_EQ(std::tie(some[0].id, some[0].name, some[0].size_bytes), std::tuple(0, written.name, 0));
+    EXPECT_EQ(some[0].review_status, Status::Selected);
+
+    EXPECT_THROW(catalogue::select_photos(scope.conn(), "WHERE no_such_column = 1"), SQLite::Exception);
+    EXPECT_THROW(catalogue::select_photos(scope.conn(), "WHERE id = ?", {std::int64_t{1}, std::int64_t{2}}),
                  SQLite::Exception);
 }
 

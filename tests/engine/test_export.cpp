@@ -23,7 +23,7 @@ namespace {
 struct Fixture {
     std::string path;
     double quality;
-    std::string status = "selected";
+    Status status = Status::Selected;
 };
 
 class Export : public ::testing::Test {
@@ -74,16 +74,16 @@ std::vector<std::string> listing(const fs::path& folder) {
     return names;
 }
 
-db::CatalogueRow row(std::int64_t id, const fs::path& path) {
-    db::CatalogueRow r;
-    r.push("id", id);
-    r.push("path", path.string());
+Photo row(std::int64_t id, const fs::path& path) {
+    Photo r;
+    r.id = id;
+    r.path = path.string();
     return r;
 }
 
-std::vector<std::int64_t> ids_of(const std::vector<db::CatalogueRow>& rows) {
+std::vector<std::int64_t> ids_of(const std::vector<Photo>& rows) {
     std::vector<std::int64_t> ids;
-    for (const auto& r : rows) ids.push_back(r.integer("id"));
+    for (const auto& r : rows) ids.push_back(r.id);
     return ids;
 }
 
@@ -116,7 +116,7 @@ TEST_F(Export, CopyKeepsContentPermissionsAndTimes) {
         setxattr(source.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0) == 0;
 
     const fs::path target = dir_ / "out" / "手动勾选";
-    ASSERT_EQ(exporting::copy_rows({row(7, source)}, target).copied, 1);
+    ASSERT_EQ(exporting::copy_batches({{{row(7, source)}, target}}).copied, 1);
 
     const fs::path copy = target / "0007_IMG_0001.JPG";
     struct stat st {};  // before reading the copy, which moves its access time
@@ -142,12 +142,12 @@ TEST_F(Export, SecondExportOverwritesAndCountsTheSame) {
     const fs::path b = write_file("day2/photo.jpg", "second");
     fs::permissions(b, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
-    const std::vector<db::CatalogueRow> rows = {row(3, a), row(12, b)};
+    const std::vector<Photo> rows = {row(3, a), row(12, b)};
     const fs::path target = dir_ / "out";
 
-    EXPECT_EQ(exporting::copy_rows(rows, target).copied, 2);
+    EXPECT_EQ(exporting::copy_batches({{rows, target}}).copied, 2);
     std::ofstream(a, std::ios::binary) << "first, edited";
-    EXPECT_EQ(exporting::copy_rows(rows, target).copied, 2);
+    EXPECT_EQ(exporting::copy_batches({{rows, target}}).copied, 2);
 
     EXPECT_EQ(listing(target), (std::vector<std::string>{"0003_photo.jpg", "0012_photo.jpg"}));
     EXPECT_EQ(read_file(target / "0003_photo.jpg"), "first, edited");
@@ -160,10 +160,11 @@ TEST_F(Export, MissingSourcesAreSkippedAndNotCounted) {
     fs::remove(deleted);
     const fs::path target = dir_ / "out" / "deep" / "精选";
 
-    EXPECT_EQ(exporting::copy_rows({}, target).copied, 0);
+    EXPECT_EQ(exporting::copy_batches({{{}, target}}).copied, 0);
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(
-        exporting::copy_rows({row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target).copied, 1);
+    EXPECT_EQ(exporting::copy_batches({{{row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target}})
+                  .copied,
+              1);
     EXPECT_EQ(listing(target), std::vector<std::string>{"0002_a.jpg"});
 }
 
@@ -232,17 +233,18 @@ TEST_F(Export, RowsByIdsBeyondTheParameterLimitKeepQualityOrder) {
         if (i != 5) expected.emplace_back(-fixtures[i].quality, ids[i]);
     std::sort(expected.begin(), expected.end());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].integer("id"), expected[i].second) << "at " << i;
-        ASSERT_EQ(rows[i].real("quality_score"), -expected[i].first);
+        ASSERT_EQ(rows[i].id, expected[i].second) << "at " << i;
+        ASSERT_EQ(rows[i].quality_score, -expected[i].first);
     }
 }
 
 TEST_F(Export, RowsWithStatusBestFirst) {
-    const auto ids = insert({{"/p/a.jpg", 50, "weak"},
-                             {"/p/b.jpg", 90, "selected"},
-                             {"/p/c.jpg", 70, "weak"},
-                             {"/p/d.jpg", 95, "weak"}});
-    EXPECT_EQ(ids_of(exporting::rows_with_status("weak")),
+    const auto ids = insert({{"/p/a.jpg", 50, Status::Weak},
+                             {"/p/b.jpg", 90, Status::Selected},
+                             {"/p/c.jpg", 70, Status::Weak},
+                             {"/p/d.jpg", 95, Status::Weak}});
+    db::Scope scope;
+    EXPECT_EQ(ids_of(exporting::rows_with_status(scope.conn(), Status::Weak)),
               (std::vector<std::int64_t>{ids[3], ids[2], ids[0]}));
-    EXPECT_TRUE(exporting::rows_with_status("empty").empty());
+    EXPECT_TRUE(exporting::rows_with_status(scope.conn(), Status::Empty).empty());
 }

@@ -149,22 +149,22 @@ TEST_F(ExportSafety, OnlyEarlierCopiesAreReplaced) {
     ASSERT_EQ(rows.size(), 3u);
     const fs::path out = dir_ / "out";
     const auto copy_name = [&](std::size_t i) {
-        return out / exporting::export_name(rows[i].integer("id"), rows[i].text("path"));
+        return out / exporting::export_name(rows[i].id, rows[i].path);
     };
     fs::create_directories(out);
-    write_bytes(copy_name(0), "someone else's file");           // a stranger
-    fs::copy_file(rows[1].text("path"), copy_name(1));          // same content, not recorded
-    ASSERT_EQ(exporting::copy_rows({rows[2]}, out).copied, 1);  // an earlier copy of ours
-    write_bytes(rows[2].text("path"), read_bytes(rows[2].text("path")) + "edited since");
+    write_bytes(copy_name(0), "someone else's file");                  // a stranger
+    fs::copy_file(rows[1].path, copy_name(1));                         // same content, not recorded
+    ASSERT_EQ(exporting::copy_batches({{{rows[2]}, out}}).copied, 1);  // an earlier copy of ours
+    write_bytes(rows[2].path, read_bytes(rows[2].path) + "edited since");
 
-    const exporting::ExportReport report = exporting::copy_rows(rows, out);
+    const exporting::ExportReport report = exporting::copy_batches({{rows, out}});
     EXPECT_EQ(report.copied, 2);
     ASSERT_EQ(report.failures.size(), 1u);
-    EXPECT_EQ(report.failures[0].file, rows[0].text("path"));
+    EXPECT_EQ(report.failures[0].file, rows[0].path);
     EXPECT_NE(report.failures[0].reason.find("not a copy made by an export"), std::string::npos);
     EXPECT_EQ(read_bytes(copy_name(0)), "someone else's file");
-    EXPECT_EQ(read_bytes(copy_name(1)), read_bytes(rows[1].text("path")));
-    EXPECT_EQ(read_bytes(copy_name(2)), read_bytes(rows[2].text("path")));
+    EXPECT_EQ(read_bytes(copy_name(1)), read_bytes(rows[1].path));
+    EXPECT_EQ(read_bytes(copy_name(2)), read_bytes(rows[2].path));
     EXPECT_EQ(names_in(out).size(), 3u);
 }
 
@@ -182,10 +182,10 @@ TEST_F(ExportSafety, LongNamesAreShortenedKeepingTheExtension) {
 
         const fs::path source = dir_ / name;
         write_bytes(source, "photo " + name.substr(0, 8));
-        db::CatalogueRow row;
-        row.push("id", std::int64_t{12});
-        row.push("path", source.string());
-        const exporting::ExportReport report = exporting::copy_rows({row}, dir_ / "out");
+        Photo row;
+        row.id = 12;
+        row.path = source.string();
+        const exporting::ExportReport report = exporting::copy_batches({{{row}, dir_ / "out"}});
         EXPECT_EQ(report.copied, 1) << (report.failures.empty() ? "" : report.failures[0].reason);
         EXPECT_EQ(read_bytes(dir_ / "out" / copy), read_bytes(source));
     }
@@ -201,7 +201,7 @@ TEST_F(ExportSafety, TemporariesOfDeadExportsGoAndNothingElse) {
     const int live = ::open((out / ".velmora-export-live01").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
 
-    EXPECT_EQ(exporting::copy_rows({}, out).copied, 0);
+    EXPECT_EQ(exporting::copy_batches({{{}, out}}).copied, 0);
     ::close(live);
     EXPECT_EQ(names_in(out), (std::vector<std::string>{".velmora-export-live01", ".velmora-export-notes.txt",
                                                        "0001_x.jpg.part"}));
@@ -214,10 +214,10 @@ TEST_F(ExportSafety, AFullDiskIsNamedAndLeavesNoPartialCopy) {
         GTEST_SKIP() << "mounting a small file system needs privileges this run lacks";
     const fs::path source = dir_ / "big.jpg";
     write_bytes(source, std::string(200 * 1024, 'x'));
-    db::CatalogueRow row;
-    row.push("id", std::int64_t{3});
-    row.push("path", source.string());
-    const exporting::ExportReport report = exporting::copy_rows({row}, small / "全部");
+    Photo row;
+    row.id = 3;
+    row.path = source.string();
+    const exporting::ExportReport report = exporting::copy_batches({{{row}, small / "全部"}});
     const std::vector<std::string> left = names_in(small / "全部");
     ::umount(small.c_str());
 

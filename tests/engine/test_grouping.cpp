@@ -10,6 +10,7 @@
 #include "analysis/review.h"
 
 using namespace velmora::scanner;
+using velmora::Status;
 
 namespace {
 
@@ -24,7 +25,7 @@ ImageRecord record(const std::string& name, double score, const std::string& dha
     r.height = 4000;
     r.quality_score = score;
     r.size_bytes = size;
-    r.review_status = "selected";
+    r.review_status = Status::Selected;
     r.tags = {"推荐"};
     r.star_rating = 4;
     return r;
@@ -276,10 +277,10 @@ TEST(DuplicateReview, KeeperByQualityThenSizeThenPosition) {
     EXPECT_EQ(sorted_tags(rows[1].tags), "重复,推荐");
     EXPECT_EQ(sorted_tags(rows[2].tags), "组内最佳,重复,推荐");
     EXPECT_EQ(sorted_tags(rows[3].tags), "组内最佳,推荐");
-    EXPECT_EQ(rows[3].review_status, "selected");
+    EXPECT_EQ(rows[3].review_status, Status::Selected);
     EXPECT_EQ(rows[3].star_rating, 4);
     for (int i : {0, 1, 2}) {
-        EXPECT_EQ(rows[i].review_status, "waste") << i;
+        EXPECT_EQ(rows[i].review_status, Status::Waste) << i;
         EXPECT_EQ(rows[i].star_rating, 2) << i;
     }
 
@@ -314,18 +315,18 @@ TEST(DuplicateReview, PlainNameBreaksATieOfQualityAndSize) {
                                          record(c.second, 90, "0", 500)};
         apply_duplicate_review(rows, {{0, 1}}, "exact");
         EXPECT_TRUE(rows[c.keeper].tags.count("组内最佳")) << c.first << " / " << c.second;
-        EXPECT_EQ(rows[1 - c.keeper].review_status, "waste") << c.first << " / " << c.second;
+        EXPECT_EQ(rows[1 - c.keeper].review_status, Status::Waste) << c.first << " / " << c.second;
     }
 }
 
 TEST(DuplicateReview, OnlyNameAndSimilarKeepersAreLiftedFromWaste) {
     for (const char* kind : {"exact", "name", "similar"}) {
         std::vector<ImageRecord> rows = {record("a", 90, "0"), record("b", 80, "0")};
-        rows[0].review_status = "waste";
+        rows[0].review_status = Status::Waste;
         rows[0].star_rating = 1;
         rows[1].star_rating = 1;
         apply_duplicate_review(rows, {{0, 1}}, kind);
-        EXPECT_EQ(rows[0].review_status, std::string(kind) == "exact" ? "waste" : "weak") << kind;
+        EXPECT_EQ(rows[0].review_status, std::string(kind) == "exact" ? Status::Waste : Status::Weak) << kind;
         EXPECT_EQ(rows[0].star_rating, 1) << kind;
         EXPECT_EQ(rows[1].star_rating, 1) << kind;  // capped, never raised
     }
@@ -344,13 +345,13 @@ TEST(GroupAndReview, ByteIdenticalCopiesAfterTheFirstEndWaste) {
     EXPECT_EQ(g.name, map_of({{1, "N0001"}, {2, "N0001"}}));
     EXPECT_EQ(g.similar, map_of({{0, "S0001"}, {2, "S0001"}, {3, "S0001"}}));
 
-    EXPECT_EQ(rows[0].review_status, "selected");
+    EXPECT_EQ(rows[0].review_status, Status::Selected);
     EXPECT_EQ(sorted_tags(rows[0].tags), "组内最佳,推荐");
     EXPECT_EQ(rows[0].star_rating, 4);
-    EXPECT_EQ(rows[2].review_status, "waste");
+    EXPECT_EQ(rows[2].review_status, Status::Waste);
     EXPECT_EQ(sorted_tags(rows[2].tags), "组内最佳,重复,推荐");
     EXPECT_EQ(rows[2].star_rating, 2);
-    EXPECT_EQ(rows[3].review_status, "waste");
+    EXPECT_EQ(rows[3].review_status, Status::Waste);
     EXPECT_EQ(sorted_tags(rows[3].tags), "重复,推荐");
     EXPECT_EQ(rows[3].star_rating, 2);
 }
@@ -369,13 +370,13 @@ TEST(GroupAndReview, LastPassDecidesTheStatus) {
     EXPECT_EQ(g.similar, map_of({{1, "S0001"}, {2, "S0001"}, {3, "S0002"}, {4, "S0002"}}));
     EXPECT_TRUE(g.exact.empty());
 
-    EXPECT_EQ(rows[1].review_status, "weak");
+    EXPECT_EQ(rows[1].review_status, Status::Weak);
     EXPECT_EQ(sorted_tags(rows[1].tags), "组内最佳,重复,推荐");
     EXPECT_EQ(rows[1].star_rating, 2);
-    EXPECT_EQ(rows[3].review_status, "waste");
+    EXPECT_EQ(rows[3].review_status, Status::Waste);
     EXPECT_EQ(sorted_tags(rows[3].tags), "组内最佳,重复,推荐");
-    EXPECT_EQ(rows[0].review_status, "selected");
-    EXPECT_EQ(rows[4].review_status, "selected");
+    EXPECT_EQ(rows[0].review_status, Status::Selected);
+    EXPECT_EQ(rows[4].review_status, Status::Selected);
 }
 
 TEST(GroupAndReview, NothingInCommonChangesNothing) {
@@ -384,7 +385,7 @@ TEST(GroupAndReview, NothingInCommonChangesNothing) {
     const Grouping g = group_and_review(rows, 5);
     EXPECT_TRUE(g.exact.empty() && g.name.empty() && g.similar.empty());
     for (const auto& r : rows) {
-        EXPECT_EQ(r.review_status, "selected");
+        EXPECT_EQ(r.review_status, Status::Selected);
         EXPECT_EQ(sorted_tags(r.tags), "推荐");
         EXPECT_EQ(r.star_rating, 4);
     }

@@ -38,13 +38,13 @@ std::int64_t insert(const Row& r) {
                                        .size_bytes = r.size,
                                        .sha256 = "sha-" + r.name,
                                        .quality_score = r.quality,
-                                       .review_status = "weak",
+                                       .review_status = Status::Weak,
                                        .star_rating = r.stars,
                                        .similar_group = r.similar_group}})
         .at(0);
 }
 
-std::pair<std::string, std::int64_t> shown(std::int64_t id) {
+std::pair<Status, std::int64_t> shown(std::int64_t id) {
     const auto s = hand_decisions::snapshot({id}).at(0);
     return {s.status, s.stars};
 }
@@ -61,13 +61,13 @@ protected:
 
 TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
     const auto id = insert({"a.jpg", 3});
-    hand_decisions::apply({{id, std::string("selected"), 5}});
-    EXPECT_EQ(shown(id), std::make_pair(std::string("selected"), std::int64_t{5}));
+    hand_decisions::apply({{id, Status::Selected, 5}});
+    EXPECT_EQ(shown(id), std::pair(Status::Selected, std::int64_t{5}));
     auto record = hand_decisions::record_of(id);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->path, "/photos/a.jpg");
     EXPECT_EQ(record->sha256, "sha-a.jpg");
-    EXPECT_EQ(record->status, "selected");
+    EXPECT_EQ(record->status, Status::Selected);
     EXPECT_EQ(record->stars, 5);
     EXPECT_EQ(record->scan_stars, 3);
 
@@ -78,11 +78,11 @@ TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
     record = hand_decisions::record_of(id);
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->stars);
-    EXPECT_EQ(record->status, "selected");
+    EXPECT_EQ(record->status, Status::Selected);
 
     // A verdict alone leaves the stars alone.
-    hand_decisions::set_status(id, "waste");
-    EXPECT_EQ(shown(id), std::make_pair(std::string("waste"), std::int64_t{3}));
+    hand_decisions::set_status(id, Status::Waste);
+    EXPECT_EQ(shown(id), std::pair(Status::Waste, std::int64_t{3}));
 }
 
 TEST_F(HandDecisions, ARecordFromAnEarlierScanClearsToThisScansStars) {
@@ -101,9 +101,9 @@ TEST_F(HandDecisions, ARecordFromAnEarlierScanClearsToThisScansStars) {
 TEST_F(HandDecisions, RestorePutsBackExactlyWhatWasThere) {
     const auto a = insert({"a.jpg", 3});
     const auto b = insert({"b.jpg", 1});
-    hand_decisions::apply({{b, std::string("empty"), 4}});
+    hand_decisions::apply({{b, Status::Empty, 4}});
     const auto before = hand_decisions::snapshot({a, b});
-    hand_decisions::apply({{a, std::string("selected"), std::nullopt}, {b, std::string("waste"), 0}});
+    hand_decisions::apply({{a, Status::Selected, std::nullopt}, {b, Status::Waste, 0}});
     const auto after = hand_decisions::snapshot({a, b});
     EXPECT_NE(before, after);
     hand_decisions::restore(before);
@@ -117,9 +117,8 @@ TEST_F(HandDecisions, ABadChangeChangesNothing) {
     const auto a = insert({"a.jpg", 3});
     const auto before = hand_decisions::snapshot({a});
     const std::vector<std::vector<HandChange>> bad = {
-        {{a, std::string("selected"), std::nullopt}, {a + 100, std::string("waste"), std::nullopt}},
-        {{a, std::string("selected"), std::nullopt}, {a, std::string("keeper"), std::nullopt}},
-        {{a, std::string("selected"), 6}},
+        {{a, Status::Selected, std::nullopt}, {a + 100, Status::Waste, std::nullopt}},
+        {{a, Status::Selected, 6}},
         {{a, std::nullopt, -1}},
     };
     for (const auto& changes : bad) {
@@ -137,7 +136,7 @@ TEST_F(HandDecisions, CompareGroupHasItsMembersAndTheScansKeeper) {
     const auto alone = insert({"alone.jpg"});
     const auto group = compare_group::group_of(low);
     std::vector<std::int64_t> ids;
-    for (const auto& row : group.members) ids.push_back(row.integer("id"));
+    for (const auto& row : group.members) ids.push_back(row.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{copy, plain, low}));
     EXPECT_EQ(group.keeper_id, plain);
     EXPECT_TRUE(compare_group::group_of(alone).members.empty());
@@ -157,7 +156,7 @@ TEST_F(HandDecisions, CliSet) {
     const auto id = insert({"a.jpg", 3});
     const std::string sid = std::to_string(id);
     EXPECT_EQ(cli("set " + sid + " --status selected --stars 5"), 0);
-    EXPECT_EQ(shown(id), std::make_pair(std::string("selected"), std::int64_t{5}));
+    EXPECT_EQ(shown(id), std::pair(Status::Selected, std::int64_t{5}));
     EXPECT_EQ(cli("set " + sid + " --stars 0"), 0);
     EXPECT_EQ(shown(id).second, 3);
 
@@ -171,7 +170,7 @@ TEST_F(HandDecisions, CliSet) {
 
 TEST_F(HandDecisions, CliScanForgetsThemOnlyWhenTheScanRuns) {
     const auto id = insert({"a.jpg", 3});
-    hand_decisions::set_status(id, "selected");
+    hand_decisions::set_status(id, Status::Selected);
     const auto folder = test_support::make_temp_dir("velmora-forget-");
     const std::string flag = " --forget-hand-decisions";
 

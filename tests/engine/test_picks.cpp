@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/db.h"
+#include "catalogue/photos.h"
 #include "catalogue_rows.h"
 #include "library/picks.h"
 #include "temp_data_dir.h"
@@ -43,10 +44,16 @@ protected:
         test_support::insert_rows(images);
     }
 
-    static std::vector<std::string> names(const std::vector<db::CatalogueRow>& rows) {
+    static std::vector<std::string> names(const std::vector<Photo>& rows) {
         std::vector<std::string> out;
-        for (const auto& r : rows) out.push_back(r.text("name"));
+        for (const auto& r : rows) out.push_back(r.name);
         return out;
+    }
+
+    // Every row in the order keepers are ranked in.
+    static std::vector<Photo> keeper_order() {
+        db::Scope scope;
+        return catalogue::select_photos(scope.conn(), "ORDER BY " + schema::KEEPER_ORDER);
     }
 };
 
@@ -56,15 +63,15 @@ using Names = std::vector<std::string>;
 
 TEST_F(Picks, EmptyCatalogue) {
     EXPECT_TRUE(picks::deduped_rows(true).empty());
-    EXPECT_TRUE(picks::duplicate_keeper_rows().empty());
+    EXPECT_TRUE(picks::deduped_rows(false).empty());
 }
 
 TEST_F(Picks, WithoutGroupsEveryRowIsItsOwnKeeper) {
     insert({{"b.jpg", 80, 2}, {"C.jpg", 90, 1}, {"a.jpg", 80, 2}, {"d.jpg", 80, 4}});
-    EXPECT_EQ(names(picks::all_rows()), (Names{"C.jpg", "a.jpg", "b.jpg", "d.jpg"}));
+    EXPECT_EQ(names(keeper_order()), (Names{"C.jpg", "a.jpg", "b.jpg", "d.jpg"}));
     // By keeper score; a.jpg and b.jpg tie and stay in read order.
     EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"C.jpg", "d.jpg", "a.jpg", "b.jpg"}));
-    EXPECT_TRUE(picks::duplicate_keeper_rows().empty());
+    EXPECT_TRUE(picks::deduped_rows(false).empty());
     EXPECT_EQ(picks::duplicate_component_count(), 0u);
 }
 
@@ -80,7 +87,7 @@ TEST_F(Picks, KeeperTiesGoToStarsThenSizeThenNocaseOrder) {
         {"B-tie.jpg", 50, 3, 1'000, "", "", "S0002"},
         {"a-tie.jpg", 50, 3, 1'000, "", "", "S0002"},
     });
-    EXPECT_EQ(names(picks::duplicate_keeper_rows()),
+    EXPECT_EQ(names(picks::deduped_rows(false)),
               (Names{"more-stars.jpg", "large.jpg", "A-tie.jpg", "a-tie.jpg"}));
 }
 
@@ -92,15 +99,17 @@ TEST_F(Picks, RowsEqualInQualityAndNocaseNameKeepInsertionOrder) {
         {"twin.jpg", 60, 3, 1000, "", "", "S0002"},
         {"TWIN.jpg", 60, 3, 1000, "", "", "S0002"},
     });
-    EXPECT_EQ(names(picks::all_rows()), (Names{"Same.jpg", "same.jpg", "twin.jpg", "TWIN.jpg"}));
-    EXPECT_EQ(names(picks::duplicate_keeper_rows()), (Names{"Same.jpg", "twin.jpg"}));
+    EXPECT_EQ(names(keeper_order()), (Names{"Same.jpg", "same.jpg", "twin.jpg", "TWIN.jpg"}));
+    EXPECT_EQ(names(picks::deduped_rows(false)), (Names{"Same.jpg", "twin.jpg"}));
 }
 
 TEST_F(Picks, KeepersAreWholeRows) {
     insert({{"a.jpg", 70, 3, 1000, "E0001"}, {"b.jpg", 90, 4, 2000, "E0001"}});
     const auto keepers = picks::deduped_rows(true);
     ASSERT_EQ(keepers.size(), 1u);
-    EXPECT_EQ(keepers[0].items(), picks::all_rows().at(0).items());
+    const Photo best = keeper_order().at(0);
+    for (const schema::Column& column : schema::IMAGE_COLUMNS)
+        EXPECT_EQ(schema::value_of(keepers[0], column), schema::value_of(best, column)) << column.name;
 }
 
 TEST_F(Picks, ComponentsJoinAcrossKinds) {
@@ -115,14 +124,7 @@ TEST_F(Picks, ComponentsJoinAcrossKinds) {
         {"h.jpg", 30, 3, 1000, "", "N0002"},
     });
     // Components {a, b, c, d} and {e, f, h}, plus g alone.
-    EXPECT_EQ(names(picks::duplicate_keeper_rows()), (Names{"c.jpg", "f.jpg"}));
+    EXPECT_EQ(names(picks::deduped_rows(false)), (Names{"c.jpg", "f.jpg"}));
     EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"c.jpg", "f.jpg", "g.jpg"}));
     EXPECT_EQ(picks::duplicate_component_count(), 2u);
-}
-
-TEST_F(Picks, KeeperScoreReadsMissingValuesAsZero) {
-    db::CatalogueRow row;
-    row.push("quality_score", std::string(""));
-    row.push("star_rating", db::Value{});
-    EXPECT_EQ(picks::keeper_score(row), (picks::KeeperScore{0.0, 0, 0}));
 }

@@ -83,7 +83,7 @@ TEST(BaseReview, ThresholdsAtTheirBounds) {
     // clang-format on
     for (const auto& c : cases) {
         const Review r = base_review(c.name, c.metrics, c.score);
-        EXPECT_EQ(r.review_status, c.status) << c.what;
+        EXPECT_EQ(status_key(r.review_status), c.status) << c.what;
         EXPECT_EQ(sorted_tags(r.tags), c.tags) << c.what;
         EXPECT_EQ(r.star_rating, c.stars) << c.what;
     }

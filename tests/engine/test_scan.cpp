@@ -740,8 +740,8 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     const auto scan_b = verdict_of("b.jpg");
     const std::string other_status = scan_a.first == "waste" ? "selected" : "waste";
     const int other_stars = scan_b.second == 1 ? 5 : 1;
-    hand_decisions::apply(
-        {{id_of("a.jpg"), other_status, std::nullopt}, {id_of("b.jpg"), std::nullopt, other_stars}});
+    hand_decisions::apply({{id_of("a.jpg"), status_from_key(other_status), std::nullopt},
+                           {id_of("b.jpg"), std::nullopt, other_stars}});
 
     const auto rescan = scan_folder(src_.string());
     EXPECT_EQ(rescan.hand_kept, 2);
@@ -770,7 +770,7 @@ TEST_F(Scan, HandDecisionsAreForgottenOnlyByAScanThatReplacesTheCatalogue) {
     scan_folder(src_.string());
     const auto scan_a = verdict_of("a.jpg");
     const std::string hand = scan_a.first == "waste" ? "selected" : "waste";
-    hand_decisions::set_status(id_of("a.jpg"), hand);
+    hand_decisions::set_status(id_of("a.jpg"), *status_from_key(hand));
     scanner::ScanOptions forgetting;
     forgetting.forget_hand_decisions = true;
 

@@ -27,20 +27,31 @@ protected:
         db::init_db();
     }
 
+    // A status that is no verdict's key is written as it stands, as a
+    // catalogue edited by hand or by another program may hold it.
     static void insert(const std::vector<Row>& rows) {
         std::vector<test_support::ImageRow> images;
         for (const auto& r : rows)
             images.push_back({.path = "/photos/" + std::to_string(next_path_++) + "/" + r.name,
                               .name = r.name,
                               .quality_score = r.quality,
-                              .review_status = r.status,
+                              .review_status = status_from_key(r.status).value_or(Status::Selected),
                               .exact_group = r.exact_group});
-        test_support::insert_rows(images);
+        db::Scope scope;
+        scope.begin();
+        const auto ids = test_support::insert_rows(scope.conn(), images);
+        SQLite::Statement set(scope.conn(), "UPDATE images SET review_status = ? WHERE id = ?");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            set.bind(1, rows[i].status);
+            set.bind(2, ids[i]);
+            set.exec();
+            set.reset();
+        }
     }
 
     static std::vector<std::string> names(const std::string& view, const std::string& search = "") {
         std::vector<std::string> out;
-        for (const auto& row : views::query_rows(view, search)) out.push_back(row.text("name"));
+        for (const auto& row : views::query_rows(view, search)) out.push_back(row.name);
         return out;
     }
 
@@ -52,14 +63,19 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST(ViewTables, LabelsAndColours) {
-    ASSERT_NE(views::lookup(views::VIEW_LABELS, "duplicate"), nullptr);
-    EXPECT_EQ(*views::lookup(views::VIEW_LABELS, "duplicate"), "重复去重");
-    EXPECT_EQ(*views::lookup(views::VIEW_LABELS, "recommend"), "推荐");
-    EXPECT_EQ(*views::lookup(views::STATUS_LABELS, "empty"), "空镜");
-    EXPECT_EQ(*views::lookup(views::STATUS_COLORS, "waste"), "#d94a4a");
-    EXPECT_EQ(views::lookup(views::VIEW_LABELS, "other"), nullptr);
-    EXPECT_EQ(views::lookup(views::STATUS_LABELS, "recommend"), nullptr);
+TEST(ViewTables, KeysAndWords) {
+    for (Status status : STATUSES) EXPECT_EQ(status_from_key(status_key(status)), status);
+    EXPECT_EQ(status_from_key("recommend"), std::nullopt);
+    EXPECT_EQ(status_from_key("Selected"), std::nullopt);
+    EXPECT_EQ(status_word(Status::Empty), "空镜");
+    ASSERT_NE(views::view_of("duplicate"), nullptr);
+    EXPECT_EQ(views::view_of("duplicate")->word, "重复去重");
+    EXPECT_EQ(views::view_of("other"), nullptr);
+    EXPECT_EQ(views::status_of_view("recommend"), Status::Selected);
+    EXPECT_EQ(views::status_of_view("waste"), Status::Waste);
+    EXPECT_EQ(views::status_of_view("all"), std::nullopt);
+    // A verdict's view shows the verdict's word.
+    for (Status status : STATUSES) EXPECT_EQ(views::view_of(status_key(status))->word, status_word(status));
 }
 
 TEST_F(Views, EmptyCatalogueCountsZero) {
@@ -148,10 +164,11 @@ TEST_F(Views, ListingHasNoCap) {
 
 TEST_F(Views, UpdateStatusMovesARowBetweenViews) {
     insert({{"a.jpg", "selected"}, {"b.jpg", "selected"}});
-    const auto id = views::query_rows("all", "b.jpg").at(0).integer("id");
-    hand_decisions::set_status(id, "waste");
+    const auto id = views::query_rows("all", "b.jpg").at(0).id;
+    hand_decisions::set_status(id, Status::Waste);
     EXPECT_EQ(names("waste"), Names{"b.jpg"});
     EXPECT_EQ(names("selected"), Names{"a.jpg"});
     const auto row = views::query_rows("waste", "").at(0);
-    EXPECT_EQ(row.size(), 22u);  // whole rows, every column
+    EXPECT_EQ(std::tie(row.name, row.sha256, row.quality_score),
+              std::tuple("b.jpg", "s", 50.0));  // whole rows
 }

@@ -1,33 +1,50 @@
 #include "catalogue_rows.h"
 
 #include <SQLiteCpp/Savepoint.h>
-#include <SQLiteCpp/VariadicBind.h>
 
 #include <filesystem>
 
 #include "catalogue/db.h"
+#include "catalogue/photos.h"
 
 namespace velmora::test_support {
+
+namespace {
+
+Photo photo_of(const ImageRow& r) {
+    Photo p;
+    p.path = r.path;
+    p.name = r.name.empty() ? std::filesystem::path(r.path).filename().string() : r.name;
+    p.ext = r.ext;
+    p.size_bytes = r.size_bytes;
+    p.width = r.width;
+    p.height = r.height;
+    p.sha256 = r.sha256;
+    p.dhash = r.dhash;
+    p.blur_score = r.blur_score;
+    p.brightness = r.brightness;
+    p.contrast = r.contrast;
+    p.saturation = r.saturation;
+    p.quality_score = r.quality_score;
+    p.category = r.category;
+    p.review_status = r.review_status;
+    p.tags = r.tags;
+    p.star_rating = r.star_rating;
+    p.exact_group = r.exact_group;
+    p.name_group = r.name_group;
+    p.similar_group = r.similar_group;
+    return p;
+}
+
+}  // namespace
 
 std::vector<std::int64_t> insert_rows(SQLite::Database& conn, const std::vector<ImageRow>& rows) {
     // A savepoint rather than BEGIN: it nests inside the caller's transaction.
     SQLite::Savepoint all_or_none(conn, "insert_rows");
-    SQLite::Statement insert(conn,
-                             "INSERT INTO images (path, name, ext, size_bytes, width, height, sha256, dhash, "
-                             "blur_score, brightness, contrast, saturation, quality_score, category, "
-                             "review_status, tags, star_rating, exact_group, name_group, similar_group) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    catalogue::PhotoInserter insert(conn);
     std::vector<std::int64_t> ids;
     ids.reserve(rows.size());
-    for (const ImageRow& r : rows) {
-        const std::string name = r.name.empty() ? std::filesystem::path(r.path).filename().string() : r.name;
-        SQLite::bind(insert, r.path, name, r.ext, r.size_bytes, r.width, r.height, r.sha256, r.dhash,
-                     r.blur_score, r.brightness, r.contrast, r.saturation, r.quality_score, r.category,
-                     r.review_status, r.tags, r.star_rating, r.exact_group, r.name_group, r.similar_group);
-        insert.exec();
-        insert.reset();
-        ids.push_back(conn.getLastInsertRowid());
-    }
+    for (const ImageRow& r : rows) ids.push_back(insert.insert(photo_of(r)));
     all_or_none.release();
     return ids;
 }

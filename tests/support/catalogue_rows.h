@@ -1,11 +1,12 @@
-// Catalogue rows written straight into the `images` table, so tests and
-// benchmarks can set up a catalogue without scanning photos. Every column is
-// written in this one place: a new column needs one change here.
+// Catalogue rows written through the catalogue's own row writer, so tests
+// and benchmarks can set up a catalogue without scanning photos.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "domain/photo.h"
 
 namespace SQLite {
 class Database;
@@ -13,16 +14,18 @@ class Database;
 
 namespace velmora::test_support {
 
-// One row of `images`. Only the path is required; the rest are small
-// stand-ins that each test overrides where its case depends on them. Every
-// member has an initializer, so a designated list may leave any of them out.
+// One catalogue row as a test writes it. Only the path is required; the rest
+// are small stand-ins that each test overrides where its case depends on
+// them. A flat copy of Photo's fields because a designated list cannot name
+// the members of a base; every member has an initializer, so the list may
+// leave any of them out.
 struct ImageRow {
     std::string path{};
     std::string name{};  // the path's file name when empty
     std::string ext = ".jpg";
     std::int64_t size_bytes = 1;
-    std::int64_t width = 2;
-    std::int64_t height = 3;
+    int width = 2;
+    int height = 3;
     std::string sha256 = "s";
     std::string dhash = "d";
     double blur_score = 1;
@@ -31,9 +34,9 @@ struct ImageRow {
     double saturation = 0;
     double quality_score = 50;
     std::string category = "photo";
-    std::string review_status = "selected";
+    Status review_status = Status::Selected;
     std::string tags{};
-    std::int64_t star_rating = 0;
+    int star_rating = 0;
     std::string exact_group{};
     std::string name_group{};
     std::string similar_group{};

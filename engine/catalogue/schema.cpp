@@ -1,0 +1,219 @@
+#include "catalogue/schema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace velmora::schema {
+
+const std::array<Column, 22> IMAGE_COLUMNS = {{
+    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT", &Photo::id},
+    {"path", "TEXT NOT NULL UNIQUE", &Photo::path},
+    {"name", "TEXT NOT NULL", &Photo::name},
+    {"ext", "TEXT NOT NULL", &Photo::ext},
+    {"size_bytes", "INTEGER NOT NULL", &Photo::size_bytes},
+    {"width", "INTEGER NOT NULL", &Photo::width},
+    {"height", "INTEGER NOT NULL", &Photo::height},
+    {"sha256", "TEXT NOT NULL", &Photo::sha256},
+    {"dhash", "TEXT NOT NULL", &Photo::dhash},
+    {"blur_score", "REAL NOT NULL", &Photo::blur_score},
+    {"brightness", "REAL NOT NULL DEFAULT 0", &Photo::brightness},
+    {"contrast", "REAL NOT NULL DEFAULT 0", &Photo::contrast},
+    {"saturation", "REAL NOT NULL DEFAULT 0", &Photo::saturation},
+    {"quality_score", "REAL NOT NULL", &Photo::quality_score},
+    {"category", "TEXT NOT NULL", &Photo::category},
+    {"review_status", "TEXT NOT NULL DEFAULT 'selected'", &Photo::review_status},
+    {"tags", "TEXT NOT NULL DEFAULT ''", &Photo::tags},
+    {"star_rating", "INTEGER NOT NULL DEFAULT 0", &Photo::star_rating},
+    {"exact_group", "TEXT NOT NULL DEFAULT ''", &Photo::exact_group},
+    {"name_group", "TEXT NOT NULL DEFAULT ''", &Photo::name_group},
+    {"similar_group", "TEXT NOT NULL DEFAULT ''", &Photo::similar_group},
+    {"created_at", "TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP", &Photo::created_at},
+}};
+
+const std::string STATUS_RANK =
+    "(CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1 WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 "
+    "ELSE 4 END)";
+const std::string KEEPER_ORDER = "quality_score DESC, name COLLATE NOCASE, id";
+const std::string LISTING_ORDER = STATUS_RANK + ", " + KEEPER_ORDER;
+
+const std::string_view CACHE_TABLES = R"sql(
+CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS entries (
+    path TEXT NOT NULL UNIQUE,
+    folder TEXT NOT NULL,
+    size_bytes INTEGER NOT NULL,
+    mtime_ns INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    ctime_ns INTEGER NOT NULL,
+    seen_at INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    ext TEXT NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    sha256 TEXT NOT NULL,
+    dhash TEXT NOT NULL,
+    blur_score REAL NOT NULL,
+    brightness REAL NOT NULL,
+    contrast REAL NOT NULL,
+    saturation REAL NOT NULL,
+    quality_score REAL NOT NULL,
+    category TEXT NOT NULL,
+    review_status TEXT NOT NULL,
+    tags TEXT NOT NULL,
+    star_rating INTEGER NOT NULL,
+    thumb_width INTEGER NOT NULL,
+    thumb_height INTEGER NOT NULL,
+    thumb BLOB NOT NULL
+);
+CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
+)sql";
+
+namespace {
+
+// Columns that catalogues of earlier versions lack, added in this order.
+constexpr std::string_view ADDED_COLUMNS[] = {"brightness",    "contrast", "saturation",
+                                              "review_status", "tags",     "star_rating"};
+
+// The catalogue's own tables besides `images`.
+constexpr std::string_view OTHER_TABLES[] = {
+    // The folder the last scan took, written with its rows.
+    R"sql(
+CREATE TABLE IF NOT EXISTS scan_source (
+    folder TEXT NOT NULL,
+    recursive INTEGER NOT NULL
+))sql",
+    // Every copy an export made, as it was then, so a later export can tell
+    // its own earlier copies from other files.
+    R"sql(
+CREATE TABLE IF NOT EXISTS exported_copies (
+    path TEXT PRIMARY KEY,
+    device INTEGER NOT NULL,
+    inode INTEGER NOT NULL,
+    birth_ns INTEGER NOT NULL
+))sql",
+    // Verdicts and stars set by hand, keyed by file, not by row id: ids
+    // change with every scan, a file's path and content do not. Null hand
+    // fields mean "as the scan gave it".
+    R"sql(
+CREATE TABLE IF NOT EXISTS hand_decisions (
+    path TEXT NOT NULL,
+    sha256 TEXT NOT NULL,
+    image_id INTEGER NOT NULL,
+    review_status TEXT,
+    star_rating INTEGER,
+    scan_star_rating INTEGER NOT NULL,
+    scan_review_status TEXT NOT NULL,
+    updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    PRIMARY KEY (path, sha256)
+))sql",
+};
+
+std::string create_images() {
+    std::string sql = "CREATE TABLE IF NOT EXISTS images (";
+    for (const Column& column : IMAGE_COLUMNS) {
+        sql += sql.back() == '(' ? "\n    " : ",\n    ";
+        sql.append(column.name).append(" ").append(column.definition);
+    }
+    return sql + "\n)";
+}
+
+bool has_column(SQLite::Database& conn, std::string_view table, std::string_view column) {
+    SQLite::Statement info(conn, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    info.bind(1, std::string(table));
+    info.bind(2, std::string(column));
+    return info.executeStep();
+}
+
+// A stored value as the member's type: SQLite may hand back a number for a
+// text column or the reverse.
+template <typename T>
+T converted(const Value& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (const auto* s = std::get_if<std::string>(&value)) return *s;
+        if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+        if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
+    } else {
+        if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<T>(*i);
+        if (const auto* d = std::get_if<double>(&value)) return static_cast<T>(*d);
+        if (const auto* s = std::get_if<std::string>(&value)) try {
+                return static_cast<T>(std::stod(*s));
+            } catch (const std::exception&) {
+            }
+    }
+    return T{};
+}
+
+}  // namespace
+
+const Column& column_of(const Member& member) {
+    for (const Column& column : IMAGE_COLUMNS)
+        if (column.member == member) return column;
+    throw std::logic_error("no catalogue column holds this member");
+}
+
+Value value_of(const Photo& photo, const Column& column) {
+    return std::visit(
+        [&](auto member) -> Value {
+            const auto& field = photo.*member;
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, Status>)
+                return std::string(status_key(field));
+            else if constexpr (std::is_same_v<Field, int>)
+                return std::int64_t{field};
+            else
+                return field;
+        },
+        column.member);
+}
+
+void assign(Photo& photo, const Column& column, const Value& value) {
+    std::visit(
+        [&](auto member) {
+            auto& field = photo.*member;
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, Status>)
+                field = status_from_key(converted<std::string>(value)).value_or(Status::Selected);
+            else
+                field = converted<Field>(value);
+        },
+        column.member);
+}
+
+std::string column_list(const std::vector<const Column*>& columns) {
+    std::string list;
+    for (const Column* column : columns) list.append(list.empty() ? "" : ", ").append(column->name);
+    return list;
+}
+
+std::vector<const Column*> written_columns() {
+    std::vector<const Column*> columns;
+    for (const Column& column : IMAGE_COLUMNS)
+        if (column.name != "id" && column.name != "created_at") columns.push_back(&column);
+    return columns;
+}
+
+void create_catalogue(SQLite::Database& conn) {
+    conn.exec(create_images());
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_sha ON images(sha256)");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_dhash ON images(dhash)");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_category ON images(category)");
+    for (std::string_view name : ADDED_COLUMNS) {
+        if (has_column(conn, "images", name)) continue;
+        const Column& column = *std::find_if(IMAGE_COLUMNS.begin(), IMAGE_COLUMNS.end(),
+                                             [&](const Column& c) { return c.name == name; });
+        // Names and definitions are the program's own constants.
+        conn.exec("ALTER TABLE images ADD COLUMN " + std::string(column.name) + " " +
+                  std::string(column.definition));
+    }
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_review_status ON images(review_status)");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_listing ON images(" + LISTING_ORDER + ")");
+    conn.exec("CREATE INDEX IF NOT EXISTS idx_images_keepers ON images(" + KEEPER_ORDER +
+              ", exact_group, name_group, similar_group, star_rating, size_bytes)");
+    for (std::string_view table : OTHER_TABLES) conn.exec(std::string(table));
+}
+
+}  // namespace velmora::schema

@@ -1,0 +1,75 @@
+// Every table the program keeps, declared once: the catalogue's `images`
+// column by column with the Photo member each holds, the catalogue's other
+// tables, and the analysis cache's. Creating, inserting, selecting and the
+// CLI's JSON rows are all built from these declarations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "domain/photo.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmora::schema {
+
+// One value as SQLite stores it.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// The Photo member a column of `images` holds.
+using Member =
+    std::variant<std::int64_t Photo::*, int Photo::*, double Photo::*, std::string Photo::*, Status Photo::*>;
+
+struct Column {
+    std::string_view name;
+    std::string_view definition;  // type and constraints, as CREATE TABLE takes them
+    Member member;
+};
+
+// The columns of `images`, in table order.
+extern const std::array<Column, 22> IMAGE_COLUMNS;
+
+// The column holding `member`; throws std::logic_error for a member that
+// no column holds.
+const Column& column_of(const Member& member);
+
+// The value of `column` in `photo`, as the catalogue stores it (a status as
+// its key).
+Value value_of(const Photo& photo, const Column& column);
+// Sets the member of `column` from a stored value; a value of another type
+// is converted, a key that is no status reads as the column's default.
+void assign(Photo& photo, const Column& column, const Value& value);
+
+// "a, b, c": the names of `columns` for a statement.
+std::string column_list(const std::vector<const Column*>& columns);
+// Every column of `images` but `id` and `created_at`: what a write gives.
+std::vector<const Column*> written_columns();
+
+// Creates every table and index of the catalogue that is missing and adds
+// the columns that catalogues of earlier versions lack.
+void create_catalogue(SQLite::Database& conn);
+
+// The order of every listing but the duplicate view: verdict (selected,
+// weak, empty, waste, then anything else), quality highest first, name
+// under NOCASE, then id, so that rows equal in everything else keep their
+// insertion order (within one status, the keeper order below). The
+// catalogue holds an index on exactly these terms, so a listing is read in
+// order instead of sorted.
+extern const std::string STATUS_RANK;
+extern const std::string LISTING_ORDER;
+// The order in which duplicate components are read and their keepers
+// ranked: quality highest first, name under NOCASE, id. Its index also
+// holds the columns that decide keepers, so they are read without the
+// table.
+extern const std::string KEEPER_ORDER;
+
+// The analysis cache's tables, created in an empty cache file.
+extern const std::string_view CACHE_TABLES;
+
+}  // namespace velmora::schema

@@ -1,0 +1,46 @@
+// A photo as the catalogue holds it: one typed row, used by every layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "domain/status.h"
+
+namespace velmora {
+
+// The file a photo was read from.
+struct PhotoFile {
+    std::string path;  // as the scan listed it, UTF-8 where the system's bytes allow
+    std::string name;  // the file name
+    std::string ext;   // the extension, lower-case, with its dot
+    std::int64_t size_bytes = 0;
+};
+
+// What the analysis of one file found: its measures and first verdict. The
+// scan's record and the catalogue row share these fields.
+struct Measured {
+    int width = 0;
+    int height = 0;
+    std::string sha256;
+    std::string dhash;
+    double blur_score = 0;
+    double brightness = 0;
+    double contrast = 0;
+    double saturation = 0;
+    double quality_score = 0;
+    std::string category;
+    Status review_status = Status::Selected;
+    int star_rating = 0;
+};
+
+// One row of the catalogue.
+struct Photo : PhotoFile, Measured {
+    std::int64_t id = 0;
+    std::string tags;  // in tag order, joined by ","
+    std::string exact_group;
+    std::string name_group;
+    std::string similar_group;
+    std::string created_at;  // "YYYY-MM-DD HH:MM:SS", UTC
+};
+
+}  // namespace velmora

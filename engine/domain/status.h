@@ -1,0 +1,26 @@
+// A photo's verdict: the four the review gives and a hand change may set.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace velmora {
+
+// In listing order: a listing shows selected photos first, waste last.
+enum class Status { Selected, Weak, Empty, Waste };
+
+inline constexpr std::array<Status, 4> STATUSES = {Status::Selected, Status::Weak, Status::Empty,
+                                                   Status::Waste};
+
+// The key stored in the catalogue and the cache and printed by the CLI:
+// "selected", "weak", "empty", "waste".
+std::string_view status_key(Status status);
+// The status of a key; nothing for any other text.
+std::optional<Status> status_from_key(std::string_view key);
+
+// The verdict's word, as the window shows it and as the export by category
+// names its folder: 精选, 较差, 空镜, 废片.
+std::string_view status_word(Status status);
+
+}  // namespace velmora
