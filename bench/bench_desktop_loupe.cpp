@@ -47,20 +47,19 @@ void make_photos() {
 
 // The listing of the photos, read from no catalogue.
 ListedRows rows() {
-    std::vector<db::CatalogueRow> out;
+    std::vector<Photo> out;
     for (int i = 0; i < PHOTOS; ++i) {
-        db::CatalogueRow row;
-        row.set("id", std::int64_t{i + 1});
-        row.set("path", (FOLDER / ("photo" + std::to_string(i) + ".jpg")).string());
-        row.set("name", "photo" + std::to_string(i) + ".jpg");
-        row.set("width", std::int64_t{6000});
-        row.set("height", std::int64_t{4000});
-        out.push_back(row);
+        Photo& row = out.emplace_back();
+        row.id = i + 1;
+        row.path = (FOLDER / ("photo" + std::to_string(i) + ".jpg")).string();
+        row.name = "photo" + std::to_string(i) + ".jpg";
+        row.width = 6000;
+        row.height = 4000;
     }
     std::vector<std::int64_t> ids;
-    for (const auto& row : out) ids.push_back(row.integer("id"));
+    for (const auto& row : out) ids.push_back(row.id);
     return ListedRows(ids, [out](const std::vector<std::int64_t>& wanted) {
-        std::vector<db::CatalogueRow> found;
+        std::vector<Photo> found;
         for (std::int64_t id : wanted) found.push_back(out[static_cast<std::size_t>(id - 1)]);
         return found;
     });
@@ -87,7 +86,7 @@ void flip_to_decoded_neighbour(benchmark::State& state) {
         state.PauseTiming();
         index = index % (PHOTOS - 1);
         loupe.show_at(listing, index);
-        const qint64 next = listing[static_cast<std::size_t>(index + 1)].integer("id");
+        const qint64 next = listing[static_cast<std::size_t>(index + 1)].id;
         // Until the neighbour's full resolution is in too: the worker is idle.
         wait_for([&] { return cache.find(next) && !cache.find(next)->full.isNull(); });
         state.ResumeTiming();
@@ -109,7 +108,7 @@ void first_open(benchmark::State& state) {
             loupe.resize(1016, 800);
             loupe.show();
             QApplication::processEvents();
-            const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].integer("id");
+            const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].id;
             state.ResumeTiming();
             loupe.show_at(listing, index % PHOTOS);
             wait_for([&] { return screen_ready(*cache, id); });

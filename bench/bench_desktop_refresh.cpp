@@ -31,7 +31,7 @@ const int ROWS = [] {
     const char* rows = std::getenv("VELMORA_BENCH_ROWS");
     return rows ? std::atoi(rows) : 10000;
 }();
-const char* const STATUSES[] = {"selected", "selected", "weak", "empty", "waste"};
+const Status SPREAD[] = {Status::Selected, Status::Selected, Status::Weak, Status::Empty, Status::Waste};
 
 void fill_catalogue() {
     db::init_db();
@@ -48,7 +48,7 @@ void fill_catalogue() {
                         .blur_score = 100,
                         .quality_score = 20.0 + (i * 37 % 7500) / 100.0,
                         .category = "camera",
-                        .review_status = STATUSES[i % 5],
+                        .review_status = SPREAD[i % 5],
                         .tags = i % 3 ? "清晰,光线好" : "",
                         .star_rating = 1 + i % 5,
                         .exact_group = "E" + std::to_string(10000 + i / 2)});
@@ -63,7 +63,7 @@ void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
     int n = 0;
     for (auto _ : state) {
         const qint64 id = app.cards->id(n % 10);
-        app.update_status(id, n++ % 2 ? "selected" : "weak");
+        app.update_status(id, n++ % 2 ? Status::Selected : Status::Weak);
         QApplication::processEvents();
     }
     state.counters["listed"] = static_cast<double>(app.rows.size());
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         views::query_ids("duplicate", "");
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("engine/hand_decisions::set_status", engine_read, [n = 0]() mutable {
-        hand_decisions::set_status(1, n++ % 2 ? "selected" : "weak");
+        hand_decisions::set_status(1, n++ % 2 ? Status::Selected : Status::Weak);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_thumb/480x320_jpeg", load_thumb)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();

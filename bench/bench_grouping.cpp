@@ -42,7 +42,7 @@ std::vector<ImageRecord> photos() {
         r.height = r.width == 6000 ? 4000 : 6000;
         r.quality_score = static_cast<double>(random() % 10000) / 100;
         r.size_bytes = static_cast<std::int64_t>(random() % 10000000);
-        r.review_status = Status::Selected;
+        r.review_status = velmora::Status::Selected;
         r.star_rating = 4;
     }
     return rows;

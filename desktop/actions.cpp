@@ -46,18 +46,18 @@ const std::vector<CommandSpec>& command_table() {
     return table;
 }
 
-const char* status_of(Intent command) {
+std::optional<Status> status_of(Intent command) {
     switch (command) {
         case Intent::set_selected:
-            return "selected";
+            return Status::Selected;
         case Intent::set_weak:
-            return "weak";
+            return Status::Weak;
         case Intent::set_empty:
-            return "empty";
+            return Status::Empty;
         case Intent::set_waste:
-            return "waste";
+            return Status::Waste;
         default:
-            return nullptr;
+            return std::nullopt;
     }
 }
 

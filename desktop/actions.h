@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "domain/status.h"
 
 class QAction;
 class QWidget;
@@ -55,8 +58,8 @@ struct CommandSpec {
 // The fixed table of commands, in help-overlay order.
 const std::vector<CommandSpec>& command_table();
 // The command a verdict status or star count comes from.
-const char* status_of(Intent command);  // nullptr for a non-verdict command
-int stars_of(Intent command);           // -1 for a non-star command, 0 clears
+std::optional<Status> status_of(Intent command);  // nothing for a non-verdict command
+int stars_of(Intent command);                     // -1 for a non-star command, 0 clears
 
 class Actions : public QObject {
     Q_OBJECT

@@ -2,14 +2,10 @@
 
 #include <cmath>
 
-#include "library/views.h"
 #include "qt_text.h"
+#include "status_look.h"
 
 namespace velmora::desktop {
-
-namespace {
-const QColor UNKNOWN_STATUS_COLOR("#64748b");
-}
 
 QString rating_line(std::int64_t stars, double quality_score) {
     const QString star_text =
@@ -21,20 +17,15 @@ QString rating_line(std::int64_t stars, double quality_score) {
 
 QString tag_line(const std::string& tags) { return tags.empty() ? QStringLiteral("无标签") : qs(tags); }
 
-Card make_card(const db::CatalogueRow& row) {
+Card make_card(const Photo& row) {
     Card card;
-    card.id = row.integer("id");
-    std::string status = row.text("review_status");
-    if (status.empty()) status = "selected";
-    card.status = qs(status);
-    const std::string_view* label = views::lookup(views::STATUS_LABELS, status);
-    const std::string_view* color = views::lookup(views::STATUS_COLORS, status);
-    card.chip_text = label ? qs(*label) : card.status;
-    card.chip_color = color ? QColor(qs(*color)) : UNKNOWN_STATUS_COLOR;
-    card.name = qs(row.text("name"));
-    card.rating = rating_line(row.integer("star_rating"), row.real("quality_score"));
-    card.tags = tag_line(row.text("tags"));
-    card.path = qs(row.text("path"));
+    card.id = row.id;
+    card.chip_text = status_text(row.review_status);
+    card.chip_color = status_color(row.review_status);
+    card.name = qs(row.name);
+    card.rating = rating_line(row.star_rating, row.quality_score);
+    card.tags = tag_line(row.tags);
+    card.path = qs(row.path);
     return card;
 }
 

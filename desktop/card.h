@@ -4,22 +4,21 @@
 #include <QColor>
 #include <QString>
 
-#include "catalogue/db.h"
+#include "domain/photo.h"
 
 namespace velmora::desktop {
 
 struct Card {
     qint64 id = 0;
-    QString status;     // the row's review status; "selected" when missing
-    QString chip_text;  // status label, or the status itself when unknown
-    QColor chip_color;  // status colour, or grey when unknown
+    QString chip_text;  // the verdict's word
+    QColor chip_color;  // the verdict's colour
     QString name;
     QString rating;  // "★★★  分数 72"
     QString tags;    // the stored tags, or "无标签"
     QString path;    // the source file
 };
 
-Card make_card(const db::CatalogueRow& row);
+Card make_card(const Photo& row);
 
 // The tag line of a card: the stored tags, or "无标签".
 QString tag_line(const std::string& tags);

@@ -11,8 +11,8 @@
 #include "actions.h"
 #include "card_model.h"
 #include "fonts.h"
-#include "library/views.h"
 #include "qt_text.h"
+#include "status_look.h"
 
 namespace velmora::desktop {
 
@@ -91,7 +91,7 @@ CardDelegate::CardDelegate(QObject* parent)
       button_font_(ui_font(11)) {
     lines_.name = QFontMetrics(name_font_).lineSpacing();
     lines_.detail = QFontMetrics(detail_font_).lineSpacing();
-    for (const auto& [status, label] : views::STATUS_LABELS) button_labels_ << qs(label);
+    for (Status status : STATUSES) button_labels_ << status_text(status);
 }
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cell_; }
@@ -182,8 +182,8 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         hit.part == CardPart::status_button) {
         // The button's key, from the one table of key bindings.
         for (const CommandSpec& spec : command_table())
-            if (const char* status = status_of(spec.command);
-                status && status == views::STATUS_LABELS[static_cast<std::size_t>(hit.button)].first)
+            if (const std::optional<Status> status = status_of(spec.command);
+                status && *status == STATUSES[static_cast<std::size_t>(hit.button)])
                 QToolTip::showText(
                     event->globalPos(),
                     button_labels_[hit.button] + QStringLiteral("（%1）").arg(spec.keys.front().toString()),

@@ -23,7 +23,7 @@ enum class CardPart { none, tick, thumbnail, status_button };
 
 struct CardHit {
     CardPart part = CardPart::none;
-    int button = -1;  // 0–3 for a status button, in STATUS_LABELS order
+    int button = -1;  // 0–3 for a status button, in STATUSES order
 };
 
 class CardGeometry {

@@ -23,7 +23,7 @@ CompareView::CompareView(PreviewCache* cache, QAction* keep_action, QWidget* par
     row_->setSpacing(8);
     connect(cache_, &PreviewCache::ready, this, [this](qint64 id) {
         for (int pane = 0; pane < pane_count(); ++pane)
-            if (members_[static_cast<std::size_t>(first_ + pane)].integer("id") == id) redraw(pane);
+            if (members_[static_cast<std::size_t>(first_ + pane)].id == id) redraw(pane);
     });
 }
 
@@ -66,7 +66,7 @@ CompareView::Pane CompareView::make_pane(int index) {
     return pane;
 }
 
-void CompareView::show_group(std::vector<db::CatalogueRow> members, qint64 keeper_id, qint64 focus_id) {
+void CompareView::show_group(std::vector<Photo> members, qint64 keeper_id, qint64 focus_id) {
     members_ = std::move(members);
     keeper_id_ = keeper_id;
     zoom_ = Zoom{};
@@ -79,18 +79,18 @@ void CompareView::show_group(std::vector<db::CatalogueRow> members, qint64 keepe
     }
     focus_ = 0;
     for (std::size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].integer("id") == focus_id) focus_ = static_cast<int>(i);
+        if (members_[i].id == focus_id) focus_ = static_cast<int>(i);
     first_ = std::clamp(focus_ - count + 1, 0, std::max(0, static_cast<int>(members_.size()) - count));
     first_ = std::min(first_, focus_);
     render();
 }
 
-void CompareView::update_members(std::vector<db::CatalogueRow> members) {
+void CompareView::update_members(std::vector<Photo> members) {
     // Same panes, new facts: a pane's own button may be what asked for this.
     const qint64 keep_focus = focused_id();
     members_ = std::move(members);
     for (std::size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].integer("id") == keep_focus) focus_ = static_cast<int>(i);
+        if (members_[i].id == keep_focus) focus_ = static_cast<int>(i);
     render();
 }
 
@@ -107,12 +107,12 @@ void CompareView::toggle_zoom() {
 }
 
 qint64 CompareView::focused_id() const {
-    return members_.empty() ? 0 : members_[static_cast<std::size_t>(focus_)].integer("id");
+    return members_.empty() ? 0 : members_[static_cast<std::size_t>(focus_)].id;
 }
 
 std::vector<qint64> CompareView::member_ids() const {
     std::vector<qint64> ids;
-    for (const auto& row : members_) ids.push_back(row.integer("id"));
+    for (const auto& row : members_) ids.push_back(row.id);
     return ids;
 }
 
@@ -122,7 +122,7 @@ void CompareView::render() {
     const auto request = [&](int member) {
         if (member < 0 || member >= static_cast<int>(members_.size())) return;
         const auto& row = members_[static_cast<std::size_t>(member)];
-        requests.push_back({row.integer("id"), qs(row.text("path"))});
+        requests.push_back({row.id, qs(row.path)});
     };
     request(focus_);
     for (int pane = 0; pane < pane_count(); ++pane)
@@ -134,7 +134,7 @@ void CompareView::render() {
         const auto& row = members_[static_cast<std::size_t>(first_ + pane)];
         Pane& p = panes_[static_cast<std::size_t>(pane)];
         p.info->show_row(row);
-        p.keeper->setVisible(row.integer("id") == keeper_id_);
+        p.keeper->setVisible(row.id == keeper_id_);
         const bool focused = first_ + pane == focus_;
         p.frame->setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; border-radius: 8px; }")
                                    .arg(p.frame->objectName(), focused ? "#11a77a" : "#334155"));
@@ -147,9 +147,7 @@ void CompareView::redraw(int pane) {
     const auto& row = members_[static_cast<std::size_t>(first_ + pane)];
     PhotoCanvas* canvas = panes_[static_cast<std::size_t>(pane)].canvas;
     canvas->set_zoom(zoom_);
-    canvas->show_preview(
-        QSize(static_cast<int>(row.integer("width")), static_cast<int>(row.integer("height"))),
-        cache_->find(row.integer("id")));
+    canvas->show_preview(QSize(row.width, row.height), cache_->find(row.id));
 }
 
 void CompareView::share_zoom(const Zoom& zoom) {

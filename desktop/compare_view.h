@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "catalogue/db.h"
+#include "domain/photo.h"
 #include "photo_canvas.h"
 #include "photo_info.h"
 #include "preview_cache.h"
@@ -29,9 +29,9 @@ public:
     CompareView(PreviewCache* cache, QAction* keep_action, QWidget* parent = nullptr);
 
     // The group's members, the scan's keeper and the member to focus.
-    void show_group(std::vector<db::CatalogueRow> members, qint64 keeper_id, qint64 focus_id);
+    void show_group(std::vector<Photo> members, qint64 keeper_id, qint64 focus_id);
     // The same members read again (after a change), focus kept.
-    void update_members(std::vector<db::CatalogueRow> members);
+    void update_members(std::vector<Photo> members);
     // Moves the focus by `step` members; the panes follow it.
     void move_focus(int step);
     // Z: 100 % at the centre of the focused pane (and so of all), or fit.
@@ -60,7 +60,7 @@ private:
     QAction* keep_action_;
     QHBoxLayout* row_;
     std::vector<Pane> panes_;
-    std::vector<db::CatalogueRow> members_;
+    std::vector<Photo> members_;
     qint64 keeper_id_ = 0;
     int focus_ = 0;
     int first_ = 0;

@@ -12,10 +12,10 @@
 #include "fonts.h"
 #include "hand_changes.h"
 #include "library/compare_group.h"
-#include "library/views.h"
 #include "loupe_view.h"
 #include "preview_cache.h"
 #include "qt_text.h"
+#include "status_look.h"
 
 namespace velmora::desktop {
 
@@ -112,10 +112,8 @@ void DesktopApp::perform(Intent command) {
     const QWidget* surface = surfaces->currentWidget();
     const bool in_viewer = surface == loupe || surface == compare;
     const qint64 id = target_id();
-    if (const char* status = status_of(command)) {
-        if (id)
-            hand_change(qs(*views::lookup(views::STATUS_LABELS, status)), id, {{id, status, std::nullopt}},
-                        true);
+    if (const std::optional<Status> status = status_of(command)) {
+        if (id) hand_change(status_text(*status), id, {{id, status, std::nullopt}}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
     } else {
@@ -245,7 +243,7 @@ void DesktopApp::keep_this_one() {
     const qint64 keep = compare->focused_id();
     std::vector<hand_decisions::HandChange> changes;
     for (qint64 id : compare->member_ids())
-        changes.push_back({id, id == keep ? "selected" : "waste", std::nullopt});
+        changes.push_back({id, id == keep ? Status::Selected : Status::Waste, std::nullopt});
     hand_change(QStringLiteral("保留这张"), keep, changes, true);
 }
 

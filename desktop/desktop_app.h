@@ -79,8 +79,8 @@ public:
 
     void render_grid();
     QPixmap _load_thumb(qint64 image_id);
-    void update_status(qint64 image_id, const QString& status);
-    void open_original(const db::CatalogueRow& row);
+    void update_status(qint64 image_id, Status status);
+    void open_original(const Photo& row);
 
     // Scans on a background thread, their results taken up by the poll.
     void scan_async();
@@ -154,8 +154,8 @@ public:
     QFrame* export_row = nullptr;  // shown while an export runs
     QProgressBar* export_progress = nullptr;
     QPushButton* export_stop_button = nullptr;
-    std::vector<QPushButton*> nav_buttons;     // in VIEW_LABELS order
-    std::vector<QPushButton*> stat_buttons;    // in VIEW_LABELS order
+    std::vector<QPushButton*> nav_buttons;     // in VIEWS order
+    std::vector<QPushButton*> stat_buttons;    // in VIEWS order
     std::vector<QPushButton*> export_buttons;  // in block order
 
     // Culling from the keyboard: the grid's current card, the loupe and

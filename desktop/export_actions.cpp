@@ -68,7 +68,7 @@ void DesktopApp::export_current_view() {
 }
 
 void DesktopApp::export_deduped_all() {
-    std::vector<db::CatalogueRow> keepers = picks::deduped_rows(true);
+    std::vector<Photo> keepers = picks::deduped_rows(true);
     if (keepers.empty()) {
         dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前没有可导出的图片。"));
         return;

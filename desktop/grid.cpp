@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "catalogue/photos.h"
 #include "desktop_app.h"
-#include "library/views.h"
 #include "platform/platform_utils.h"
 #include "qt_text.h"
+#include "status_look.h"
 
 namespace velmora::desktop {
 
@@ -18,15 +19,14 @@ int grid_columns(int main_width) {
 namespace {
 
 std::vector<std::pair<QString, QString>> wrapped_texts(const std::vector<std::int64_t>& ids) {
-    std::vector<db::CatalogueRow> rows;
+    std::vector<Photo> rows;
     {
         db::Scope scope;
-        rows = db::fetch_rows_by_id(scope.conn(), ids, "id, name, tags");
+        rows = catalogue::photos_by_id(scope.conn(), ids, {&Photo::name, &Photo::tags});
     }
     std::vector<std::pair<QString, QString>> texts;
     texts.reserve(rows.size());
-    for (const db::CatalogueRow& row : rows)
-        texts.emplace_back(qs(row.text("name")), tag_line(row.text("tags")));
+    for (const Photo& row : rows) texts.emplace_back(qs(row.name), tag_line(row.tags));
     return texts;
 }
 
@@ -46,13 +46,12 @@ void DesktopApp::render_grid() {
 
 QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image_id); }
 
-void DesktopApp::update_status(qint64 image_id, const QString& status) {
-    const std::string_view* label = views::lookup(views::STATUS_LABELS, utf8(status));
-    hand_change(label ? qs(*label) : status, image_id, {{image_id, utf8(status), std::nullopt}}, false);
+void DesktopApp::update_status(qint64 image_id, Status status) {
+    hand_change(status_text(status), image_id, {{image_id, status, std::nullopt}}, false);
 }
 
-void DesktopApp::open_original(const db::CatalogueRow& row) {
-    const std::filesystem::path path = utf8_path(row.text("path"));
+void DesktopApp::open_original(const Photo& row) {
+    const std::filesystem::path path = utf8_path(row.path);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) platform_utils::open_path(path);
 }
@@ -61,7 +60,7 @@ void DesktopApp::connect_grid() {
     connect(grid_container, &CardGridView::tick_clicked, this,
             [this](int row) { act([&] { toggle_checked(cards->id(row)); }); });
     connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
-        const QString status = qs(views::STATUS_LABELS[static_cast<std::size_t>(status_index)].first);
+        const Status status = STATUSES[static_cast<std::size_t>(status_index)];
         set_current_row(row, false);  // the focus then moves as after a key
         act([&] { update_status(cards->id(row), status); });
     });

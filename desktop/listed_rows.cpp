@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "catalogue/db.h"
+#include "catalogue/photos.h"
+
 namespace velmora::desktop {
 
 namespace {
@@ -10,9 +13,9 @@ namespace {
 // Rows read at once: a screenful of cards and the loupe's neighbours.
 constexpr std::size_t PAGE_ROWS = 128;
 
-std::vector<db::CatalogueRow> catalogue_rows(const std::vector<std::int64_t>& ids) {
+std::vector<Photo> catalogue_rows(const std::vector<std::int64_t>& ids) {
     db::Scope scope;
-    return db::fetch_rows_by_id(scope.conn(), ids);
+    return catalogue::photos_by_id(scope.conn(), ids);
 }
 
 }  // namespace
@@ -28,13 +31,13 @@ int ListedRows::row_of(qint64 image_id) const {
     return it == ids.end() ? -1 : static_cast<int>(it - ids.begin());
 }
 
-const db::CatalogueRow& ListedRows::operator[](std::size_t row) const {
+const Photo& ListedRows::operator[](std::size_t row) const {
     const std::size_t page = row / PAGE_ROWS;
     auto it = state_->pages.find(page);
     if (it == state_->pages.end()) {
         const auto first = state_->ids.begin() + static_cast<std::ptrdiff_t>(page * PAGE_ROWS);
         const std::vector<std::int64_t> ids(first, std::min(first + PAGE_ROWS, state_->ids.end()));
-        std::vector<db::CatalogueRow> rows;
+        std::vector<Photo> rows;
         try {
             rows = state_->fetch(ids);
         } catch (const std::exception&) {
@@ -47,11 +50,11 @@ const db::CatalogueRow& ListedRows::operator[](std::size_t row) const {
     return it->second[row % PAGE_ROWS];
 }
 
-std::vector<db::CatalogueRow> ListedRows::all() const {
+std::vector<Photo> ListedRows::all() const {
     // Read afresh, so that a failure reaches the caller; rows removed from
     // the catalogue since the listing are left out.
-    std::vector<db::CatalogueRow> rows = state_->fetch(state_->ids);
-    std::erase_if(rows, [](const db::CatalogueRow& row) { return row.size() == 0; });
+    std::vector<Photo> rows = state_->fetch(state_->ids);
+    std::erase_if(rows, [](const Photo& row) { return row.id == 0; });
     return rows;
 }
 

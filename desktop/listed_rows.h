@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "catalogue/db.h"
+#include "domain/photo.h"
 
 namespace velmora::desktop {
 
@@ -20,7 +20,7 @@ class ListedRows {
 public:
     // Reads the rows of some ids, in their order (an empty row for an id
     // no longer in the catalogue).
-    using Fetch = std::function<std::vector<db::CatalogueRow>(const std::vector<std::int64_t>&)>;
+    using Fetch = std::function<std::vector<Photo>(const std::vector<std::int64_t>&)>;
 
     ListedRows();
     // `fetch` reads from the catalogue when not given.
@@ -35,16 +35,16 @@ public:
 
     // The catalogue row at `row`, read with its page on first use. A page
     // that cannot be read gives empty rows until the next listing.
-    const db::CatalogueRow& operator[](std::size_t row) const;
+    const Photo& operator[](std::size_t row) const;
     // Every row still in the catalogue, in listing order, read afresh;
     // throws when the catalogue cannot be read.
-    std::vector<db::CatalogueRow> all() const;
+    std::vector<Photo> all() const;
 
 private:
     struct State {
         std::vector<std::int64_t> ids;
         Fetch fetch;
-        std::map<std::size_t, std::vector<db::CatalogueRow>> pages;  // by page number
+        std::map<std::size_t, std::vector<Photo>> pages;  // by page number
     };
     std::shared_ptr<State> state_;
 };

@@ -13,7 +13,7 @@ std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index) {
         const int i = index + offset;
         if (i < 0 || i >= static_cast<int>(rows.size())) continue;
         const auto& row = rows[static_cast<std::size_t>(i)];
-        out.push_back({row.integer("id"), qs(row.text("path"))});
+        out.push_back({row.id, qs(row.path)});
     }
     return out;
 }
@@ -53,11 +53,11 @@ LoupeView::LoupeView(PreviewCache* cache, QWidget* parent) : QWidget(parent), ca
 
 void LoupeView::show_at(const ListedRows& rows, int index) {
     if (index < 0 || index >= static_cast<int>(rows.size())) return;
-    const db::CatalogueRow& row = rows[static_cast<std::size_t>(index)];
-    const qint64 id = row.integer("id");
+    const Photo& row = rows[static_cast<std::size_t>(index)];
+    const qint64 id = row.id;
     if (id != id_) canvas->set_zoom(Zoom{});
     id_ = id;
-    full_size_ = QSize(static_cast<int>(row.integer("width")), static_cast<int>(row.integer("height")));
+    full_size_ = QSize(row.width, row.height);
     info->show_row(row);
     position->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
     cache_->want(loupe_requests(rows, index));

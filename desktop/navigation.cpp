@@ -45,7 +45,7 @@ void DesktopApp::_render_nav() {
     discard(nav_buttons);
     auto* grid = static_cast<QGridLayout*>(nav_frame->layout());
     int row = 0;
-    for (const auto& [key_utf8, label] : views::VIEW_LABELS) {
+    for (const auto& [key_utf8, label] : views::VIEWS) {
         const QString key = qs(key_utf8);
         QPushButton* b = view_button(qs(label), ui_font(13), 36, "nav", key == view);
         b->setFixedWidth(NAV_BUTTON_WIDTH);
@@ -61,8 +61,8 @@ void DesktopApp::load_stats() {
     catalogue_size_ = counts.of("all");
     discard(stat_buttons);
     auto* grid = static_cast<QGridLayout*>(stats_frame->layout());
-    for (int n = 0; n < static_cast<int>(views::VIEW_LABELS.size()); ++n) {
-        const auto& [key_utf8, label] = views::VIEW_LABELS[static_cast<std::size_t>(n)];
+    for (int n = 0; n < static_cast<int>(views::VIEWS.size()); ++n) {
+        const auto& [key_utf8, label] = views::VIEWS[static_cast<std::size_t>(n)];
         const QString key = qs(key_utf8);
         const QString text =
             qs(label) + QLatin1Char('\n') + QString::number(counts.values[static_cast<std::size_t>(n)]);
@@ -80,8 +80,8 @@ ListedRows DesktopApp::query_rows() const {
 
 void DesktopApp::load_content() {
     rows = query_rows();
-    const std::string_view* label = views::lookup(views::VIEW_LABELS, utf8(view));
-    title_label->setText(label ? qs(*label) : QStringLiteral("筛选结果"));
+    const views::View* shown = views::view_of(utf8(view));
+    title_label->setText(shown ? qs(shown->word) : QStringLiteral("筛选结果"));
     if (view == QLatin1String("duplicate"))
         set_status(QStringLiteral("%1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %2 张。")
                        .arg(rows.size())

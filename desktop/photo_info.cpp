@@ -22,10 +22,10 @@ QLabel* info_label(const QString& name, int size, const char* weight, const char
 
 }  // namespace
 
-QString group_text(const db::CatalogueRow& row) {
+QString group_text(const Photo& row) {
     QStringList ids;
-    for (const char* column : {"exact_group", "name_group", "similar_group"})
-        if (const std::string id = row.text(column); !id.empty()) ids << qs(id);
+    for (const std::string* id : {&row.exact_group, &row.name_group, &row.similar_group})
+        if (!id->empty()) ids << qs(*id);
     return ids.isEmpty() ? QStringLiteral("无分组") : ids.join(QStringLiteral(" · "));
 }
 
@@ -56,7 +56,7 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     }
 }
 
-void PhotoInfo::show_row(const db::CatalogueRow& row) {
+void PhotoInfo::show_row(const Photo& row) {
     const Card card = make_card(row);
     chip->setText(card.chip_text);
     chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 0 8px;")

@@ -4,7 +4,7 @@
 
 #include <QFrame>
 
-#include "catalogue/db.h"
+#include "domain/photo.h"
 
 class QLabel;
 
@@ -15,7 +15,7 @@ class PhotoInfo : public QFrame {
 public:
     // `prefix` names the labels ("loupe" gives loupe_name, loupe_chip…).
     explicit PhotoInfo(const QString& prefix, QWidget* parent = nullptr);
-    void show_row(const db::CatalogueRow& row);
+    void show_row(const Photo& row);
 
     QLabel* name = nullptr;
     QLabel* chip = nullptr;
@@ -25,6 +25,6 @@ public:
 };
 
 // "E0001 · S0003", or "无分组" for a photo in no group.
-QString group_text(const db::CatalogueRow& row);
+QString group_text(const Photo& row);
 
 }  // namespace velmora::desktop

@@ -34,7 +34,7 @@ void DesktopApp::restore_settings() {
     if (settings.contains("recursive")) recursive_var->setChecked(settings.value("recursive").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
     const QString saved_view = settings.value("view").toString();
-    if (views::lookup(views::VIEW_LABELS, utf8(saved_view))) {
+    if (views::view_of(utf8(saved_view))) {
         view = saved_view;
         _render_nav();
     }

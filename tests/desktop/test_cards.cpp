@@ -22,10 +22,10 @@ const QColor RED(255, 0, 0);
 const QColor CANVAS("#f8fafc");
 const QColor MISSING("#eef2f7");
 
-db::CatalogueRow catalogue_row(std::initializer_list<std::pair<const char*, db::Value>> columns) {
-    db::CatalogueRow row;
-    for (const auto& [name, value] : columns) row.push(name, value);
-    return row;
+Photo photo_with_id(std::int64_t id) {
+    Photo photo;
+    photo.id = id;
+    return photo;
 }
 
 bool near(QColor a, QColor b) {
@@ -80,53 +80,44 @@ private Q_SLOTS:
     }
 
     void chip_data() {
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<Status>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("selected") << "selected"
-                                  << "精选"
+        QTest::newRow("selected") << Status::Selected << "精选"
                                   << "#0f9f76";
-        QTest::newRow("weak") << "weak"
-                              << "较差"
+        QTest::newRow("weak") << Status::Weak << "较差"
                               << "#df8a22";
-        QTest::newRow("empty") << "empty"
-                               << "空镜"
+        QTest::newRow("empty") << Status::Empty << "空镜"
                                << "#6d5bd0";
-        QTest::newRow("waste") << "waste"
-                               << "废片"
+        QTest::newRow("waste") << Status::Waste << "废片"
                                << "#d94a4a";
-        QTest::newRow("unknown") << "archived"
-                                 << "archived"
-                                 << "#64748b";
-        QTest::newRow("missing counts as selected") << ""
-                                                    << "精选"
-                                                    << "#0f9f76";
     }
     void chip() {
-        QFETCH(QString, status);
+        QFETCH(Status, status);
         QFETCH(QString, text);
         QFETCH(QString, color);
-        const Card card =
-            make_card(catalogue_row({{"id", std::int64_t(7)}, {"review_status", status.toStdString()}}));
+        Photo photo = photo_with_id(7);
+        photo.review_status = status;
+        const Card card = make_card(photo);
         QCOMPARE(card.chip_text, text);
         QCOMPARE(card.chip_color, QColor(color));
-        QCOMPARE(card.status, status.isEmpty() ? QString("selected") : status);
     }
 
     void card_text_comes_from_the_row() {
-        const Card card = make_card(catalogue_row({{"id", std::int64_t(42)},
-                                                   {"name", std::string("西湖.jpg")},
-                                                   {"star_rating", std::int64_t(2)},
-                                                   {"quality_score", 61.5},
-                                                   {"tags", std::string("清晰,组内最佳")},
-                                                   {"path", std::string("/photos/西湖.jpg")}}));
+        Photo photo = photo_with_id(42);
+        photo.name = "西湖.jpg";
+        photo.star_rating = 2;
+        photo.quality_score = 61.5;
+        photo.tags = "清晰,组内最佳";
+        photo.path = "/photos/西湖.jpg";
+        const Card card = make_card(photo);
         QCOMPARE(card.id, qint64(42));
         QCOMPARE(card.name, QString("西湖.jpg"));
         QCOMPARE(card.rating, QString("★★  分数 62"));
         QCOMPARE(card.tags, QString("清晰,组内最佳"));
         QCOMPARE(card.path, QString("/photos/西湖.jpg"));
-        QCOMPARE(make_card(catalogue_row({{"tags", std::string()}})).tags, QString("无标签"));
-        QCOMPARE(make_card(catalogue_row({})).rating, QString("未评分  分数 0"));
+        QCOMPARE(make_card(Photo{}).tags, QString("无标签"));
+        QCOMPARE(make_card(Photo{}).rating, QString("未评分  分数 0"));
     }
 
     void grid_columns_data() {
@@ -218,17 +209,17 @@ private Q_SLOTS:
             reads.push_back(wanted.size());
             if (std::find(wanted.begin(), wanted.end(), 1000 - 256) != wanted.end())
                 throw std::runtime_error("database is locked");
-            std::vector<db::CatalogueRow> found;
-            for (std::int64_t id : wanted) found.push_back(catalogue_row({{"id", id}}));
+            std::vector<Photo> found;
+            for (std::int64_t id : wanted) found.push_back(photo_with_id(id));
             return found;
         });
         const ListedRows copy = listing;  // shares the rows read
-        for (std::size_t row = 0; row < 256; ++row) QCOMPARE(listing[row].integer("id"), ids[row]);
-        QCOMPARE(copy[255].integer("id"), ids[255]);
+        for (std::size_t row = 0; row < 256; ++row) QCOMPARE(listing[row].id, ids[row]);
+        QCOMPARE(copy[255].id, ids[255]);
         QCOMPARE(reads, (std::vector<std::size_t>{128, 128}));
         // A page that cannot be read shows empty cards, and is not read again.
-        QCOMPARE(listing[299].size(), std::size_t(0));
-        QCOMPARE(listing[256].integer("id"), 0);
+        QCOMPARE(listing[299].id, 0);
+        QCOMPARE(listing[256].path, std::string());
         QCOMPARE(reads, (std::vector<std::size_t>{128, 128, 44}));
         QCOMPARE(listing.row_of(1000 - 299), 299);
         QCOMPARE(listing.row_of(5), -1);
@@ -242,9 +233,8 @@ private Q_SLOTS:
         ThumbnailStore store;
         const QSet<qint64> checked;
         CardModel model(&store, &checked);
-        model.set_listing(ListedRows({1, 2}, [](const std::vector<std::int64_t>& ids) {
-            return std::vector<db::CatalogueRow>(ids.size());
-        }));
+        model.set_listing(ListedRows(
+            {1, 2}, [](const std::vector<std::int64_t>& ids) { return std::vector<Photo>(ids.size()); }));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
         QVERIFY(!model.picture(1));  // queued, not waited for

@@ -110,12 +110,11 @@ private Q_SLOTS:
         // Twelve photos, read from no catalogue.
         const ListedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
                               [](const std::vector<std::int64_t>& ids) {
-                                  std::vector<db::CatalogueRow> found;
+                                  std::vector<Photo> found;
                                   for (std::int64_t id : ids) {
-                                      db::CatalogueRow row;
-                                      row.set("id", id);
-                                      row.set("path", "/photos/" + std::to_string(id) + ".jpg");
-                                      found.push_back(row);
+                                      Photo& row = found.emplace_back();
+                                      row.id = id;
+                                      row.path = "/photos/" + std::to_string(id) + ".jpg";
                                   }
                                   return found;
                               });
@@ -272,7 +271,7 @@ private Q_SLOTS:
         const qint64 c = insert_row("c.jpg", "selected", 70);
         auto app = shown_app();
         QVERIFY(app);
-        app->update_status(b, "empty");  // b moves down; the focus goes to c
+        app->update_status(b, Status::Empty);  // b moves down; the focus goes to c
         QCOMPARE(app->current_id(), c);
         QCOMPARE(app->hand_changes->count(), 1);
     }

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(app->scan_button->text(), QString("开始筛选"));
         QCOMPARE(app->view, QString("weak"));
         QCOMPARE(app->rows.size(), std::size_t(1));
-        QCOMPARE(app->rows[0].integer("id"), kept);
+        QCOMPARE(app->rows[0].id, kept);
         QVERIFY(app->checked_ids.contains(kept));
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(app->search_var->text(), QString("keep"));
         QVERIFY(!app->rows.empty());
         for (std::size_t row = 0; row < app->rows.size(); ++row)
-            QVERIFY(QString::fromStdString(app->rows[row].text("name")).startsWith("keep"));
+            QVERIFY(QString::fromStdString(app->rows[row].name).startsWith("keep"));
     }
 
     void demo_load_confirms_and_uses_fixed_settings() {

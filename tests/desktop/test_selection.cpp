@@ -52,7 +52,7 @@ private Q_SLOTS:
         app->set_view("all");
         QTest::keyClicks(app->search_var, "beach");
         QCOMPARE(ticked_cards(*app), QSet<qint64>({beach}));
-        app->update_status(beach, "waste");
+        app->update_status(beach, Status::Waste);
         QCOMPARE(ticked_cards(*app), QSet<qint64>({beach}));
         QCOMPARE(app->checked_ids.size(), 2);
 

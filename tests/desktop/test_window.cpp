@@ -36,7 +36,7 @@ QList<qint64> listed_ids(const DesktopApp& app) {
 QStringList listed_names(const DesktopApp& app) {
     QStringList names;
     for (std::size_t row = 0; row < app.rows.size(); ++row)
-        names << QString::fromStdString(app.rows[row].text("name"));
+        names << QString::fromStdString(app.rows[row].name);
     return names;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "catalogue/db.h"
+#include "catalogue/photos.h"
 #include "catalogue_rows.h"
 #include "desktop_app.h"
 #include "dialogs.h"
@@ -22,27 +23,27 @@ namespace velmora::desktop::testing {
 // Inserts one catalogue row of the window tests' usual photo and returns its id.
 inline qint64 insert_row(const std::string& name, const std::string& status = "selected",
                          double quality = 50.0, const std::string& exact_group = "") {
-    return test_support::insert_rows({{.path = "/photos/" + name,
-                                       .name = name,
-                                       .size_bytes = 1000,
-                                       .width = 480,
-                                       .height = 320,
-                                       .sha256 = "",
-                                       .dhash = "",
-                                       .blur_score = 0,
-                                       .quality_score = quality,
-                                       .category = "camera",
-                                       .review_status = status,
-                                       .star_rating = 3,
-                                       .exact_group = exact_group}})
+    return test_support::insert_rows_with_status_texts({{.path = "/photos/" + name,
+                                                         .name = name,
+                                                         .size_bytes = 1000,
+                                                         .width = 480,
+                                                         .height = 320,
+                                                         .sha256 = "",
+                                                         .dhash = "",
+                                                         .blur_score = 0,
+                                                         .quality_score = quality,
+                                                         .category = "camera",
+                                                         .star_rating = 3,
+                                                         .exact_group = exact_group}},
+                                                       {status})
         .at(0);
 }
 
+// The verdict key of a row, or "" for an id not in the catalogue.
 inline std::string status_of(qint64 id) {
     db::Scope scope;
-    SQLite::Statement query(scope.conn(), "SELECT review_status FROM images WHERE id = ?");
-    query.bind(1, static_cast<std::int64_t>(id));
-    return query.executeStep() ? query.getColumn(0).getString() : std::string();
+    const Photo photo = catalogue::photos_by_id(scope.conn(), {id}, {&Photo::review_status}).front();
+    return photo.id ? std::string(status_key(photo.review_status)) : std::string();
 }
 
 // Records every dialog; the folder chooser answers `folder_answer`.

@@ -27,26 +27,18 @@ protected:
         db::init_db();
     }
 
-    // A status that is no verdict's key is written as it stands, as a
-    // catalogue edited by hand or by another program may hold it.
+    // A status that is no verdict's key is written as it stands.
     static void insert(const std::vector<Row>& rows) {
         std::vector<test_support::ImageRow> images;
-        for (const auto& r : rows)
+        std::vector<std::string> statuses;
+        for (const auto& r : rows) {
             images.push_back({.path = "/photos/" + std::to_string(next_path_++) + "/" + r.name,
                               .name = r.name,
                               .quality_score = r.quality,
-                              .review_status = status_from_key(r.status).value_or(Status::Selected),
                               .exact_group = r.exact_group});
-        db::Scope scope;
-        scope.begin();
-        const auto ids = test_support::insert_rows(scope.conn(), images);
-        SQLite::Statement set(scope.conn(), "UPDATE images SET review_status = ? WHERE id = ?");
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            set.bind(1, rows[i].status);
-            set.bind(2, ids[i]);
-            set.exec();
-            set.reset();
+            statuses.push_back(r.status);
         }
+        test_support::insert_rows_with_status_texts(images, statuses);
     }
 
     static std::vector<std::string> names(const std::string& view, const std::string& search = "") {

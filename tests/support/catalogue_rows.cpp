@@ -54,4 +54,21 @@ std::vector<std::int64_t> insert_rows(const std::vector<ImageRow>& rows) {
     return insert_rows(scope.conn(), rows);
 }
 
+std::vector<std::int64_t> insert_rows_with_status_texts(std::vector<ImageRow> rows,
+                                                        const std::vector<std::string>& statuses) {
+    db::Scope scope;
+    scope.begin();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].review_status = status_from_key(statuses.at(i)).value_or(Status::Selected);
+    const std::vector<std::int64_t> ids = insert_rows(scope.conn(), rows);
+    SQLite::Statement set(scope.conn(), "UPDATE images SET review_status = ? WHERE id = ?");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        set.bind(1, statuses[i]);
+        set.bind(2, ids[i]);
+        set.exec();
+        set.reset();
+    }
+    return ids;
+}
+
 }  // namespace velmora::test_support

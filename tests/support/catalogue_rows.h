@@ -49,4 +49,10 @@ std::vector<std::int64_t> insert_rows(SQLite::Database& conn, const std::vector<
 // The same on a connection of its own to the current catalogue.
 std::vector<std::int64_t> insert_rows(const std::vector<ImageRow>& rows);
 
+// Inserts rows whose verdict columns hold the texts of `statuses` as they
+// stand, a verdict's key or any other text (as a catalogue edited by hand
+// or by another program may hold it), all or none. Returns their ids.
+std::vector<std::int64_t> insert_rows_with_status_texts(std::vector<ImageRow> rows,
+                                                        const std::vector<std::string>& statuses);
+
 }  // namespace velmora::test_support
