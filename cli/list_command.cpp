@@ -26,7 +26,7 @@ void print_rows(const std::vector<Photo>& rows) {
                  "group\ttags\tpath\n";
     for (const Photo& p : rows) {
         // The quality as the shortest text (80.5, not 80.500000).
-        std::cout << p.id << "\t" << status_key(p.review_status) << "\t" << p.star_rating << "\t"
+        std::cout << p.id << "\t" << p.review_status.text() << "\t" << p.star_rating << "\t"
                   << p.quality_score << "\t" << escape_text(p.exact_group) << "\t"
                   << escape_text(p.name_group) << "\t" << escape_text(p.similar_group) << "\t"
                   << escape_text(p.tags) << "\t" << escape_text(p.path) << "\n";

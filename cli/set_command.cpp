@@ -63,7 +63,7 @@ void print_row(std::int64_t id, bool json) {
     db::Scope scope;
     const Photo photo =
         catalogue::photos_by_id(scope.conn(), {id}, {&Photo::review_status, &Photo::star_rating}).front();
-    const std::string status(status_key(photo.review_status));
+    const std::string status(photo.review_status.text());
     if (json) {
         nlohmann::ordered_json row = {
             {"id", photo.id}, {"review_status", status}, {"star_rating", photo.star_rating}};

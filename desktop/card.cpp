@@ -7,6 +7,10 @@
 
 namespace velmora::desktop {
 
+namespace {
+const QColor UNKNOWN_STATUS_COLOR("#64748b");
+}
+
 QString rating_line(std::int64_t stars, double quality_score) {
     const QString star_text =
         stars > 0 ? QString(QChar(0x2605)).repeated(static_cast<qsizetype>(stars)) : QStringLiteral("未评分");
@@ -20,8 +24,16 @@ QString tag_line(const std::string& tags) { return tags.empty() ? QStringLiteral
 Card make_card(const Photo& row) {
     Card card;
     card.id = row.id;
-    card.chip_text = status_text(row.review_status);
-    card.chip_color = status_color(row.review_status);
+    // A verdict text outside the four shows as itself on grey; an empty one
+    // counts as selected.
+    const std::string_view text = row.review_status.text();
+    if (const auto status = text.empty() ? Status::Selected : row.review_status.status()) {
+        card.chip_text = status_text(*status);
+        card.chip_color = status_color(*status);
+    } else {
+        card.chip_text = qs(text);
+        card.chip_color = UNKNOWN_STATUS_COLOR;
+    }
     card.name = qs(row.name);
     card.rating = rating_line(row.star_rating, row.quality_score);
     card.tags = tag_line(row.tags);

@@ -10,8 +10,8 @@ namespace velmora::desktop {
 
 struct Card {
     qint64 id = 0;
-    QString chip_text;  // the verdict's word
-    QColor chip_color;  // the verdict's colour
+    QString chip_text;  // the verdict's word, or its text when it is none of the four
+    QColor chip_color;  // the verdict's colour, or grey when it is none of the four
     QString name;
     QString rating;  // "★★★  分数 72"
     QString tags;    // the stored tags, or "无标签"

@@ -239,7 +239,9 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             static_cast<PhotoFile&>(row) = r;
             static_cast<Measured&>(row) = r;
             row.id = id;
+            row.review_status = r.review_status;
             row.tags = sorted_tags(r.tags);
+            row.star_rating = r.star_rating;
             row.exact_group = exact[i];
             row.name_group = name[i];
             row.similar_group = similar[i];

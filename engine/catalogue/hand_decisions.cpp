@@ -10,17 +10,14 @@ namespace velmora::hand_decisions {
 
 namespace {
 
-// A stored verdict key; one the program never wrote reads as the default.
-Status stored_status(const std::string& key) { return status_from_key(key).value_or(Status::Selected); }
-
-std::string key_of(Status status) { return std::string(status_key(status)); }
+std::string text_of(const StoredStatus& status) { return std::string(status.text()); }
 
 // The columns of `images` a hand change reads or writes.
 struct ImageState {
     std::int64_t id = 0;
     std::string path;
     std::string sha256;
-    Status status = Status::Selected;
+    StoredStatus status;
     std::int64_t stars = 0;
 };
 
@@ -29,7 +26,7 @@ std::optional<ImageState> read_image(SQLite::Database& conn, std::int64_t image_
     query.bind(1, image_id);
     if (!query.executeStep()) return std::nullopt;
     return ImageState{image_id, query.getColumn(0).getString(), query.getColumn(1).getString(),
-                      stored_status(query.getColumn(2).getString()), query.getColumn(3).getInt64()};
+                      StoredStatus::from_text(query.getColumn(2).getString()), query.getColumn(3).getInt64()};
 }
 
 std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& image) {
@@ -46,15 +43,16 @@ std::optional<HandRecord> read_record(SQLite::Database& conn, const ImageState& 
                       {},
                       {},
                       query.getColumn(3).getInt64(),
-                      stored_status(query.getColumn(4).getString())};
-    if (!query.getColumn(1).isNull()) record.status = stored_status(query.getColumn(1).getString());
+                      StoredStatus::from_text(query.getColumn(4).getString())};
+    if (!query.getColumn(1).isNull()) record.status = StoredStatus::from_text(query.getColumn(1).getString());
     if (!query.getColumn(2).isNull()) record.stars = query.getColumn(2).getInt64();
     return record;
 }
 
-void write_image(SQLite::Database& conn, std::int64_t image_id, Status status, std::int64_t stars) {
+void write_image(SQLite::Database& conn, std::int64_t image_id, const StoredStatus& status,
+                 std::int64_t stars) {
     SQLite::Statement update(conn, "UPDATE images SET review_status = ?, star_rating = ? WHERE id = ?");
-    update.bind(1, key_of(status));
+    update.bind(1, text_of(status));
     update.bind(2, stars);
     update.bind(3, image_id);
     update.exec();
@@ -74,10 +72,10 @@ void write_record(SQLite::Database& conn, const ImageState& image, const std::op
     insert.bind(1, record->path);
     insert.bind(2, record->sha256);
     insert.bind(3, record->image_id);
-    if (record->status) insert.bind(4, key_of(*record->status));
+    if (record->status) insert.bind(4, text_of(*record->status));
     if (record->stars) insert.bind(5, *record->stars);
     insert.bind(6, record->scan_stars);
-    insert.bind(7, key_of(record->scan_status));
+    insert.bind(7, text_of(record->scan_status));
     insert.exec();
 }
 
@@ -168,7 +166,8 @@ std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
         SQLite::Statement query(conn, "SELECT path, sha256, review_status, star_rating FROM hand_decisions");
         while (query.executeStep()) {
             Decision d;
-            if (!query.getColumn(2).isNull()) d.status = stored_status(query.getColumn(2).getString());
+            if (!query.getColumn(2).isNull())
+                d.status = StoredStatus::from_text(query.getColumn(2).getString()).status();
             if (!query.getColumn(3).isNull()) d.stars = query.getColumn(3).getInt64();
             remembered.emplace(std::pair(query.getColumn(0).getString(), query.getColumn(1).getString()), d);
         }
@@ -202,7 +201,7 @@ void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& r
                              "= hand_decisions.path), "
                              "scan_review_status = ?, scan_star_rating = ? WHERE path = ? AND sha256 = ?");
     for (const Reapplied& k : kept) {
-        update.bind(1, key_of(k.scan_status));
+        update.bind(1, std::string(status_key(k.scan_status)));
         update.bind(2, k.scan_stars);
         update.bind(3, k.path);
         update.bind(4, k.sha256);

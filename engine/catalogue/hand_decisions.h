@@ -36,11 +36,11 @@ void set_status(std::int64_t image_id, Status status);
 struct HandRecord {
     std::string path;
     std::string sha256;
-    std::int64_t image_id = 0;              // the catalogue row it was last made on
-    std::optional<Status> status;           // null: the verdict is the scan's
-    std::optional<std::int64_t> stars;      // null: the stars are the scan's
-    std::int64_t scan_stars = 0;            // what the scan gave, for clearing
-    Status scan_status = Status::Selected;  // likewise
+    std::int64_t image_id = 0;           // the catalogue row it was last made on
+    std::optional<StoredStatus> status;  // null: the verdict is the scan's
+    std::optional<std::int64_t> stars;   // null: the stars are the scan's
+    std::int64_t scan_stars = 0;         // what the scan gave, for clearing
+    StoredStatus scan_status;            // likewise
     bool operator==(const HandRecord&) const = default;
 };
 
@@ -48,7 +48,7 @@ struct HandRecord {
 // so that an undo puts back exactly what was there.
 struct Snapshot {
     std::int64_t image_id = 0;
-    Status status = Status::Selected;
+    StoredStatus status;
     std::int64_t stars = 0;
     std::optional<HandRecord> record;
     bool operator==(const Snapshot&) const = default;

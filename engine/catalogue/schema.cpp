@@ -160,8 +160,8 @@ Value value_of(const Photo& photo, const Column& column) {
         [&](auto member) -> Value {
             const auto& field = photo.*member;
             using Field = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<Field, Status>)
-                return std::string(status_key(field));
+            if constexpr (std::is_same_v<Field, StoredStatus>)
+                return std::string(field.text());
             else if constexpr (std::is_same_v<Field, int>)
                 return std::int64_t{field};
             else
@@ -175,8 +175,8 @@ void assign(Photo& photo, const Column& column, const Value& value) {
         [&](auto member) {
             auto& field = photo.*member;
             using Field = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<Field, Status>)
-                field = status_from_key(converted<std::string>(value)).value_or(Status::Selected);
+            if constexpr (std::is_same_v<Field, StoredStatus>)
+                field = StoredStatus::from_text(converted<std::string>(value));
             else
                 field = converted<Field>(value);
         },

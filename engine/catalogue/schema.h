@@ -23,8 +23,8 @@ namespace velmora::schema {
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 // The Photo member a column of `images` holds.
-using Member =
-    std::variant<std::int64_t Photo::*, int Photo::*, double Photo::*, std::string Photo::*, Status Photo::*>;
+using Member = std::variant<std::int64_t Photo::*, int Photo::*, double Photo::*, std::string Photo::*,
+                            StoredStatus Photo::*>;
 
 struct Column {
     std::string_view name;
@@ -39,11 +39,10 @@ extern const std::array<Column, 22> IMAGE_COLUMNS;
 // no column holds.
 const Column& column_of(const Member& member);
 
-// The value of `column` in `photo`, as the catalogue stores it (a status as
-// its key).
+// The value of `column` in `photo`, as the catalogue stores it.
 Value value_of(const Photo& photo, const Column& column);
 // Sets the member of `column` from a stored value; a value of another type
-// is converted, a key that is no status reads as the column's default.
+// is converted.
 void assign(Photo& photo, const Column& column, const Value& value);
 
 // "a, b, c": the names of `columns` for a statement.

@@ -16,7 +16,7 @@ struct PhotoFile {
     std::int64_t size_bytes = 0;
 };
 
-// What the analysis of one file found: its measures and first verdict. The
+// What the analysis of one file measured, and the category of its name. The
 // scan's record and the catalogue row share these fields.
 struct Measured {
     int width = 0;
@@ -29,14 +29,14 @@ struct Measured {
     double saturation = 0;
     double quality_score = 0;
     std::string category;
-    Status review_status = Status::Selected;
-    int star_rating = 0;
 };
 
 // One row of the catalogue.
 struct Photo : PhotoFile, Measured {
     std::int64_t id = 0;
+    StoredStatus review_status;
     std::string tags;  // in tag order, joined by ","
+    int star_rating = 0;
     std::string exact_group;
     std::string name_group;
     std::string similar_group;

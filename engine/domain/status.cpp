@@ -33,4 +33,23 @@ std::optional<Status> status_from_key(std::string_view key) {
     return std::nullopt;
 }
 
+StoredStatus StoredStatus::from_text(std::string_view text) {
+    StoredStatus stored;
+    if (const auto status = status_from_key(text))
+        stored.value_ = *status;
+    else
+        stored.value_ = std::string(text);
+    return stored;
+}
+
+std::optional<Status> StoredStatus::status() const {
+    if (const auto* status = std::get_if<Status>(&value_)) return *status;
+    return std::nullopt;
+}
+
+std::string_view StoredStatus::text() const {
+    if (const auto* status = std::get_if<Status>(&value_)) return status_key(*status);
+    return std::get<std::string>(value_);
+}
+
 }  // namespace velmora

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 namespace velmora {
 
@@ -22,5 +24,25 @@ std::optional<Status> status_from_key(std::string_view key);
 // The verdict's word, as the window shows it and as the export by category
 // names its folder: 精选, 较差, 空镜, 废片.
 std::string_view status_word(Status status);
+
+// The verdict column as the catalogue holds it: one of the four statuses, or
+// any other text, which a catalogue edited by another program may hold (such
+// a row counts in no status view, is listed last and is shown as its text).
+class StoredStatus {
+public:
+    StoredStatus(Status status = Status::Selected) : value_(status) {}
+    // A status's key gives that status; any other text is kept as it is.
+    static StoredStatus from_text(std::string_view text);
+
+    // The status, or nothing for another text.
+    std::optional<Status> status() const;
+    // The status's key, or the other text.
+    std::string_view text() const;
+
+    bool operator==(const StoredStatus&) const = default;
+
+private:
+    std::variant<Status, std::string> value_;
+};
 
 }  // namespace velmora

@@ -80,24 +80,34 @@ private Q_SLOTS:
     }
 
     void chip_data() {
-        QTest::addColumn<Status>("status");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("selected") << Status::Selected << "精选"
+        QTest::newRow("selected") << "selected"
+                                  << "精选"
                                   << "#0f9f76";
-        QTest::newRow("weak") << Status::Weak << "较差"
+        QTest::newRow("weak") << "weak"
+                              << "较差"
                               << "#df8a22";
-        QTest::newRow("empty") << Status::Empty << "空镜"
+        QTest::newRow("empty") << "empty"
+                               << "空镜"
                                << "#6d5bd0";
-        QTest::newRow("waste") << Status::Waste << "废片"
+        QTest::newRow("waste") << "waste"
+                               << "废片"
                                << "#d94a4a";
+        QTest::newRow("unknown") << "archived"
+                                 << "archived"
+                                 << "#64748b";
+        QTest::newRow("missing counts as selected") << ""
+                                                    << "精选"
+                                                    << "#0f9f76";
     }
     void chip() {
-        QFETCH(Status, status);
+        QFETCH(QString, status);
         QFETCH(QString, text);
         QFETCH(QString, color);
         Photo photo = photo_with_id(7);
-        photo.review_status = status;
+        photo.review_status = StoredStatus::from_text(status.toStdString());
         const Card card = make_card(photo);
         QCOMPARE(card.chip_text, text);
         QCOMPARE(card.chip_color, QColor(color));

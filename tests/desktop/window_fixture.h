@@ -43,7 +43,7 @@ inline qint64 insert_row(const std::string& name, const std::string& status = "s
 inline std::string status_of(qint64 id) {
     db::Scope scope;
     const Photo photo = catalogue::photos_by_id(scope.conn(), {id}, {&Photo::review_status}).front();
-    return photo.id ? std::string(status_key(photo.review_status)) : std::string();
+    return photo.id ? std::string(photo.review_status.text()) : std::string();
 }
 
 // Records every dialog; the folder chooser answers `folder_answer`.

@@ -334,7 +334,7 @@ TEST_F(CachedScan, ContentEditedInPlaceIsAnalysedAfreshAndLosesItsHandDecision) 
         const auto found = catalogue::select_photos(scope.conn(), "WHERE name = 'a.jpg'");
         ASSERT_EQ(found.size(), 1u);
         id = found[0].id;
-        status = found[0].review_status;
+        status = *found[0].review_status.status();
     }
     hand_decisions::set_status(id, status == Status::Waste ? Status::Selected : Status::Waste);
 

@@ -183,14 +183,15 @@ TEST_F(Catalogue, PhotosComeBackAsTheyWereWritten) {
         if (column.name != "created_at")
             EXPECT_EQ(schema::value_of(read[1], column), schema::value_of(written, column)) << column.name;
 
-    // Only the members asked for are read; a key the program never wrote
-    // reads as the column's default.
+    // Only the members asked for are read; a verdict text the program never
+    // wrote is kept as it stands.
     scope.conn().exec("UPDATE images SET review_status = 'other'");
     const auto some = catalogue::select_photos(scope.conn(), "WHERE id = ?", {written.id},
                                                {&Photo::name, &Photo::review_status});
     ASSERT_EQ(some.size(), 1u);
     EXPECT_EQ(std::tie(some[0].id, some[0].name, some[0].size_bytes), std::tuple(0, written.name, 0));
-    EXPECT_EQ(some[0].review_status, Status::Selected);
+    EXPECT_EQ(some[0].review_status.status(), std::nullopt);
+    EXPECT_EQ(some[0].review_status.text(), "other");
 
     EXPECT_THROW(catalogue::select_photos(scope.conn(), "WHERE no_such_column = 1"), SQLite::Exception);
     EXPECT_THROW(catalogue::select_photos(scope.conn(), "WHERE id = ?", {std::int64_t{1}, std::int64_t{2}}),

@@ -44,7 +44,7 @@ std::int64_t insert(const Row& r) {
         .at(0);
 }
 
-std::pair<Status, std::int64_t> shown(std::int64_t id) {
+std::pair<StoredStatus, std::int64_t> shown(std::int64_t id) {
     const auto s = hand_decisions::snapshot({id}).at(0);
     return {s.status, s.stars};
 }
@@ -62,7 +62,7 @@ protected:
 TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
     const auto id = insert({"a.jpg", 3});
     hand_decisions::apply({{id, Status::Selected, 5}});
-    EXPECT_EQ(shown(id), std::pair(Status::Selected, std::int64_t{5}));
+    EXPECT_EQ(shown(id), std::pair(StoredStatus(Status::Selected), std::int64_t{5}));
     auto record = hand_decisions::record_of(id);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->path, "/photos/a.jpg");
@@ -82,7 +82,7 @@ TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
 
     // A verdict alone leaves the stars alone.
     hand_decisions::set_status(id, Status::Waste);
-    EXPECT_EQ(shown(id), std::pair(Status::Waste, std::int64_t{3}));
+    EXPECT_EQ(shown(id), std::pair(StoredStatus(Status::Waste), std::int64_t{3}));
 }
 
 TEST_F(HandDecisions, ARecordFromAnEarlierScanClearsToThisScansStars) {
@@ -101,16 +101,22 @@ TEST_F(HandDecisions, ARecordFromAnEarlierScanClearsToThisScansStars) {
 TEST_F(HandDecisions, RestorePutsBackExactlyWhatWasThere) {
     const auto a = insert({"a.jpg", 3});
     const auto b = insert({"b.jpg", 1});
+    // A verdict text outside the four, as another program may have written it.
+    const auto c = test_support::insert_rows_with_status_texts({{.path = "/photos/c.jpg", .sha256 = "sha-c"}},
+                                                               {"archived"})
+                       .at(0);
     hand_decisions::apply({{b, Status::Empty, 4}});
-    const auto before = hand_decisions::snapshot({a, b});
-    hand_decisions::apply({{a, Status::Selected, std::nullopt}, {b, Status::Waste, 0}});
-    const auto after = hand_decisions::snapshot({a, b});
+    const auto before = hand_decisions::snapshot({a, b, c});
+    hand_decisions::apply(
+        {{a, Status::Selected, std::nullopt}, {b, Status::Waste, 0}, {c, Status::Weak, std::nullopt}});
+    const auto after = hand_decisions::snapshot({a, b, c});
     EXPECT_NE(before, after);
     hand_decisions::restore(before);
-    EXPECT_EQ(hand_decisions::snapshot({a, b}), before);
+    EXPECT_EQ(hand_decisions::snapshot({a, b, c}), before);
+    EXPECT_EQ(hand_decisions::snapshot({c}).at(0).status.text(), "archived");
     EXPECT_FALSE(hand_decisions::record_of(a));  // no record had been there
     hand_decisions::restore(after);
-    EXPECT_EQ(hand_decisions::snapshot({a, b}), after);
+    EXPECT_EQ(hand_decisions::snapshot({a, b, c}), after);
 }
 
 TEST_F(HandDecisions, ABadChangeChangesNothing) {
@@ -156,7 +162,7 @@ TEST_F(HandDecisions, CliSet) {
     const auto id = insert({"a.jpg", 3});
     const std::string sid = std::to_string(id);
     EXPECT_EQ(cli("set " + sid + " --status selected --stars 5"), 0);
-    EXPECT_EQ(shown(id), std::pair(Status::Selected, std::int64_t{5}));
+    EXPECT_EQ(shown(id), std::pair(StoredStatus(Status::Selected), std::int64_t{5}));
     EXPECT_EQ(cli("set " + sid + " --stars 0"), 0);
     EXPECT_EQ(shown(id).second, 3);
 
