@@ -10,26 +10,15 @@
 
 #include "analysis/record.h"
 #include "analysis/review.h"
+#include "cli_run.h"
 #include "image_fixtures.h"
 
 using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-CliRun run_cli(const std::string& arguments) {
-    const std::string command = std::string(VELMORA_CLI_PATH) + " analyse " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using test_support::cli;
+using test_support::CliRun;
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -42,7 +31,8 @@ TEST(AnalyseCli, JsonRecordsAndFailures) {
     test_support::write_bytes(dir / "broken.jpg", "not an image");
     const scanner::ImageRecord expected = scanner::process_image(dir / "shot.png");
 
-    const CliRun run = run_cli(quoted(dir / "shot.png") + " " + quoted(dir / "broken.jpg") + " --json");
+    const CliRun run =
+        cli("analyse " + quoted(dir / "shot.png") + " " + quoted(dir / "broken.jpg") + " --json");
     EXPECT_EQ(run.status, 1);
     const auto results = nlohmann::json::parse(run.out);
     ASSERT_EQ(results.size(), 2u);
@@ -75,7 +65,7 @@ TEST(AnalyseCli, TextOutputAndSuccessStatus) {
     const test_support::TempDir dir("velmora-cli-");
     test_support::write_image(dir / "a.jpg", test_support::pattern_image(300, 400),
                               test_support::Format::jpeg);
-    const CliRun run = run_cli(quoted(dir / "a.jpg"));
+    const CliRun run = cli("analyse " + quoted(dir / "a.jpg"));
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("  width          300\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  thumbnail      360 x 480, "), std::string::npos) << run.out;
@@ -87,7 +77,7 @@ TEST(AnalyseCli, RefusesWhatIsNotARegularFileAtOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", device);
     // Reading either would block or never end: the run would not return.
-    const CliRun run = run_cli(quoted(fifo) + " " + quoted(device) + " --json");
+    const CliRun run = cli("analyse " + quoted(fifo) + " " + quoted(device) + " --json");
     EXPECT_EQ(run.status, 1);
     const auto results = nlohmann::json::parse(run.out);
     ASSERT_EQ(results.size(), 2u);

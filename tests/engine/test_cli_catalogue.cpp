@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/scan_lock.h"
+#include "cli_run.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
 
@@ -22,23 +23,8 @@ using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-// Runs velmora-cli with `args` (already shell-quoted), stdout captured and
-// stderr merged into it when `merge_stderr`.
-CliRun cli(const std::string& args, bool merge_stderr = false) {
-    const std::string command =
-        std::string(VELMORA_CLI_PATH) + " " + args + (merge_stderr ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    const int raw = pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+using test_support::cli;
+using test_support::CliRun;
 
 void write_jpeg(const fs::path& path, double shade) {
     VipsImage* black = nullptr;

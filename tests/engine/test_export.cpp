@@ -11,6 +11,7 @@
 
 #include "catalogue/db.h"
 #include "catalogue_rows.h"
+#include "image_fixtures.h"
 #include "library/export.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
@@ -59,21 +60,6 @@ protected:
     fs::path dir_;
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 Photo row(std::int64_t id, const fs::path& path) {
     Photo r;
     r.id = id;
@@ -121,8 +107,8 @@ TEST_F(Export, CopyKeepsContentPermissionsAndTimes) {
     const fs::path copy = target / "0007_IMG_0001.JPG";
     struct stat st {};  // before reading the copy, which moves its access time
     ASSERT_EQ(stat(copy.c_str(), &st), 0);
-    EXPECT_EQ(listing(target), std::vector<std::string>{"0007_IMG_0001.JPG"});
-    EXPECT_EQ(read_file(copy), "jpeg bytes");
+    EXPECT_EQ(test_support::names_in(target), std::vector<std::string>{"0007_IMG_0001.JPG"});
+    EXPECT_EQ(test_support::read_bytes(copy), "jpeg bytes");
     EXPECT_EQ(fs::status(copy).permissions(), fs::status(source).permissions());
     EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
     EXPECT_EQ(st.st_mtim.tv_nsec, 222000000);
@@ -149,9 +135,9 @@ TEST_F(Export, SecondExportOverwritesAndCountsTheSame) {
     std::ofstream(a, std::ios::binary) << "first, edited";
     EXPECT_EQ(exporting::copy_batches({{rows, target}}).copied, 2);
 
-    EXPECT_EQ(listing(target), (std::vector<std::string>{"0003_photo.jpg", "0012_photo.jpg"}));
-    EXPECT_EQ(read_file(target / "0003_photo.jpg"), "first, edited");
-    EXPECT_EQ(read_file(target / "0012_photo.jpg"), "second");
+    EXPECT_EQ(test_support::names_in(target), (std::vector<std::string>{"0003_photo.jpg", "0012_photo.jpg"}));
+    EXPECT_EQ(test_support::read_bytes(target / "0003_photo.jpg"), "first, edited");
+    EXPECT_EQ(test_support::read_bytes(target / "0012_photo.jpg"), "second");
 }
 
 TEST_F(Export, MissingSourcesAreSkippedAndNotCounted) {
@@ -165,7 +151,7 @@ TEST_F(Export, MissingSourcesAreSkippedAndNotCounted) {
     EXPECT_EQ(exporting::copy_batches({{{row(1, deleted), row(2, kept), row(3, dir_ / "never.jpg")}, target}})
                   .copied,
               1);
-    EXPECT_EQ(listing(target), std::vector<std::string>{"0002_a.jpg"});
+    EXPECT_EQ(test_support::names_in(target), std::vector<std::string>{"0002_a.jpg"});
 }
 
 TEST_F(Export, FailedCopyIsReportedAndKeepsEveryEarlierCopyWhole) {
@@ -188,8 +174,9 @@ TEST_F(Export, FailedCopyIsReportedAndKeepsEveryEarlierCopyWhole) {
     EXPECT_EQ(report.failures[0].file, folder.string());
     EXPECT_FALSE(report.failures[0].reason.empty());
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
-    EXPECT_EQ(listing(target), (std::vector<std::string>{"0001_a.jpg", "0002_not-a-file.jpg", "0003_c.jpg"}));
-    EXPECT_EQ(read_file(target / "0002_not-a-file.jpg"), "earlier copy");
+    EXPECT_EQ(test_support::names_in(target),
+              (std::vector<std::string>{"0001_a.jpg", "0002_not-a-file.jpg", "0003_c.jpg"}));
+    EXPECT_EQ(test_support::read_bytes(target / "0002_not-a-file.jpg"), "earlier copy");
 }
 
 TEST_F(Export, StopEndsBetweenRowsAndCreatesEveryTargetFirst) {
@@ -201,7 +188,7 @@ TEST_F(Export, StopEndsBetweenRowsAndCreatesEveryTargetFirst) {
         [&](int done, int) { stop = done == 1; }, &stop);
     EXPECT_TRUE(report.stopped);
     EXPECT_EQ(report.copied, 1);
-    EXPECT_EQ(listing(dir_ / "one"), std::vector<std::string>{"0001_a.jpg"});
+    EXPECT_EQ(test_support::names_in(dir_ / "one"), std::vector<std::string>{"0001_a.jpg"});
     EXPECT_TRUE(fs::is_directory(dir_ / "two"));
 }
 

@@ -25,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using namespace velmora;
+using test_support::names_in;
 using test_support::read_bytes;
 using test_support::write_bytes;
 
@@ -54,14 +55,6 @@ protected:
 
     test_support::TempDir dir_{"velmora-export-safety-"};
 };
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 }  // namespace
 

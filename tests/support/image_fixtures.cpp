@@ -156,6 +156,14 @@ std::string read_bytes(const fs::path& path) {
     return text.str();
 }
 
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 namespace {
 
 // Little-endian TIFF writer for exactly what write_dng needs.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "analysis/image.h"
 
@@ -59,6 +60,8 @@ void write_bmp(const std::filesystem::path& path, const scanner::Image& image);
 // Writes raw bytes (for damaged, empty or non-image files).
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 std::string read_bytes(const std::filesystem::path& path);
+// The names of a folder's entries, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 // A minimal uncompressed DNG holding a 16-bit RGGB mosaic of the given size
 // whose every 2 × 2 cell has the same red, green and blue sensor values.
