@@ -1,21 +1,30 @@
 // Shared set-up of the window tests: a private data folder and home folder
-// per test process, catalogue rows written directly, and dialogs that
-// answer without a person.
+// per test process, catalogue rows written directly, dialogs that answer
+// without a person, and the window's widgets found by name.
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QStringList>
 #include <QTest>
+#include <QtGlobal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "card_grid_view.h"
+#include "card_model.h"
 #include "catalogue/db.h"
 #include "catalogue_rows.h"
 #include "desktop_app.h"
 #include "dialogs.h"
 #include "temp_data_dir.h"
 #include "thumbnails.h"
+#include "toggle_switch.h"
 
 namespace velmora::desktop::testing {
 
@@ -75,10 +84,24 @@ public:
 };
 
 // A window whose dialogs `dialogs` answers from then on.
-inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs) {
+inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs, Workers workers = {}) {
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
-    return std::make_unique<DesktopApp>(std::move(fake));
+    return std::make_unique<DesktopApp>(std::move(fake), std::move(workers));
+}
+
+// The window's child of type T named `name`; asking for one that is not
+// there stops the test with its name.
+template <class T>
+T* widget(const QObject& app, const QString& name) {
+    T* found = app.findChild<T*>(name);
+    if (!found) qFatal("no %s named \"%s\" in the window", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+// The cards of the window's grid.
+inline CardModel* cards(const QObject& app) {
+    return qobject_cast<CardModel*>(widget<CardGridView>(app, "grid_container")->model());
 }
 
 // Runs the test object with a fresh data folder, home folder and libvips.
