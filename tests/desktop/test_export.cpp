@@ -375,6 +375,26 @@ private Q_SLOTS:
         QVERIFY(dialogs_->shown.isEmpty());
     }
 
+    // Closing the window stops a running export after the file it is
+    // copying and waits for it, so no copy is left half-written.
+    void closing_stops_an_export_and_waits_for_it() {
+        insert_file_row(src(), "a.jpg");
+        struct Shared {
+            std::atomic<bool> copying{false}, ended{false};
+        };
+        auto shared = std::make_shared<Shared>();
+        auto app = make_app({.copy = [shared](const auto&, const auto&, const auto* stop) {
+            shared->copying = true;
+            wait_for(*stop);
+            shared->ended = true;
+            return exporting::ExportReport{.copied = 1, .failures = {}, .stopped = true};
+        }});
+        app->export_current_view();
+        wait_for(shared->copying);
+        app.reset();
+        QVERIFY(shared->ended);
+    }
+
     void failed_copies_are_listed_and_earlier_copies_stay_whole() {
         insert_file_row(src(), "a.jpg", "selected", 90);
         const qint64 bad = insert_row("folder.jpg", "selected", 80);

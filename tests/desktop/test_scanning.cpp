@@ -42,17 +42,6 @@ ScanFunction ending_with(std::function<scanner::ScanSummary()> end) {
                  std::atomic<bool>*) { return end(); };
 }
 
-// Waits on the scan thread for the test to raise `flag`. A test that never
-// does fails the scan with this text instead of hanging the run.
-void wait_for(const std::atomic<bool>& flag) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!flag) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the test never raised its flag");
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
 bool idle(const DesktopApp& app) {
     return widget<QPushButton>(app, "scan_button")->isEnabled() &&
            widget<QPushButton>(app, "demo_button")->isEnabled() &&

@@ -12,9 +12,13 @@
 #include <QStringList>
 #include <QTest>
 #include <QtGlobal>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "card_grid_view.h"
 #include "card_model.h"
@@ -88,6 +92,18 @@ inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs, Workers wo
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
     return std::make_unique<DesktopApp>(std::move(fake), std::move(workers));
+}
+
+// Waits on a worker thread for `flag` (the stop flag, or the test's). A
+// test that never raises it fails the work with this text instead of
+// hanging the run.
+inline void wait_for(const std::atomic<bool>& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the test never raised its flag");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // The window's child of type T named `name`; asking for one that is not
