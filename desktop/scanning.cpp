@@ -47,7 +47,10 @@ void DesktopApp::scan_async() {
     demo_button_->setEnabled(false);
     set_status(QStringLiteral("正在筛选图片，原图不会被删除或移动..."));
     // Taken now: moving the slider or the switch later does not change this scan.
-    start_scan({folder, threshold_var_->value(), recursive_var_->isChecked(), false});
+    start_scan({.folder = folder,
+                .similar_threshold = threshold_var_->value(),
+                .recursive = recursive_var_->isChecked(),
+                .demo = false});
 }
 
 void DesktopApp::load_demo_async() {
@@ -68,7 +71,8 @@ void DesktopApp::load_demo_async() {
     demo_button_->setText(QStringLiteral("载入中..."));
     set_status(QStringLiteral("正在载入 Tamsel 演示数据..."));
     // Fixed settings, whatever the slider and the switch show.
-    start_scan({path_utf8(demo), DEMO_THRESHOLD, true, true});
+    start_scan(
+        {.folder = path_utf8(demo), .similar_threshold = DEMO_THRESHOLD, .recursive = true, .demo = true});
 }
 
 void DesktopApp::start_scan(ScanRequest request) {
