@@ -62,11 +62,11 @@ void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
     QApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
-        const qint64 id = app.cards->id(n % 10);
+        const qint64 id = app.rows().id(n % 10);
         app.update_status(id, n++ % 2 ? Status::Selected : Status::Weak);
         QApplication::processEvents();
     }
-    state.counters["listed"] = static_cast<double>(app.rows.size());
+    state.counters["listed"] = static_cast<double>(app.rows().size());
 }
 
 // A window's first listing of the catalogue: every name and tag line is

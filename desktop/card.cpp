@@ -28,8 +28,8 @@ Card make_card(const Photo& row) {
     // counts as selected.
     const std::string_view text = row.review_status.text();
     if (const auto status = text.empty() ? Status::Selected : row.review_status.status()) {
-        card.chip_text = status_text(*status);
-        card.chip_color = status_color(*status);
+        card.chip_text = verdict_text(*status);
+        card.chip_color = verdict_color(*status);
     } else {
         card.chip_text = qs(text);
         card.chip_color = UNKNOWN_STATUS_COLOR;

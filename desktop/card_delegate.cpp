@@ -91,7 +91,7 @@ CardDelegate::CardDelegate(QObject* parent)
       button_font_(ui_font(11)) {
     lines_.name = QFontMetrics(name_font_).lineSpacing();
     lines_.detail = QFontMetrics(detail_font_).lineSpacing();
-    for (Status status : STATUSES) button_labels_ << status_text(status);
+    for (Status status : STATUSES) button_labels_ << verdict_text(status);
 }
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cell_; }

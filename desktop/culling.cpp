@@ -1,6 +1,7 @@
 // Culling from the keyboard: the current card, the loupe and compare shown
 // in place of the main area, hand verdicts and stars as undoable steps.
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUndoStack>
@@ -20,30 +21,31 @@
 namespace velmora::desktop {
 
 QWidget* DesktopApp::build_surfaces() {
-    surfaces = new QStackedWidget;
-    surfaces->setObjectName("surfaces");
-    actions = new Actions(surfaces);
-    hand_changes = new QUndoStack(this);
-    previews = new PreviewCache(PreviewCache::engine_decoder, {}, this);
-    connect(actions, &Actions::triggered, this, [this](Intent command) { act([&] { perform(command); }); });
+    surfaces_ = new QStackedWidget;
+    surfaces_->setObjectName("surfaces");
+    actions_ = new Actions(surfaces_);
+    hand_changes_ = new QUndoStack(this);
+    hand_changes_->setObjectName("hand_changes");
+    previews_ = new PreviewCache(PreviewCache::engine_decoder, {}, this);
+    connect(actions_, &Actions::triggered, this, [this](Intent command) { act([&] { perform(command); }); });
 
-    surfaces->addWidget(build_main());
-    loupe = new LoupeView(previews);
-    compare = new CompareView(previews, actions->action(Intent::keep_this));
-    actions->add_viewer(loupe);
-    actions->add_viewer(compare);
-    surfaces->addWidget(loupe);
-    surfaces->addWidget(compare);
+    surfaces_->addWidget(build_main());
+    loupe_ = new LoupeView(previews_);
+    compare_ = new CompareView(previews_, actions_->action(Intent::keep_this));
+    actions_->add_viewer(loupe_);
+    actions_->add_viewer(compare_);
+    surfaces_->addWidget(loupe_);
+    surfaces_->addWidget(compare_);
 
-    help_overlay = new QLabel(actions->help_text(), surfaces);
-    help_overlay->setObjectName("help_overlay");
-    help_overlay->setFont(ui_font(13));
-    help_overlay->setStyleSheet(
+    help_overlay_ = new QLabel(actions_->help_text(), surfaces_);
+    help_overlay_->setObjectName("help_overlay");
+    help_overlay_->setFont(ui_font(13));
+    help_overlay_->setStyleSheet(
         QStringLiteral("#help_overlay { color: #f8fafc; background: rgba(17, 24, 39, 230); border-radius: "
                        "12px; padding: 18px; }"));
-    help_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    help_overlay->hide();
-    return surfaces;
+    help_overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    help_overlay_->hide();
+    return surfaces_;
 }
 
 QWidget* DesktopApp::build_culling_buttons() {
@@ -55,7 +57,7 @@ QWidget* DesktopApp::build_culling_buttons() {
          {std::pair("forget_hand", Intent::forget_hand), std::pair("auto_advance", Intent::auto_advance)}) {
         auto* button = new QToolButton;
         button->setObjectName(name);
-        button->setDefaultAction(actions->action(command));
+        button->setDefaultAction(actions_->action(command));
         button->setFont(ui_font(12));
         button->setFixedHeight(36);
         row->addWidget(button);
@@ -70,50 +72,50 @@ void DesktopApp::forget_hand_decisions() {
         return;
     const int forgotten = hand_decisions::clear_all();
     // The undo steps would put back what the user just asked to forget.
-    hand_changes->clear();
+    hand_changes_->clear();
     load_stats();
     load_content();
     refresh_viewer();
     set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
 }
 
-bool DesktopApp::auto_advance() const { return actions->action(Intent::auto_advance)->isChecked(); }
+bool DesktopApp::auto_advance() const { return actions_->action(Intent::auto_advance)->isChecked(); }
 
 int DesktopApp::current_row() const {
-    const QModelIndex index = grid_container->currentIndex();
+    const QModelIndex index = grid_container_->currentIndex();
     return index.isValid() ? index.row() : -1;
 }
 
 qint64 DesktopApp::current_id() const {
     const int row = current_row();
-    return row < 0 ? 0 : cards->id(row);
+    return row < 0 ? 0 : cards_->id(row);
 }
 
 void DesktopApp::set_current_row(int row, bool reveal) {
-    if (row < 0 || row >= cards->rowCount()) return;
+    if (row < 0 || row >= cards_->rowCount()) return;
     // The listing keeps its place unless the card is out of sight: a
     // refresh must not scroll under the user's pointer.
-    const QModelIndex index = cards->index(row);
-    const bool scrolls = grid_container->hasAutoScroll();
-    grid_container->setAutoScroll(false);
-    grid_container->setCurrentIndex(index);
-    grid_container->setAutoScroll(scrolls);
-    if (reveal && !grid_container->visualRect(index).intersects(grid_container->viewport()->rect()))
-        grid_container->scrollTo(index);
+    const QModelIndex index = cards_->index(row);
+    const bool scrolls = grid_container_->hasAutoScroll();
+    grid_container_->setAutoScroll(false);
+    grid_container_->setCurrentIndex(index);
+    grid_container_->setAutoScroll(scrolls);
+    if (reveal && !grid_container_->visualRect(index).intersects(grid_container_->viewport()->rect()))
+        grid_container_->scrollTo(index);
 }
 
 qint64 DesktopApp::target_id() const {
-    if (surfaces->currentWidget() == compare) return compare->focused_id();
-    if (surfaces->currentWidget() == loupe) return loupe->current_id();
+    if (surfaces_->currentWidget() == compare_) return compare_->focused_id();
+    if (surfaces_->currentWidget() == loupe_) return loupe_->current_id();
     return current_id();
 }
 
 void DesktopApp::perform(Intent command) {
-    const QWidget* surface = surfaces->currentWidget();
-    const bool in_viewer = surface == loupe || surface == compare;
+    const QWidget* surface = surfaces_->currentWidget();
+    const bool in_viewer = surface == loupe_ || surface == compare_;
     const qint64 id = target_id();
     if (const std::optional<Status> status = status_of(command)) {
-        if (id) hand_change(status_text(*status), id, {{id, status, std::nullopt}}, true);
+        if (id) hand_change(verdict_text(*status), id, {{id, status, std::nullopt}}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
     } else {
@@ -125,37 +127,37 @@ void DesktopApp::perform(Intent command) {
                 in_viewer ? close_viewer() : open_loupe();
                 break;
             case Intent::compare:
-                if (surface != compare) open_compare();
+                if (surface != compare_) open_compare();
                 break;
             case Intent::keep_this:
-                if (surface == compare) keep_this_one();
+                if (surface == compare_) keep_this_one();
                 break;
             case Intent::zoom:
-                if (surface == loupe) loupe->canvas->toggle_actual_size();
-                if (surface == compare) compare->toggle_zoom();
+                if (surface == loupe_) loupe_->canvas->toggle_actual_size();
+                if (surface == compare_) compare_->toggle_zoom();
                 break;
             case Intent::undo:
-                hand_changes->undo();
+                hand_changes_->undo();
                 break;
             case Intent::redo:
-                hand_changes->redo();
+                hand_changes_->redo();
                 break;
             case Intent::help:
-                help_overlay->adjustSize();
-                help_overlay->move((surfaces->width() - help_overlay->width()) / 2,
-                                   (surfaces->height() - help_overlay->height()) / 2);
-                help_overlay->setVisible(!help_overlay->isVisible());
-                help_overlay->raise();
+                help_overlay_->adjustSize();
+                help_overlay_->move((surfaces_->width() - help_overlay_->width()) / 2,
+                                    (surfaces_->height() - help_overlay_->height()) / 2);
+                help_overlay_->setVisible(!help_overlay_->isVisible());
+                help_overlay_->raise();
                 break;
             case Intent::previous:
             case Intent::next: {
                 const int step = command == Intent::next ? 1 : -1;
-                if (surface == compare) compare->move_focus(step);
+                if (surface == compare_) compare_->move_focus(step);
                 const int row = current_row() + step;
                 // At either end of the listing the photo stays.
-                if (surface == loupe && row >= 0 && row < static_cast<int>(rows.size())) {
+                if (surface == loupe_ && row >= 0 && row < static_cast<int>(rows_.size())) {
                     set_current_row(row);
-                    loupe->show_at(rows, row);
+                    loupe_->show_at(rows_, row);
                 }
                 break;
             }
@@ -178,51 +180,51 @@ void DesktopApp::set_stars(qint64 image_id, int stars) {
 
 void DesktopApp::hand_change(const QString& text, qint64 image_id,
                              const std::vector<hand_decisions::HandChange>& changes, bool reveal) {
-    const std::vector<std::int64_t> before = rows.ids();
-    const int index = rows.row_of(image_id);
-    push_hand_change(*hand_changes, text, changes,
+    const std::vector<std::int64_t> before = rows_.ids();
+    const int index = rows_.row_of(image_id);
+    push_hand_change(*hand_changes_, text, changes,
                      [this](const std::vector<qint64>& ids) { show_changed(ids); });
     load_stats();
     load_content();
-    if (surfaces->currentWidget() == compare) {
-        compare->update_members(compare_group::group_of(compare->focused_id()).members);
-        if (auto_advance() && changes.size() == 1) compare->move_focus(1);
+    if (surfaces_->currentWidget() == compare_) {
+        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
+        if (auto_advance() && changes.size() == 1) compare_->move_focus(1);
         return;
     }
-    const int next = next_current(before, index, rows.ids(), auto_advance());
+    const int next = next_current(before, index, rows_.ids(), auto_advance());
     set_current_row(next, reveal);
-    if (surfaces->currentWidget() == loupe) {
+    if (surfaces_->currentWidget() == loupe_) {
         if (next < 0)
             close_viewer();
         else
-            loupe->show_at(rows, next);
+            loupe_->show_at(rows_, next);
     }
 }
 
 void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
     load_stats();
     load_content();
-    if (!image_ids.empty()) set_current_row(rows.row_of(image_ids.front()));
+    if (!image_ids.empty()) set_current_row(rows_.row_of(image_ids.front()));
     refresh_viewer();
 }
 
 void DesktopApp::refresh_viewer() {
-    if (surfaces->currentWidget() == compare)
-        compare->update_members(compare_group::group_of(compare->focused_id()).members);
-    if (surfaces->currentWidget() == loupe) {
+    if (surfaces_->currentWidget() == compare_)
+        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
+    if (surfaces_->currentWidget() == loupe_) {
         if (current_row() < 0)
             close_viewer();
         else
-            loupe->show_at(rows, current_row());
+            loupe_->show_at(rows_, current_row());
     }
 }
 
 void DesktopApp::open_loupe() {
-    if (rows.empty()) return;
+    if (rows_.empty()) return;
     if (current_row() < 0) set_current_row(0);
-    surfaces->setCurrentWidget(loupe);
-    loupe->show_at(rows, current_row());
-    loupe->setFocus();
+    surfaces_->setCurrentWidget(loupe_);
+    loupe_->show_at(rows_, current_row());
+    loupe_->setFocus();
 }
 
 void DesktopApp::open_compare() {
@@ -233,32 +235,32 @@ void DesktopApp::open_compare() {
         set_status(QStringLiteral("这张照片不在任何重复或相似组中。"));
         return;
     }
-    surfaces->setCurrentWidget(compare);
-    compare->show_group(std::move(group.members), group.keeper_id, id);
-    compare->setFocus();
-    compare->move_focus(0);  // focuses the pane now that it is shown
+    surfaces_->setCurrentWidget(compare_);
+    compare_->show_group(std::move(group.members), group.keeper_id, id);
+    compare_->setFocus();
+    compare_->move_focus(0);  // focuses the pane now that it is shown
 }
 
 void DesktopApp::keep_this_one() {
-    const qint64 keep = compare->focused_id();
+    const qint64 keep = compare_->focused_id();
     std::vector<hand_decisions::HandChange> changes;
-    for (qint64 id : compare->member_ids())
+    for (qint64 id : compare_->member_ids())
         changes.push_back({id, id == keep ? Status::Selected : Status::Waste, std::nullopt});
     hand_change(QStringLiteral("保留这张"), keep, changes, true);
 }
 
 void DesktopApp::close_viewer() {
-    const qint64 shown = surfaces->currentWidget() == compare ? compare->focused_id() : 0;
-    surfaces->setCurrentWidget(main);
+    const qint64 shown = surfaces_->currentWidget() == compare_ ? compare_->focused_id() : 0;
+    surfaces_->setCurrentWidget(main_);
     // Back in the grid on the photo last looked at.
-    if (shown && rows.row_of(shown) >= 0) set_current_row(rows.row_of(shown));
-    grid_container->setFocus();
-    if (grid_container->currentIndex().isValid()) grid_container->scrollTo(grid_container->currentIndex());
+    if (shown && rows_.row_of(shown) >= 0) set_current_row(rows_.row_of(shown));
+    grid_container_->setFocus();
+    if (grid_container_->currentIndex().isValid()) grid_container_->scrollTo(grid_container_->currentIndex());
 }
 
 void DesktopApp::reset_culling() {
-    if (surfaces->currentWidget() != main) close_viewer();
-    hand_changes->clear();
+    if (surfaces_->currentWidget() != main_) close_viewer();
+    hand_changes_->clear();
 }
 
 }  // namespace velmora::desktop

@@ -7,17 +7,21 @@
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 
+#include "export_runner.h"
 #include "fonts.h"
 #include "platform/paths.h"
 #include "qt_text.h"
+#include "scan_runner.h"
 #include "theme.h"
+#include "thumbnails.h"
 #include "translations.h"
 #include "user_errors.h"
 
@@ -32,8 +36,12 @@ void show_path(QLineEdit* field, const QString& folder) {
 
 }  // namespace
 
-DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
-    : QWidget(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)) {
+DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, Workers workers, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)),
+      image_refs_(new ThumbnailStore(this)),
+      scans_(new ScanRunner(std::move(workers.scan), this)),
+      exports_(new ExportRunner(std::move(workers.copy), this)) {
     apply_light_theme(*static_cast<QApplication*>(QCoreApplication::instance()));
     db::init_db();
     setWindowTitle(APP_NAME);
@@ -46,34 +54,23 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
 
     setAcceptDrops(true);
 
-    image_refs = new ThumbnailStore(this);
-    _build_layout();
+    build_layout();
     restore_settings();
-    connect(source_var, &QLineEdit::textChanged, this, &DesktopApp::update_title);
+    connect(source_var_, &QLineEdit::textChanged, this, &DesktopApp::update_title);
     update_title();
     // Only the window's own blocks are styled: standard dialogs over it keep
     // the standard look.
-    sidebar->setStyleSheet(window_style_sheet());
-    main->setStyleSheet(window_style_sheet());
+    sidebar_->setStyleSheet(window_style_sheet());
+    main_->setStyleSheet(window_style_sheet());
     load_stats();
     load_content();
-
-    poll_timer_ = new QTimer(this);
-    poll_timer_->setSingleShot(true);
-    connect(poll_timer_, &QTimer::timeout, this, &DesktopApp::_poll_events);
-    _poll_events();  // nothing to take yet; schedules the next poll
+    connect(scans_, &ScanRunner::finished, this,
+            [this](const ScanOutcome& outcome) { act([&] { scan_ended(outcome); }); });
+    connect(exports_, &ExportRunner::finished, this,
+            [this](const ExportOutcome& outcome) { act([&] { finish_export(outcome); }); });
 }
 
-DesktopApp::~DesktopApp() {
-    leave_scan();
-    // An export stops after the file it is copying, so every copy is whole.
-    stop_export();
-    export_watcher_->waitForFinished();
-}
-
-QFont DesktopApp::ui_font(int size, const QString& weight) { return desktop::ui_font(size, weight); }
-
-QString DesktopApp::initial_dir(const QString& value) {
+QString initial_dir(const QString& value) {
     const std::filesystem::path home = paths::current_platform().home;
     const std::filesystem::path candidate = value.isEmpty() ? home : paths::expand_user(utf8(value), home);
     std::error_code ec;
@@ -81,27 +78,29 @@ QString DesktopApp::initial_dir(const QString& value) {
     return qs(path_utf8(result));
 }
 
+QString status_text(const QString& text) { return text.isEmpty() ? QStringLiteral("准备就绪") : text; }
+
 void DesktopApp::set_status(const QString& text) {
-    const QString message = text.isEmpty() ? QStringLiteral("准备就绪") : text;
-    status_label->setText(message);
-    side_status->setText(message);
+    const QString message = status_text(text);
+    status_label_->setText(message);
+    side_status_->setText(message);
 }
 
 void DesktopApp::pick_source() {
     const QString chosen =
-        dialogs_->choose_folder(QStringLiteral("选择原图文件夹"), initial_dir(source_var->text()));
-    if (!chosen.isEmpty()) show_path(source_var, chosen);
+        dialogs_->choose_folder(QStringLiteral("选择原图文件夹"), initial_dir(source_var_->text()));
+    if (!chosen.isEmpty()) show_path(source_var_, chosen);
 }
 
 void DesktopApp::pick_output() {
     const QString chosen =
-        dialogs_->choose_folder(QStringLiteral("选择输出文件夹"), initial_dir(output_var->text()));
-    if (!chosen.isEmpty()) show_path(output_var, chosen);
+        dialogs_->choose_folder(QStringLiteral("选择输出文件夹"), initial_dir(output_var_->text()));
+    if (!chosen.isEmpty()) show_path(output_var_, chosen);
 }
 
 void DesktopApp::update_title() {
     const QString folder =
-        QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(source_var->text().trimmed()))).fileName();
+        QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(source_var_->text().trimmed()))).fileName();
     setWindowTitle(folder.isEmpty() ? QString::fromLatin1(APP_NAME)
                                     : QString::fromLatin1(APP_NAME) + QStringLiteral(" — ") + folder);
 }
@@ -127,17 +126,17 @@ bool DesktopApp::drop_paths(const QList<QUrl>& urls) {
         set_status(QStringLiteral("请拖入文件夹：“%1”不是文件夹。").arg(QFileInfo(path).fileName()));
         return false;
     }
-    show_path(source_var, path);
-    set_status(QStringLiteral("原图文件夹已设为 %1。").arg(source_var->text()));
+    show_path(source_var_, path);
+    set_status(QStringLiteral("原图文件夹已设为 %1。").arg(source_var_->text()));
     return true;
 }
 
 bool DesktopApp::eventFilter(QObject* watched, QEvent* event) {
     // The column rule holds at every width, at once: the first listing is
     // made before the window has its size, and resizes rebuild nothing else.
-    if (watched == main && event->type() == QEvent::Resize)
-        grid_container->set_layout(grid_columns(main->width()), grid_container->card_height());
-    if (watched == search_var) {
+    if (watched == main_ && event->type() == QEvent::Resize)
+        grid_container_->set_layout(grid_columns(main_->width()), grid_container_->card_height());
+    if (watched == search_var_) {
         // Every key release in the search field lists again, whatever the key.
         if (event->type() == QEvent::KeyRelease) act([this] { load_content(); });
         // Text typed through an input method (Chinese) arrives without key

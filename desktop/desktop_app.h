@@ -1,50 +1,48 @@
-// The one main window of Velmora: all user-interface state of a run, and
-// every user action as one of its operations.
+// The one main window of Velmora: every user action as one of its
+// operations, and all user-interface state of a run, kept private.
 #pragma once
 
 #include <QFrame>
-#include <QFutureWatcher>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSet>
-#include <QSlider>
+#include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
-#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "actions.h"
-#include "card.h"
 #include "card_grid_view.h"
 #include "card_model.h"
-#include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
 #include "dialogs.h"
-#include "event_queue.h"
+#include "domain/photo.h"
 #include "export_job.h"
 #include "listed_rows.h"
 #include "scan_job.h"
-#include "thumbnails.h"
-#include "toggle_switch.h"
 
-class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
 class QStackedWidget;
-class QTimer;
-class QToolButton;
 class QUndoStack;
 
 namespace velmora::desktop {
 
+class BackgroundRunner;
 class CompareView;
+class ExportRunner;
 class LoupeView;
 class PreviewCache;
+class ScanRunner;
+class ThumbnailStore;
+class ToggleSwitch;
 
 inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
 inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
@@ -53,132 +51,68 @@ inline constexpr const char* DEMO_BUTTON_TEXT = "载入 Tamsel 演示数据";
 
 // Columns of the result grid for a main-area width (at least 820 counts).
 int grid_columns(int main_width);
+// The folder a chooser opens in for the text of a folder field.
+QString initial_dir(const QString& value);
+// What both status places show for `text`: "准备就绪" when it is empty.
+QString status_text(const QString& text);
+
+// The work the window hands to background threads; tests stand in for the
+// engine here.
+struct Workers {
+    ScanFunction scan = scanner::scan_folder;
+    ExportFunction copy = [](const auto& batches, const auto& progress, const auto* stop) {
+        return exporting::copy_batches(batches, progress, stop);
+    };
+};
 
 class DesktopApp : public QWidget {
     Q_OBJECT
 public:
     // `dialogs` answers every dialog; the real ones when null.
-    explicit DesktopApp(std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
-    ~DesktopApp() override;
+    explicit DesktopApp(std::unique_ptr<Dialogs> dialogs = nullptr, Workers workers = {},
+                        QWidget* parent = nullptr);
 
-    static QFont ui_font(int size, const QString& weight = QStringLiteral("normal"));
-    // The folder a chooser opens in for the text of a folder field.
-    static QString initial_dir(const QString& value);
+    // What the window shows: the view, its listing, the ticked photos and
+    // the grid's current photo (0 for none).
+    const QString& view() const { return view_; }
+    const ListedRows& rows() const { return rows_; }
+    const QSet<qint64>& checked_ids() const { return checked_ids_; }
+    qint64 current_id() const;
 
-    // Shows `text` ("准备就绪" when empty) in both status places.
-    void set_status(const QString& text);
     // Marks `view` current and refreshes navigation, counts and listing.
     void set_view(const QString& view);
-    void _render_nav();
-    void pick_source();
-    void pick_output();
+    // Makes card `row` the current one; scrolls to it only when `reveal`
+    // and it is out of sight.
+    void set_current_row(int row, bool reveal = true);
+    // The verdict buttons of a card.
+    void update_status(qint64 image_id, Status status);
 
+    // The parts of every refresh: the counts strip, the listing, the grid;
+    // also for a catalogue changed behind the window's back. The refresh
+    // benchmark times each.
     void load_stats();
     void load_content();
-    ListedRows query_rows() const;
-
     void render_grid();
-    QPixmap _load_thumb(qint64 image_id);
-    void update_status(qint64 image_id, Status status);
-    void open_original(const Photo& row);
 
-    // Scans on a background thread, their results taken up by the poll.
+    void pick_source();
+    void pick_output();
+    // A folder dropped on the window becomes the source folder.
+    bool drop_paths(const QList<QUrl>& urls);
+
+    // Scans on a background thread; the window takes up their end.
     void scan_async();
     void load_demo_async();
-    // Asks the running scan to stop; it ends without writing anything.
-    void stop_scan();
-    void _poll_events();
-    static void _scan_worker(ScanJob& job, const std::string& folder, int threshold, bool recursive);
-    static void _demo_worker(ScanJob& job);
 
     void toggle_checked(qint64 image_id);
     void check_all_current();
     void check_deduped_result();
     void clear_checked();
 
-    // The output folder made absolute and created, or nothing (the user
-    // has been told) when the entry is empty.
-    std::optional<std::filesystem::path> output_root();
     void export_checked();
     void export_current_view();
     void export_deduped_all();
     void export_all_categories();
     void open_output();
-    // Asks the running export to stop after the file it is copying.
-    void stop_export();
-    // Lists the files the last scan could not read, with the reasons.
-    void show_failed_files();
-
-    // Remembered between runs: the folders, threshold, subfolder switch,
-    // window geometry and last view.
-    void save_settings() const;
-    void restore_settings();
-    // A folder dropped on the window becomes the source folder.
-    bool drop_paths(const QList<QUrl>& urls);
-
-    // Bound values: the widgets hold them, both ways.
-    QLineEdit* source_var = nullptr;
-    QLineEdit* output_var = nullptr;
-    QSlider* threshold_var = nullptr;
-    ToggleSwitch* recursive_var = nullptr;
-    QLineEdit* search_var = nullptr;
-
-    QString view = QStringLiteral("all");
-    ListedRows rows;
-    QSet<qint64> checked_ids;
-    ThumbnailStore* image_refs = nullptr;
-    std::shared_ptr<EventQueue> events = std::make_shared<EventQueue>();
-    ScanFunction scan_function = scanner::scan_folder;
-    ExportFunction export_function = [](const auto& batches, const auto& progress, const auto* stop) {
-        return exporting::copy_batches(batches, progress, stop);
-    };
-    QStringList failed_files;  // "file: reason" of the last scan
-
-    QFrame* sidebar = nullptr;
-    QFrame* main = nullptr;
-    QFrame* nav_frame = nullptr;
-    QFrame* stats_frame = nullptr;
-    QLabel* title_label = nullptr;
-    QLabel* status_label = nullptr;
-    QPushButton* failures_button = nullptr;  // shown when the last scan skipped files
-    QLabel* empty_label = nullptr;           // over the grid when nothing is listed
-    QLabel* threshold_value = nullptr;
-    QLabel* side_status = nullptr;
-    CardGridView* grid_container = nullptr;
-    CardModel* cards = nullptr;
-    QPushButton* scan_button = nullptr;
-    QPushButton* demo_button = nullptr;
-    QFrame* progress_row = nullptr;  // shown while a scan runs
-    QProgressBar* scan_progress = nullptr;
-    QPushButton* stop_button = nullptr;
-    QFrame* export_row = nullptr;  // shown while an export runs
-    QProgressBar* export_progress = nullptr;
-    QPushButton* export_stop_button = nullptr;
-    std::vector<QPushButton*> nav_buttons;     // in VIEWS order
-    std::vector<QPushButton*> stat_buttons;    // in VIEWS order
-    std::vector<QPushButton*> export_buttons;  // in block order
-
-    // Culling from the keyboard: the grid's current card, the loupe and
-    // compare in place of the main area, hand changes with undo.
-    void perform(Intent command);
-    void set_stars(qint64 image_id, int stars);
-    void open_loupe();
-    void open_compare();
-    void keep_this_one();
-    void close_viewer();
-    int current_row() const;
-    qint64 current_id() const;
-    // Scrolls to the card only when `reveal` and it is out of sight.
-    void set_current_row(int row, bool reveal = true);
-    bool auto_advance() const;
-
-    QStackedWidget* surfaces = nullptr;  // the main area, the loupe, compare
-    Actions* actions = nullptr;
-    QUndoStack* hand_changes = nullptr;
-    PreviewCache* previews = nullptr;
-    LoupeView* loupe = nullptr;
-    CompareView* compare = nullptr;
-    QLabel* help_overlay = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,20 +121,71 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void _build_layout();
+    // Shows `text` in both status places.
+    void set_status(const QString& text);
+    void update_title();
+    // Runs a user action; a failure is reported and the window stays usable.
+    void act(const std::function<void()>& action);
+
+    // The widget tree (layout.cpp).
+    void build_layout();
     QFrame* build_sidebar();
     QFrame* build_settings_block();
     QFrame* build_export_block();
-    // A "done/total" bar with a stop button, hidden until work starts.
-    QFrame* build_progress_row(const char* name, QProgressBar*& bar, QPushButton*& stop,
-                               const QString& stop_text, void (DesktopApp::*command)());
+    // A "done/total" bar following `runner`, with a stop button, hidden
+    // until work starts.
+    QFrame* build_progress_row(const char* name, BackgroundRunner* runner, QProgressBar*& bar,
+                               QPushButton*& stop, const QString& stop_text, void (DesktopApp::*command)());
     QFrame* build_status_row();
     // Runs `command` when `button` is clicked, as a user action.
     void bind(QPushButton* button, void (DesktopApp::*command)());
+    void path_picker(QFrame* parent, const QString& label, QLineEdit* field, int row,
+                     void (DesktopApp::*command)(), const QString& placeholder);
     QFrame* build_main();
+
+    // Views (navigation.cpp) and the grid (grid.cpp).
+    void render_nav();
+    ListedRows query_rows() const;
+    void show_empty_state();
+    QString images_ticked_text() const;
+    void connect_grid();
+    void open_original(const Photo& row);
+
+    // Scans (scanning.cpp).
+    void start_scan(ScanRequest request);
+    void stop_scan();
+    void scan_ended(const ScanOutcome& outcome);
+    void show_scan_result(const scanner::ScanSummary& summary, bool demo);
+    void show_idle();
+    void show_failed_files();
+
+    // Exports (export_actions.cpp).
+    // The output folder made absolute and created, or nothing (the user
+    // has been told) when the entry is empty.
+    std::optional<std::filesystem::path> output_root();
+    void start_export(std::vector<exporting::ExportBatch> batches,
+                      std::function<QString(int copied)> done_text);
+    void stop_export();
+    void finish_export(const ExportOutcome& outcome);
+
+    // Remembered between runs: the folders, threshold, subfolder switch,
+    // window geometry and last view (settings.cpp).
+    void save_settings() const;
+    void restore_settings();
+
+    // Culling from the keyboard: the grid's current card, the loupe and
+    // compare in place of the main area, hand changes with undo (culling.cpp).
     QWidget* build_surfaces();
     QWidget* build_culling_buttons();  // forget hand changes, auto-advance
+    void perform(Intent command);
+    void set_stars(qint64 image_id, int stars);
+    void open_loupe();
+    void open_compare();
+    void keep_this_one();
+    void close_viewer();
     void forget_hand_decisions();
+    int current_row() const;
+    bool auto_advance() const;
     // Applies `changes` as one undoable step and moves the focus as the
     // user expects; `image_id` is the photo acted on. A change made with the
     // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
@@ -214,33 +199,62 @@ private:
     qint64 target_id() const;
     // A scan replaced every row: viewers close, old steps cannot apply.
     void reset_culling();
-    void _path_picker(QFrame* parent, const QString& label, QLineEdit* variable, int row,
-                      void (DesktopApp::*command)(), const QString& placeholder);
-    void connect_grid();
-    QString images_ticked_text() const;
-    void start_scan(std::function<void(ScanJob&)> work);
-    void handle_event(const ScanEvent& event);
-    void show_progress(ScanCount count);
-    void show_idle();
-    void show_empty_state();
-    void update_title();
-    void start_export(std::vector<exporting::ExportBatch> batches,
-                      std::function<QString(int copied)> done_text);
-    void finish_export();
-    // On closing: a scan that writes is waited for, any other is left to
-    // stop on its own.
-    void leave_scan();
-    // Runs a user action; a failure is reported and the window stays usable.
-    void act(const std::function<void()>& action);
+
+    // What the window shows.
+    QString view_ = QStringLiteral("all");
+    ListedRows rows_;
+    QSet<qint64> checked_ids_;
+    QStringList failed_files_;         // "file: reason" of the last scan
+    std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
 
     std::unique_ptr<Dialogs> dialogs_;
-    QTimer* poll_timer_ = nullptr;
-    std::shared_ptr<ScanJob> scan_job_;
-    std::thread scan_thread_;
-    QFutureWatcher<ExportOutcome>* export_watcher_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> export_stop_;
+    ThumbnailStore* image_refs_ = nullptr;
+    ScanRunner* scans_ = nullptr;
+    ExportRunner* exports_ = nullptr;
     std::function<QString(int)> export_done_text_;
-    std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
+
+    // Bound values: the widgets hold them, both ways.
+    QLineEdit* source_var_ = nullptr;
+    QLineEdit* output_var_ = nullptr;
+    QSlider* threshold_var_ = nullptr;
+    ToggleSwitch* recursive_var_ = nullptr;
+    QLineEdit* search_var_ = nullptr;
+
+    // The sidebar.
+    QFrame* sidebar_ = nullptr;
+    QFrame* nav_frame_ = nullptr;
+    QLabel* threshold_value_ = nullptr;
+    QLabel* side_status_ = nullptr;
+    QPushButton* scan_button_ = nullptr;
+    QPushButton* demo_button_ = nullptr;
+    QFrame* progress_row_ = nullptr;  // shown while a scan runs
+    QProgressBar* scan_progress_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QFrame* export_row_ = nullptr;  // shown while an export runs
+    QProgressBar* export_progress_ = nullptr;
+    QPushButton* export_stop_button_ = nullptr;
+    std::vector<QPushButton*> nav_buttons_;     // in VIEWS order
+    std::vector<QPushButton*> export_buttons_;  // in block order
+
+    // The main area.
+    QFrame* main_ = nullptr;
+    QFrame* stats_frame_ = nullptr;
+    QLabel* title_label_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QPushButton* failures_button_ = nullptr;  // shown when the last scan skipped files
+    QLabel* empty_label_ = nullptr;           // over the grid when nothing is listed
+    CardGridView* grid_container_ = nullptr;
+    CardModel* cards_ = nullptr;
+    std::vector<QPushButton*> stat_buttons_;  // in VIEWS order
+
+    // Culling.
+    QStackedWidget* surfaces_ = nullptr;  // the main area, the loupe, compare
+    Actions* actions_ = nullptr;
+    QUndoStack* hand_changes_ = nullptr;
+    PreviewCache* previews_ = nullptr;
+    LoupeView* loupe_ = nullptr;
+    CompareView* compare_ = nullptr;
+    QLabel* help_overlay_ = nullptr;
 };
 
 // Builds the window and runs the event loop until it is closed.

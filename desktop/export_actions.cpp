@@ -1,10 +1,13 @@
 // The export block: copies of chosen sources in fixed subfolders of the
 // output folder, made in the background. Sources are only read.
-#include <QtConcurrent/QtConcurrentRun>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <set>
 
 #include "catalogue/source_folders.h"
 #include "desktop_app.h"
+#include "export_runner.h"
 #include "library/export.h"
 #include "library/picks.h"
 #include "platform/paths.h"
@@ -18,7 +21,7 @@ namespace velmora::desktop {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> DesktopApp::output_root() {
-    const std::string entry = text::trim(utf8(output_var->text()));
+    const std::string entry = text::trim(utf8(output_var_->text()));
     if (entry.empty()) {
         dialogs_->information(QStringLiteral("请选择输出文件夹"),
                               QStringLiteral("请先点击“选择”，授权导出图片的输出文件夹。"));
@@ -40,29 +43,29 @@ std::optional<fs::path> DesktopApp::output_root() {
 }
 
 void DesktopApp::export_checked() {
-    if (checked_ids.isEmpty()) {
+    if (checked_ids_.isEmpty()) {
         dialogs_->information(QStringLiteral("没有勾选"), QStringLiteral("先勾选要导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    const std::set<std::int64_t> ids(checked_ids.begin(), checked_ids.end());
+    const std::set<std::int64_t> ids(checked_ids_.begin(), checked_ids_.end());
     start_export({{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
                  [](int copied) { return QStringLiteral("已导出勾选 %1 张，原图未删除。").arg(copied); });
 }
 
 void DesktopApp::export_current_view() {
-    if (rows.empty()) {
+    if (rows_.empty()) {
         dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前分类没有可导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     // The duplicate view's label is "重复去重" too.
-    const fs::path target = exporting::view_folder(*root, utf8(view));
+    const fs::path target = exporting::view_folder(*root, utf8(view_));
     const QString folder = qs(path_utf8(target.filename()));
     // The listing as last shown: its search and its order.
-    start_export({{rows.all(), target}}, [folder](int copied) {
+    start_export({{rows_.all(), target}}, [folder](int copied) {
         return QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied);
     });
 }
@@ -93,41 +96,23 @@ void DesktopApp::open_output() {
 
 void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
                               std::function<QString(int)> done_text) {
-    export_stop_ = std::make_shared<std::atomic<bool>>(false);
     export_done_text_ = std::move(done_text);
-    for (QPushButton* b : export_buttons) b->setEnabled(!b->property("copies").toBool());
-    export_progress->setRange(0, 0);  // busy until the first copy
-    export_stop_button->setEnabled(true);
-    export_row->show();
+    for (QPushButton* b : export_buttons_) b->setEnabled(!b->property("copies").toBool());
+    export_progress_->setRange(0, 0);  // busy until the first copy
+    export_stop_button_->setEnabled(true);
+    export_row_->show();
     set_status(QStringLiteral("正在导出，原图不会被删除或移动..."));
-    export_watcher_->setFuture(QtConcurrent::run([copy = export_function, batches = std::move(batches),
-                                                  stop = export_stop_](QPromise<ExportOutcome>& promise) {
-        ExportOutcome outcome;
-        try {
-            outcome.report = copy(
-                batches,
-                [&promise](int done, int total) {
-                    promise.setProgressRange(0, total);
-                    promise.setProgressValue(done);
-                },
-                stop.get());
-        } catch (const std::exception& e) {
-            outcome.error = e.what();
-        }
-        promise.addResult(std::move(outcome));
-    }));
+    exports_->start(std::move(batches));
 }
 
 void DesktopApp::stop_export() {
-    if (!export_stop_) return;
-    *export_stop_ = true;
-    export_stop_button->setEnabled(false);
+    exports_->stop();
+    export_stop_button_->setEnabled(false);
 }
 
-void DesktopApp::finish_export() {
-    const ExportOutcome outcome = export_watcher_->future().result();
-    export_row->hide();
-    for (QPushButton* b : export_buttons) b->setEnabled(true);
+void DesktopApp::finish_export(const ExportOutcome& outcome) {
+    export_row_->hide();
+    for (QPushButton* b : export_buttons_) b->setEnabled(true);
     if (!outcome.error.empty()) {
         const UserError error =
             explain_error(outcome.error, QStringLiteral("导出没有开始，没有复制任何文件。"));

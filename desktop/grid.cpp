@@ -36,18 +36,16 @@ void DesktopApp::render_grid() {
     // Cards are made from their rows only when shown, and pictures are
     // cached across refreshes (image identifiers are never reused), so a
     // refresh costs neither whole rows nor decoding.
-    grid_container->set_layout(grid_columns(main->width()),
-                               grid_container->card_delegate()->card_height(rows.ids(), wrapped_texts));
+    grid_container_->set_layout(grid_columns(main_->width()),
+                                grid_container_->card_delegate()->card_height(rows_.ids(), wrapped_texts));
     // The current card stays current when it is still listed.
     const qint64 current = current_id();
-    cards->set_listing(rows);
-    set_current_row(std::max(0, rows.row_of(current)), false);
+    cards_->set_listing(rows_);
+    set_current_row(std::max(0, rows_.row_of(current)), false);
 }
 
-QPixmap DesktopApp::_load_thumb(qint64 image_id) { return image_refs->load(image_id); }
-
 void DesktopApp::update_status(qint64 image_id, Status status) {
-    hand_change(status_text(status), image_id, {{image_id, status, std::nullopt}}, false);
+    hand_change(verdict_text(status), image_id, {{image_id, status, std::nullopt}}, false);
 }
 
 void DesktopApp::open_original(const Photo& row) {
@@ -57,15 +55,15 @@ void DesktopApp::open_original(const Photo& row) {
 }
 
 void DesktopApp::connect_grid() {
-    connect(grid_container, &CardGridView::tick_clicked, this,
-            [this](int row) { act([&] { toggle_checked(cards->id(row)); }); });
-    connect(grid_container, &CardGridView::status_clicked, this, [this](int row, int status_index) {
+    connect(grid_container_, &CardGridView::tick_clicked, this,
+            [this](int row) { act([&] { toggle_checked(cards_->id(row)); }); });
+    connect(grid_container_, &CardGridView::status_clicked, this, [this](int row, int status_index) {
         const Status status = STATUSES[static_cast<std::size_t>(status_index)];
         set_current_row(row, false);  // the focus then moves as after a key
-        act([&] { update_status(cards->id(row), status); });
+        act([&] { update_status(cards_->id(row), status); });
     });
-    connect(grid_container, &CardGridView::open_requested, this,
-            [this](int row) { act([&] { open_original(rows[static_cast<std::size_t>(row)]); }); });
+    connect(grid_container_, &CardGridView::open_requested, this,
+            [this](int row) { act([&] { open_original(rows_[static_cast<std::size_t>(row)]); }); });
 }
 
 }  // namespace velmora::desktop

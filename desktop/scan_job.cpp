@@ -12,24 +12,25 @@ std::atomic<int> running_threads{0};
 
 }  // namespace
 
-void run_scan(ScanJob& job, const char* done_kind, const std::string& folder, int similar_threshold,
-              bool recursive) {
-    const auto progress = [&job](int done, int total) {
-        job.events->put({SCAN_PROGRESS, ScanCount{done, total}});
-    };
+ScanOutcome run_scan(ScanJob& job, const ScanRequest& request) {
+    ScanOutcome outcome;
+    outcome.demo = request.demo;
     try {
-        scanner::ScanSummary summary =
-            job.scan(folder, similar_threshold, recursive, progress, &job.stop, &job.writing);
-        job.events->put({done_kind, std::move(summary)});
+        outcome.summary = job.scan(request.folder, request.similar_threshold, request.recursive, job.progress,
+                                   &job.stop, &job.writing);
     } catch (const scanner::ScanStopped&) {
-        job.events->put({SCAN_STOPPED, {}});
+        outcome.end = ScanOutcome::End::stopped;
     } catch (const ScanBusy& e) {
-        job.events->put({SCAN_BUSY, std::string(e.what())});
+        outcome.end = ScanOutcome::End::busy;
+        outcome.detail = e.what();
     } catch (const std::exception& e) {
-        job.events->put({SCAN_ERROR, std::string(e.what())});
+        outcome.end = ScanOutcome::End::failed;
+        outcome.detail = e.what();
     } catch (...) {
-        job.events->put({SCAN_ERROR, std::string("unknown error")});
+        outcome.end = ScanOutcome::End::failed;
+        outcome.detail = "unknown error";
     }
+    return outcome;
 }
 
 std::thread start_scan_thread(std::shared_ptr<ScanJob> job, std::function<void(ScanJob&)> work) {

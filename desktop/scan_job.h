@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "event_queue.h"
 #include "scan/scan.h"
 
 namespace velmora::desktop {
@@ -19,21 +18,37 @@ using ScanFunction = std::function<scanner::ScanSummary(
     const std::string& folder, int similar_threshold, bool recursive, const scanner::ScanProgress& progress,
     const std::atomic<bool>* stop, std::atomic<bool>* writing)>;
 
-struct ScanJob {
-    ScanJob(std::shared_ptr<EventQueue> queue, ScanFunction function)
-        : events(std::move(queue)), scan(std::move(function)) {}
+// What to scan. A demo load is a scan with fixed settings that ends as one.
+struct ScanRequest {
+    std::string folder;
+    int similar_threshold = 0;
+    bool recursive = false;
+    bool demo = false;
+};
 
-    std::shared_ptr<EventQueue> events;
+// How a scan ended: with its summary, stopped, refused because another scan
+// holds the data folder, or failed. `detail` is the engine's text of a
+// refusal or a failure.
+struct ScanOutcome {
+    enum class End { done, stopped, busy, failed };
+    End end = End::done;
+    bool demo = false;
+    scanner::ScanSummary summary;
+    std::string detail;
+};
+
+struct ScanJob {
+    ScanJob(ScanFunction function, scanner::ScanProgress report)
+        : scan(std::move(function)), progress(std::move(report)) {}
+
     ScanFunction scan;
+    scanner::ScanProgress progress;  // told each count on the scan thread
     std::atomic<bool> stop{false};
     std::atomic<bool> writing{false};  // raised by the scan when it starts to write
 };
 
-// Runs the scan and puts its one closing event: `done_kind` with the
-// summary, "stopped", "busy" with the refusal's detail, or "error" with the
-// failure's text. Progress events come before it.
-void run_scan(ScanJob& job, const char* done_kind, const std::string& folder, int similar_threshold,
-              bool recursive);
+// Runs the scan to its end; every failure becomes the outcome.
+ScanOutcome run_scan(ScanJob& job, const ScanRequest& request);
 
 // Starts `work` on a thread of its own that keeps `job` alive.
 std::thread start_scan_thread(std::shared_ptr<ScanJob> job, std::function<void(ScanJob&)> work);

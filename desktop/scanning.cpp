@@ -1,20 +1,25 @@
 // Scans from the window: started on a background thread, followed through
-// progress events, taken up by a poll on the window thread.
+// its progress, its end taken up on the window thread.
 #include <QDir>
-#include <QTimer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
 #include <filesystem>
 
 #include "desktop_app.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "qt_text.h"
+#include "scan_runner.h"
+#include "thumbnails.h"
+#include "toggle_switch.h"
 #include "user_errors.h"
 
 namespace velmora::desktop {
 
 namespace {
 
-constexpr int POLL_INTERVAL_MS = 150;
 constexpr int DEMO_THRESHOLD = 5;
 
 QString summary_counts(const scanner::ScanSummary& summary) {
@@ -30,26 +35,22 @@ QString summary_counts(const scanner::ScanSummary& summary) {
 }  // namespace
 
 void DesktopApp::scan_async() {
-    const std::string folder = text::trim(utf8(source_var->text()));
+    const std::string folder = text::trim(utf8(source_var_->text()));
     if (folder.empty()) {
         dialogs_->information(QStringLiteral("请选择原图文件夹"),
                               QStringLiteral("请先点击“选择”，授权要筛选的原图文件夹。"));
         set_status(QStringLiteral("请先选择原图文件夹。"));
         return;
     }
-    // Taken now: moving the slider or the switch later does not change this scan.
-    const int threshold = threshold_var->value();
-    const bool recursive = recursive_var->isChecked();
-    scan_button->setEnabled(false);
-    scan_button->setText(QStringLiteral("筛选中..."));
-    demo_button->setEnabled(false);
+    scan_button_->setEnabled(false);
+    scan_button_->setText(QStringLiteral("筛选中..."));
+    demo_button_->setEnabled(false);
     set_status(QStringLiteral("正在筛选图片，原图不会被删除或移动..."));
-    start_scan(
-        [folder, threshold, recursive](ScanJob& job) { _scan_worker(job, folder, threshold, recursive); });
-}
-
-void DesktopApp::_scan_worker(ScanJob& job, const std::string& folder, int threshold, bool recursive) {
-    run_scan(job, SCAN_DONE, folder, threshold, recursive);
+    // Taken now: moving the slider or the switch later does not change this scan.
+    start_scan({.folder = folder,
+                .similar_threshold = threshold_var_->value(),
+                .recursive = recursive_var_->isChecked(),
+                .demo = false});
 }
 
 void DesktopApp::load_demo_async() {
@@ -63,108 +64,81 @@ void DesktopApp::load_demo_async() {
             QStringLiteral("载入演示数据"),
             QStringLiteral("确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。")))
         return;
-    source_var->setText(QDir::toNativeSeparators(qs(path_utf8(demo))));
-    source_var->setCursorPosition(0);
-    scan_button->setEnabled(false);
-    demo_button->setEnabled(false);
-    demo_button->setText(QStringLiteral("载入中..."));
+    source_var_->setText(QDir::toNativeSeparators(qs(path_utf8(demo))));
+    source_var_->setCursorPosition(0);
+    scan_button_->setEnabled(false);
+    demo_button_->setEnabled(false);
+    demo_button_->setText(QStringLiteral("载入中..."));
     set_status(QStringLiteral("正在载入 Tamsel 演示数据..."));
-    start_scan([](ScanJob& job) { _demo_worker(job); });
-}
-
-void DesktopApp::_demo_worker(ScanJob& job) {
     // Fixed settings, whatever the slider and the switch show.
-    run_scan(job, DEMO_DONE, path_utf8(paths::locations().TAMSEL_DEMO_DIR), DEMO_THRESHOLD, true);
+    start_scan(
+        {.folder = path_utf8(demo), .similar_threshold = DEMO_THRESHOLD, .recursive = true, .demo = true});
 }
 
-void DesktopApp::start_scan(std::function<void(ScanJob&)> work) {
-    // The previous scan's thread ended once its event was put, before the
-    // poll that made the buttons usable again.
-    if (scan_thread_.joinable()) scan_thread_.join();
-    scan_job_ = std::make_shared<ScanJob>(events, scan_function);
-    scan_thread_ = start_scan_thread(scan_job_, std::move(work));
-    scan_progress->setRange(0, 0);  // busy until the files are counted
-    stop_button->setEnabled(true);
-    progress_row->show();
+void DesktopApp::start_scan(ScanRequest request) {
+    scans_->start(std::move(request));
+    scan_progress_->setRange(0, 0);  // busy until the files are counted
+    stop_button_->setEnabled(true);
+    progress_row_->show();
 }
 
 void DesktopApp::stop_scan() {
-    if (!scan_job_) return;
-    scan_job_->stop = true;
-    stop_button->setEnabled(false);
+    scans_->stop();
+    stop_button_->setEnabled(false);
 }
 
-void DesktopApp::_poll_events() {
-    // A failing event is reported like any failed action; the ones after it
-    // are still taken, and the poll stays scheduled.
-    while (std::optional<ScanEvent> event = events->take()) act([&] { handle_event(*event); });
-    poll_timer_->start(POLL_INTERVAL_MS);
-}
-
-void DesktopApp::handle_event(const ScanEvent& event) {
-    if (event.kind == SCAN_PROGRESS) {
-        show_progress(std::get<ScanCount>(event.payload));
-        return;
-    }
+void DesktopApp::scan_ended(const ScanOutcome& outcome) {
     show_idle();
-    if (event.kind == SCAN_DONE || event.kind == DEMO_DONE) {
-        const bool demo = event.kind == DEMO_DONE;
-        // The scan replaced every thumbnail file.
-        image_refs->clear();
-        checked_ids.clear();
-        reset_culling();
-        set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
-        const auto& summary = std::get<scanner::ScanSummary>(event.payload);
-        failed_files.clear();
-        for (const std::string& failure : summary.failed) failed_files << qs(failure);
-        failures_button->setVisible(!failed_files.isEmpty());
-        const QString counts = summary_counts(summary);
-        set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts
-                        : QStringLiteral("筛选完成：") + counts);
-    } else if (event.kind == SCAN_ERROR) {
-        const UserError error = explain_error(std::get<std::string>(event.payload),
-                                              QStringLiteral("筛选没有完成，之前的结果保持不变。"));
-        dialogs_->error(QStringLiteral("筛图失败"), error.message, error.detail);
-        set_status(error.message);
-    } else if (event.kind == SCAN_BUSY) {
-        const QString busy = QStringLiteral("另一个筛选正在进行，请稍后再试。");
-        dialogs_->error(QStringLiteral("筛图失败"), busy, qs(std::get<std::string>(event.payload)));
-        set_status(busy);
-    } else if (event.kind == SCAN_STOPPED) {
-        set_status(QStringLiteral("已停止筛选，结果未改变。"));
+    switch (outcome.end) {
+        case ScanOutcome::End::done:
+            show_scan_result(outcome.summary, outcome.demo);
+            break;
+        case ScanOutcome::End::failed: {
+            const UserError error =
+                explain_error(outcome.detail, QStringLiteral("筛选没有完成，之前的结果保持不变。"));
+            dialogs_->error(QStringLiteral("筛图失败"), error.message, error.detail);
+            set_status(error.message);
+            break;
+        }
+        case ScanOutcome::End::busy: {
+            const QString busy = QStringLiteral("另一个筛选正在进行，请稍后再试。");
+            dialogs_->error(QStringLiteral("筛图失败"), busy, qs(outcome.detail));
+            set_status(busy);
+            break;
+        }
+        case ScanOutcome::End::stopped:
+            set_status(QStringLiteral("已停止筛选，结果未改变。"));
+            break;
     }
 }
 
-void DesktopApp::show_progress(ScanCount count) {
-    scan_progress->setRange(0, count.total);
-    scan_progress->setValue(count.done);
+void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo) {
+    // The scan replaced every thumbnail file.
+    image_refs_->clear();
+    checked_ids_.clear();
+    reset_culling();
+    set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
+    failed_files_.clear();
+    for (const std::string& failure : summary.failed) failed_files_ << qs(failure);
+    failures_button_->setVisible(!failed_files_.isEmpty());
+    const QString counts = summary_counts(summary);
+    set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts
+                    : QStringLiteral("筛选完成：") + counts);
 }
 
 void DesktopApp::show_failed_files() {
     dialogs_->show_list(
         QStringLiteral("无法读取的文件"),
-        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files.size()),
-        failed_files);
+        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files_.size()),
+        failed_files_);
 }
 
 void DesktopApp::show_idle() {
-    scan_button->setEnabled(true);
-    scan_button->setText(SCAN_BUTTON_TEXT);
-    demo_button->setEnabled(true);
-    demo_button->setText(DEMO_BUTTON_TEXT);
-    progress_row->hide();
-}
-
-void DesktopApp::leave_scan() {
-    if (!scan_thread_.joinable()) return;
-    scan_job_->stop = true;
-    // Read after the stop flag went up: a write under way (it is short)
-    // finishes, so rows and thumbnails stay together; an analysis stops on
-    // its own and writes nothing, so nobody waits for it.
-    if (scan_job_->writing)
-        scan_thread_.join();
-    else
-        scan_thread_.detach();
+    scan_button_->setEnabled(true);
+    scan_button_->setText(SCAN_BUTTON_TEXT);
+    demo_button_->setEnabled(true);
+    demo_button_->setText(DEMO_BUTTON_TEXT);
+    progress_row_->hide();
 }
 
 }  // namespace velmora::desktop

@@ -7,9 +7,9 @@
 
 namespace velmora::desktop {
 
-QString status_text(Status status) { return qs(status_word(status)); }
+QString verdict_text(Status status) { return qs(status_word(status)); }
 
-QColor status_color(Status status) {
+QColor verdict_color(Status status) {
     // In the order of the enumeration.
     static const std::array<QColor, 4> colors = {QColor("#0f9f76"), QColor("#df8a22"), QColor("#6d5bd0"),
                                                  QColor("#d94a4a")};

@@ -8,7 +8,7 @@
 
 namespace velmora::desktop {
 
-QString status_text(Status status);
-QColor status_color(Status status);
+QString verdict_text(Status status);
+QColor verdict_color(Status status);
 
 }  // namespace velmora::desktop

@@ -132,20 +132,14 @@ const QPixmap* ThumbnailStore::find_or_request(qint64 image_id) {
     return nullptr;
 }
 
-QPixmap ThumbnailStore::load(qint64 image_id) {
-    return store(image_id, render_thumbnail(thumbnail_file(image_id)));
-}
-
 void ThumbnailStore::clear() {
     pool_.clear();
     pending_.clear();
     cache_.clear();
 }
 
-QPixmap ThumbnailStore::store(qint64 image_id, const QImage& image) {
-    QPixmap pixmap = QPixmap::fromImage(image);
-    cache_.insert(image_id, new QPixmap(pixmap));
-    return pixmap;
+void ThumbnailStore::store(qint64 image_id, const QImage& image) {
+    cache_.insert(image_id, new QPixmap(QPixmap::fromImage(image)));
 }
 
 }  // namespace velmora::desktop

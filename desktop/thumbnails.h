@@ -43,15 +43,13 @@ public:
     // The cached picture, or nullptr after queuing a background load; the
     // latest requests (the cards just scrolled into view) are served first.
     const QPixmap* find_or_request(qint64 image_id);
-    // Loads at once, caches and returns the picture.
-    QPixmap load(qint64 image_id);
     void clear();
 
 Q_SIGNALS:
     void loaded(qint64 image_id);
 
 private:
-    QPixmap store(qint64 image_id, const QImage& image);
+    void store(qint64 image_id, const QImage& image);
 
     QCache<qint64, QPixmap> cache_;
     QSet<qint64> pending_;

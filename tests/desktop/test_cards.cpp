@@ -200,15 +200,16 @@ private Q_SLOTS:
         QCOMPARE(render_thumbnail(thumbnail_file(5)), missing);
     }
 
-    void load_thumb_records_the_picture() {
-        db::init_db();
+    void a_loaded_picture_is_kept() {
         write_thumbnail(3, QSize(480, 320));
-        DesktopApp app(std::make_unique<FakeDialogs>());
-        const QPixmap picture = app._load_thumb(3);
-        QCOMPARE(picture.size(), QSize(184, 132));
-        const QPixmap* cached = app.image_refs->find_or_request(3);
+        ThumbnailStore store;
+        QSignalSpy loaded(&store, &ThumbnailStore::loaded);
+        QVERIFY(!store.find_or_request(3));
+        QVERIFY(loaded.wait(5000));
+        const QPixmap* cached = store.find_or_request(3);
         QVERIFY(cached);
-        QCOMPARE(cached->toImage(), picture.toImage());
+        QCOMPARE(cached->size(), QSize(184, 132));
+        QCOMPARE(cached->toImage(), QPixmap::fromImage(render_thumbnail(thumbnail_file(3))).toImage());
     }
 
     void listing_reads_rows_a_page_at_a_time() {

@@ -4,6 +4,7 @@
 // zoom arithmetic and the bounded decode-ahead cache.
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include "catalogue/hand_decisions.h"
@@ -47,7 +48,7 @@ class TestCulling : public QObject {
         app->show();
         app->activateWindow();
         if (!QTest::qWaitForWindowActive(app.get())) return nullptr;
-        app->grid_container->setFocus();
+        widget<CardGridView>(*app, "grid_container")->setFocus();
         return app;
     }
 
@@ -168,17 +169,17 @@ private Q_SLOTS:
         app->set_current_row(0);
         const qint64 id = app->current_id();
         press(Qt::Key_5);
-        app->actions->action(Intent::auto_advance)->setChecked(false);
+        widget<QToolButton>(*app, "auto_advance")->defaultAction()->setChecked(false);
         app->set_current_row(0);
         press(Qt::Key_0);
         QCOMPARE(stars_of_image(id), std::int64_t{3});
         press(Qt::Key_Space);
-        QVERIFY(app->checked_ids.contains(app->current_id()));
+        QVERIFY(app->checked_ids().contains(app->current_id()));
 
         // Typing in the search field types, it does not cull.
-        app->search_var->setFocus();
+        widget<QLineEdit>(*app, "search_var")->setFocus();
         press(Qt::Key_P);
-        QCOMPARE(app->search_var->text(), QString("p"));
+        QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("p"));
     }
 
     void loupe_flips_within_the_listing() {
@@ -188,15 +189,15 @@ private Q_SLOTS:
         auto app = shown_app();
         QVERIFY(app);
         press(Qt::Key_Return);
-        QCOMPARE(app->surfaces->currentWidget(), app->loupe);
+        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<LoupeView>(*app, "loupe"));
         auto* position = app->findChild<QLabel*>("loupe_position");
         QCOMPARE(position->text(), QString("1 / 3"));
         press(Qt::Key_Left);  // at the start: stays
-        QCOMPARE(app->loupe->current_id(), first);
+        QCOMPARE(widget<LoupeView>(*app, "loupe")->current_id(), first);
         press(Qt::Key_Right);
         press(Qt::Key_Right);
         press(Qt::Key_Right);  // at the end: stays
-        QCOMPARE(app->loupe->current_id(), last);
+        QCOMPARE(widget<LoupeView>(*app, "loupe")->current_id(), last);
         QCOMPARE(position->text(), QString("3 / 3"));
         QCOMPARE(app->findChild<QLabel*>("loupe_name")->text(), QString("c.jpg"));
 
@@ -206,9 +207,9 @@ private Q_SLOTS:
         QCOMPARE(status_of(last), std::string("waste"));
 
         press(Qt::Key_Escape);
-        QCOMPARE(app->surfaces->currentWidget(), app->main);
+        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<QFrame>(*app, "main"));
         QCOMPARE(app->current_id(), last);
-        QCOMPARE(QApplication::focusWidget(), app->grid_container);
+        QCOMPARE(QApplication::focusWidget(), widget<CardGridView>(*app, "grid_container"));
     }
 
     void compare_panes_and_keep_this_one() {
@@ -226,20 +227,21 @@ private Q_SLOTS:
 
         press(Qt::Key_C);                   // on burst0
         QCoreApplication::processEvents();  // the new panes are laid out
-        QCOMPARE(app->surfaces->currentWidget(), app->compare);
-        QCOMPARE(app->compare->pane_count(), 4);
+        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(),
+                 widget<CompareView>(*app, "compare"));
+        QCOMPARE(widget<CompareView>(*app, "compare")->pane_count(), 4);
         QVERIFY(!app->findChild<QLabel*>("compare_keeper_0")->isHidden());  // the scan's keeper
         QVERIFY(app->findChild<QLabel*>("compare_keeper_1")->isHidden());
         for (int i = 0; i < 5; ++i) press(Qt::Key_Right);
-        QCOMPARE(app->compare->focused_id(), six[5]);
-        QCOMPARE(app->compare->first_shown(), 2);  // the rest reached with →
+        QCOMPARE(widget<CompareView>(*app, "compare")->focused_id(), six[5]);
+        QCOMPARE(widget<CompareView>(*app, "compare")->first_shown(), 2);  // the rest reached with →
 
         // Zoom is shared by every pane.
         press(Qt::Key_Z);
-        QVERIFY(!app->compare->zoom().fit);
+        QVERIFY(!widget<CompareView>(*app, "compare")->zoom().fit);
         for (int pane = 0; pane < 4; ++pane)
             QCOMPARE(app->findChild<PhotoCanvas*>(QString("compare_canvas_%1").arg(pane))->zoom(),
-                     app->compare->zoom());
+                     widget<CompareView>(*app, "compare")->zoom());
 
         press(Qt::Key_Left);
         press(Qt::Key_K);  // burst4 kept, every other member waste, as one step
@@ -249,12 +251,12 @@ private Q_SLOTS:
         press(Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(status_of(six[0]), std::string("waste"));
         press(Qt::Key_Escape);
-        QCOMPARE(app->surfaces->currentWidget(), app->main);
+        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<QFrame>(*app, "main"));
 
         // A group of two shows two panes.
-        app->set_current_row(app->rows.row_of(pair_a));
+        app->set_current_row(app->rows().row_of(pair_a));
         press(Qt::Key_C);
-        QCOMPARE(app->compare->pane_count(), 2);
+        QCOMPARE(widget<CompareView>(*app, "compare")->pane_count(), 2);
         press(Qt::Key_Escape);
 
         // A photo in no group has nothing to compare.
@@ -262,7 +264,7 @@ private Q_SLOTS:
         app->set_view("all");
         app->set_current_row(0);
         press(Qt::Key_C);
-        QCOMPARE(app->surfaces->currentWidget(), app->main);
+        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<QFrame>(*app, "main"));
     }
 
     void mouse_verdict_moves_the_focus_like_a_key() {
@@ -273,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(app);
         app->update_status(b, Status::Empty);  // b moves down; the focus goes to c
         QCOMPARE(app->current_id(), c);
-        QCOMPARE(app->hand_changes->count(), 1);
+        QCOMPARE(widget<QUndoStack>(*app, "hand_changes")->count(), 1);
     }
 };
 

@@ -57,7 +57,9 @@ QStringList files_in(const fs::path& folder) {
 }
 
 // Exports run in the background; the bar's row hides when one has ended.
-void wait_for_export(const DesktopApp& app) { QTRY_VERIFY_WITH_TIMEOUT(app.export_row->isHidden(), 20000); }
+void wait_for_export(const DesktopApp& app) {
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QFrame>(app, "export_row")->isHidden(), 20000);
+}
 
 // Lets a test hold a stand-in export until it says so.
 struct Latch {
@@ -83,9 +85,9 @@ class TestExport : public QObject {
     FakeDialogs* dialogs_ = nullptr;
     std::unique_ptr<test_support::TempDir> sources_, output_;
 
-    std::unique_ptr<DesktopApp> make_app() {
-        auto app = make_window(dialogs_);
-        app->output_var->setText(QString::fromStdString(out().string()));
+    std::unique_ptr<DesktopApp> make_app(Workers workers = {}) {
+        auto app = make_window(dialogs_, std::move(workers));
+        widget<QLineEdit>(*app, "output_var")->setText(QString::fromStdString(out().string()));
         return app;
     }
 
@@ -118,13 +120,13 @@ private Q_SLOTS:
         wait_for_export(*app);
         const fs::path target = out() / "手动勾选";
         QCOMPARE(files_in(target), QStringList({"0007_IMG_0001.JPG", "0008_best.jpg"}));
-        QCOMPARE(app->status_label->text(), QString("已导出勾选 2 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已导出勾选 2 张，原图未删除。"));
         QCOMPARE(fs::last_write_time(target / "0007_IMG_0001.JPG"), old_time);
 
         write_text(target / "0008_best.jpg", "changed by hand");
         app->export_checked();
         wait_for_export(*app);
-        QCOMPARE(app->status_label->text(), QString("已导出勾选 2 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已导出勾选 2 张，原图未删除。"));
         QCOMPARE(files_in(target), QStringList({"0007_IMG_0001.JPG", "0008_best.jpg"}));
         QCOMPARE(read_text(target / "0008_best.jpg"), std::string("best.jpg"));
         QCOMPARE(read_text(src() / "best.jpg"), std::string("best.jpg"));  // sources only read
@@ -133,7 +135,7 @@ private Q_SLOTS:
 
     void nothing_to_export_asks_and_creates_nothing() {
         auto app = make_app();
-        const QString status = app->status_label->text();
+        const QString status = widget<QLabel>(*app, "status_label")->text();
         app->export_checked();
         wait_for_export(*app);
         app->export_current_view();
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs_->shown, QStringList({"information:没有勾选:先勾选要导出的图片。",
                                                "information:没有图片:当前分类没有可导出的图片。",
                                                "information:没有图片:当前没有可导出的图片。"}));
-        QCOMPARE(app->status_label->text(), status);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), status);
         QVERIFY(!fs::exists(out()));
     }
 
@@ -156,14 +158,14 @@ private Q_SLOTS:
              {&DesktopApp::export_checked, &DesktopApp::export_current_view, &DesktopApp::export_deduped_all,
               &DesktopApp::export_all_categories, &DesktopApp::open_output}) {
             dialogs_->shown.clear();
-            app->set_status("");
-            app->output_var->setText(" \t ");
+            app->set_view("all");  // a status of its own before each action
+            widget<QLineEdit>(*app, "output_var")->setText(" \t ");
             (app.get()->*action)();
             QCOMPARE(
                 dialogs_->shown,
                 QStringList({"information:请选择输出文件夹:请先点击“选择”，授权导出图片的输出文件夹。"}));
-            QCOMPARE(app->status_label->text(), QString("请先选择输出文件夹。"));
-            QCOMPARE(app->output_var->text(), QString(" \t "));
+            QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("请先选择输出文件夹。"));
+            QCOMPARE(widget<QLineEdit>(*app, "output_var")->text(), QString(" \t "));
         }
     }
 
@@ -189,13 +191,13 @@ private Q_SLOTS:
             for (Export action : {&DesktopApp::export_checked, &DesktopApp::export_current_view,
                                   &DesktopApp::export_deduped_all, &DesktopApp::export_all_categories}) {
                 dialogs_->shown.clear();
-                app->output_var->setText(QString::fromStdString(c.output.string()));
+                widget<QLineEdit>(*app, "output_var")->setText(QString::fromStdString(c.output.string()));
                 (app.get()->*action)();
                 QCOMPARE(dialogs_->shown.size(), 1);
                 QVERIFY2(dialogs_->shown[0].startsWith("error:不能导出到这个文件夹:" + c.reason),
                          qPrintable(dialogs_->shown[0]));
-                QCOMPARE(app->status_label->text(), c.reason);
-                QVERIFY(app->export_row->isHidden());
+                QCOMPARE(widget<QLabel>(*app, "status_label")->text(), c.reason);
+                QVERIFY(widget<QFrame>(*app, "export_row")->isHidden());
             }
         }
         QVERIFY(!fs::exists(src() / "out"));
@@ -216,7 +218,7 @@ private Q_SLOTS:
             {"all", "全部", {"0001_beach.jpg", "0002_beach_weak.jpg"}},
             {"duplicate", "重复去重", {}},
         };
-        QTest::keyClicks(app->search_var, "beach");
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "beach");
         for (const auto& [view, label, names] : cases) {
             app->set_view(view);
             if (names.isEmpty()) {
@@ -228,21 +230,23 @@ private Q_SLOTS:
             app->export_current_view();
             wait_for_export(*app);
             QCOMPARE(files_in(out() / label.toStdString()), names);
-            QCOMPARE(app->status_label->text(),
+            QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                      QString("已导出 %1 %2 张，原图未删除。").arg(label).arg(names.size()));
         }
-        app->search_var->clear();
+        widget<QLineEdit>(*app, "search_var")->clear();
         app->set_view("duplicate");
         app->export_current_view();
         wait_for_export(*app);
         QCOMPARE(files_in(out() / "重复去重"), QStringList({"0004_a.jpg"}));
-        QCOMPARE(app->status_label->text(), QString("已导出 重复去重 1 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已导出 重复去重 1 张，原图未删除。"));
 
-        app->view = "archive";  // a view outside the table
+        app->set_view("archive");  // a view outside the table lists everything
         app->export_current_view();
         wait_for_export(*app);
-        QCOMPARE(files_in(out() / "当前分类"), QStringList({"0004_a.jpg"}));
-        QCOMPARE(app->status_label->text(), QString("已导出 当前分类 1 张，原图未删除。"));
+        QCOMPARE(files_in(out() / "当前分类"),
+                 QStringList({"0001_beach.jpg", "0002_beach_weak.jpg", "0003_hill.jpg", "0004_a.jpg",
+                              "0005_a copy.jpg"}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已导出 当前分类 5 张，原图未删除。"));
     }
 
     void export_deduped_all_takes_one_per_group_whatever_the_view() {
@@ -251,11 +255,12 @@ private Q_SLOTS:
         insert_file_row(src(), "single.jpg", "waste", 90);
         auto app = make_app();
         app->set_view("weak");
-        QTest::keyClicks(app->search_var, "zzz");
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "zzz");
         app->export_deduped_all();
         wait_for_export(*app);
         QCOMPARE(files_in(out() / "去重后全部"), QStringList({"0001_a.jpg", "0003_single.jpg"}));
-        QCOMPARE(app->status_label->text(), QString("已导出去重后全部 2 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已导出去重后全部 2 张，原图未删除。"));
     }
 
     void export_all_categories_sorts_by_status() {
@@ -267,7 +272,7 @@ private Q_SLOTS:
             QVERIFY(files_in(out() / "按分类整理" / label).isEmpty());
         }
         QCOMPARE(files_in(out() / "按分类整理").size(), 4);
-        QCOMPARE(app->status_label->text(), QString("已按分类导出 0 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已按分类导出 0 张，原图未删除。"));
 
         insert_file_row(src(), "good.jpg", "selected");
         insert_file_row(src(), "dim.jpg", "weak");
@@ -278,19 +283,19 @@ private Q_SLOTS:
         QCOMPARE(files_in(out() / "按分类整理" / "精选"), QStringList({"0001_good.jpg"}));
         QCOMPARE(files_in(out() / "按分类整理" / "较差"), QStringList({"0002_dim.jpg"}));
         QCOMPARE(files_in(out() / "按分类整理" / "空镜"), QStringList({"0003_wall.jpg"}));
-        QCOMPARE(app->status_label->text(), QString("已按分类导出 3 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已按分类导出 3 张，原图未删除。"));
     }
 
     void tilde_in_the_output_entry_means_home() {
         const qint64 id = insert_file_row(src(), "a.jpg");
         auto app = make_app();
         app->toggle_checked(id);
-        app->output_var->setText("  ~/导出/velmora ");
+        widget<QLineEdit>(*app, "output_var")->setText("  ~/导出/velmora ");
         app->export_checked();
         wait_for_export(*app);
         const fs::path home = paths::current_platform().home;
         QCOMPARE(files_in(home / "导出" / "velmora" / "手动勾选"), QStringList({"0001_a.jpg"}));
-        QCOMPARE(app->output_var->text(), QString("  ~/导出/velmora "));
+        QCOMPARE(widget<QLineEdit>(*app, "output_var")->text(), QString("  ~/导出/velmora "));
     }
 
     void open_output_creates_and_opens_the_folder() {
@@ -314,54 +319,80 @@ private Q_SLOTS:
     void export_block_buttons_run_their_actions() {
         const qint64 id = insert_file_row(src(), "a.jpg");
         auto app = make_app();
-        const QString texts[] = {"已勾选当前 1 张。",
-                                 "已清空勾选。",
-                                 "已勾选去重结果 1 张。",
-                                 "已导出勾选 1 张，原图未删除。",
-                                 "已导出去重后全部 1 张，原图未删除。",
-                                 "已导出 全部 1 张，原图未删除。",
-                                 "已按分类导出 1 张，原图未删除。"};
-        QCOMPARE(app->export_buttons.size(), std::size_t(8));
+        // In block order, two to a row.
+        const std::pair<const char*, QString> buttons[] = {
+            {"check_all_current", "已勾选当前 1 张。"},
+            {"clear_checked", "已清空勾选。"},
+            {"check_deduped_result", "已勾选去重结果 1 张。"},
+            {"export_checked", "已导出勾选 1 张，原图未删除。"},
+            {"export_deduped_all", "已导出去重后全部 1 张，原图未删除。"},
+            {"export_current_view", "已导出 全部 1 张，原图未删除。"},
+            {"export_all_categories", "已按分类导出 1 张，原图未删除。"}};
+        const auto block =
+            widget<QFrame>(*app, "export_block")->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(block.size(), 8);
         for (int i = 0; i < 7; ++i) {
-            app->export_buttons[static_cast<std::size_t>(i)]->click();
+            QCOMPARE(block[i]->objectName(), buttons[i].first);
+            block[i]->click();
             wait_for_export(*app);
-            QCOMPARE(app->status_label->text(), texts[i]);
+            QCOMPARE(widget<QLabel>(*app, "status_label")->text(), buttons[i].second);
         }
-        QVERIFY(app->checked_ids.contains(id));
-        QCOMPARE(app->export_buttons[7]->text(), QString("打开输出"));
+        QVERIFY(app->checked_ids().contains(id));
+        QCOMPARE(block[7], widget<QPushButton>(*app, "open_output"));
+        QCOMPARE(block[7]->text(), QString("打开输出"));
         QVERIFY(dialogs_->shown.isEmpty());
     }
 
     void export_runs_in_the_background_with_progress_and_stop() {
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) insert_file_row(src(), name);
-        auto app = make_app();
         // The real copying, held after its first file until released.
         auto latch = std::make_shared<Latch>();
-        app->export_function = [latch](const auto& batches, const auto& progress, const auto* stop) {
+        auto app = make_app({.copy = [latch](const auto& batches, const auto& progress, const auto* stop) {
             const auto held = [&](int done, int total) {
                 progress(done, total);
                 if (done == 1) latch->wait();
             };
             return exporting::copy_batches(batches, held, stop);
-        };
+        }});
         app->export_current_view();
-        QVERIFY(!app->export_row->isHidden());
-        QCOMPARE(app->status_label->text(), QString("正在导出，原图不会被删除或移动..."));
-        QTRY_COMPARE(app->export_progress->value(), 1);
-        QCOMPARE(app->export_progress->maximum(), 3);
+        QVERIFY(!widget<QFrame>(*app, "export_row")->isHidden());
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("正在导出，原图不会被删除或移动..."));
+        QTRY_COMPARE(widget<QProgressBar>(*app, "export_progress")->value(), 1);
+        QCOMPARE(widget<QProgressBar>(*app, "export_progress")->maximum(), 3);
         // The window answers meanwhile; another export waits for this one.
         app->set_view("weak");
-        QVERIFY(!app->export_buttons[5]->isEnabled());
-        QVERIFY(app->export_buttons[0]->isEnabled());
+        QVERIFY(!widget<QPushButton>(*app, "export_current_view")->isEnabled());
+        QVERIFY(widget<QPushButton>(*app, "check_all_current")->isEnabled());
 
-        app->export_stop_button->click();
-        QVERIFY(!app->export_stop_button->isEnabled());
+        widget<QPushButton>(*app, "export_stop_button")->click();
+        QVERIFY(!widget<QPushButton>(*app, "export_stop_button")->isEnabled());
         latch->release();
         wait_for_export(*app);
-        QCOMPARE(app->status_label->text(), QString("已停止导出：已复制 1 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已停止导出：已复制 1 张，原图未删除。"));
         QCOMPARE(files_in(out() / "全部").size(), 1);
-        QVERIFY(app->export_buttons[5]->isEnabled());
+        QVERIFY(widget<QPushButton>(*app, "export_current_view")->isEnabled());
         QVERIFY(dialogs_->shown.isEmpty());
+    }
+
+    // Closing the window stops a running export after the file it is
+    // copying and waits for it, so no copy is left half-written.
+    void closing_stops_an_export_and_waits_for_it() {
+        insert_file_row(src(), "a.jpg");
+        struct Shared {
+            std::atomic<bool> copying{false}, ended{false};
+        };
+        auto shared = std::make_shared<Shared>();
+        auto app = make_app({.copy = [shared](const auto&, const auto&, const auto* stop) {
+            shared->copying = true;
+            wait_for(*stop);
+            shared->ended = true;
+            return exporting::ExportReport{.copied = 1, .failures = {}, .stopped = true};
+        }});
+        app->export_current_view();
+        wait_for(shared->copying);
+        app.reset();
+        QVERIFY(shared->ended);
     }
 
     void failed_copies_are_listed_and_earlier_copies_stay_whole() {
@@ -382,7 +413,8 @@ private Q_SLOTS:
         auto app = make_app();
         app->export_current_view();
         wait_for_export(*app);
-        QCOMPARE(app->status_label->text(), QString("已导出 全部 2 张，原图未删除。1 个文件复制失败。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已导出 全部 2 张，原图未删除。1 个文件复制失败。"));
         QCOMPARE(
             dialogs_->shown,
             QStringList({"list:部分图片没有导出:以下 1 个文件没有复制；已经导出的副本完好，原图未改动。"}));
@@ -400,16 +432,16 @@ private Q_SLOTS:
             insert_file_row(src(), "p" + std::to_string(10000 + i) + ".jpg", "waste");
         auto app = make_app();
         app->set_view("waste");
-        QCOMPARE(app->rows.size(), std::size_t(ROWS));
-        QCOMPARE(app->cards->rowCount(), ROWS);
-        QCOMPARE(app->status_label->text(), QString("1005 张图片，已勾选 0 张。"));
+        QCOMPARE(app->rows().size(), std::size_t(ROWS));
+        QCOMPARE(cards(*app)->rowCount(), ROWS);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1005 张图片，已勾选 0 张。"));
         app->check_all_current();
-        QCOMPARE(app->checked_ids.size(), ROWS);
-        QCOMPARE(app->status_label->text(), QString("已勾选当前 1005 张。"));
+        QCOMPARE(app->checked_ids().size(), ROWS);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已勾选当前 1005 张。"));
         app->export_current_view();
         wait_for_export(*app);
         QCOMPARE(files_in(out() / "废片").size(), ROWS);
-        QCOMPARE(app->status_label->text(), QString("已导出 废片 1005 张，原图未删除。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已导出 废片 1005 张，原图未删除。"));
     }
 };
 

@@ -1,5 +1,5 @@
-// Scans from the window: the start checks, the three button states, the
-// poll and its events, progress, stopping, and closing during a scan.
+// Scans from the window: the start checks, the three button states, how
+// each scan's end is shown, progress, stopping, and closing during a scan.
 #include <QDir>
 #include <atomic>
 #include <chrono>
@@ -35,19 +35,17 @@ ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary
     };
 }
 
-// Waits on the scan thread for the test to raise `flag`. A test that never
-// does fails the scan with this text instead of hanging the run.
-void wait_for(const std::atomic<bool>& flag) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!flag) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the test never raised its flag");
-        std::this_thread::sleep_for(2ms);
-    }
+// Stands in for the engine: every scan ends as `end` does, with its summary
+// or what it throws.
+ScanFunction ending_with(std::function<scanner::ScanSummary()> end) {
+    return [end](const std::string&, int, bool, const scanner::ScanProgress&, const std::atomic<bool>*,
+                 std::atomic<bool>*) { return end(); };
 }
 
 bool idle(const DesktopApp& app) {
-    return app.scan_button->isEnabled() && app.demo_button->isEnabled() && app.progress_row->isHidden();
+    return widget<QPushButton>(app, "scan_button")->isEnabled() &&
+           widget<QPushButton>(app, "demo_button")->isEnabled() &&
+           widget<QFrame>(app, "scan_row")->isHidden();
 }
 
 std::vector<std::int64_t> stored_ids() {
@@ -69,7 +67,9 @@ class TestScanning : public QObject {
 
     FakeDialogs* dialogs_ = nullptr;
 
-    std::unique_ptr<DesktopApp> make_app() { return make_window(dialogs_); }
+    std::unique_ptr<DesktopApp> make_app(Workers workers = {}) {
+        return make_window(dialogs_, std::move(workers));
+    }
 
     // Three photos, two of them the same file under other names.
     static void write_photos(const std::filesystem::path& folder) {
@@ -95,33 +95,32 @@ private Q_SLOTS:
     }
     void empty_source_asks_for_a_folder() {
         QFETCH(QString, source);
-        auto app = make_app();
         auto call = std::make_shared<ScanCall>();
-        app->scan_function = recording_scan(call);
-        app->source_var->setText(source);
+        auto app = make_app({.scan = recording_scan(call)});
+        widget<QLineEdit>(*app, "source_var")->setText(source);
         app->scan_async();
         QCOMPARE(dialogs_->shown,
                  QStringList({"information:请选择原图文件夹:请先点击“选择”，授权要筛选的原图文件夹。"}));
-        QCOMPARE(app->status_label->text(), QString("请先选择原图文件夹。"));
-        QCOMPARE(app->side_status->text(), QString("请先选择原图文件夹。"));
-        QCOMPARE(app->source_var->text(), source);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("请先选择原图文件夹。"));
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(), QString("请先选择原图文件夹。"));
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), source);
         // Starting a scan shows the progress row before returning: none started.
         QVERIFY(idle(*app));
-        QCOMPARE(app->scan_button->text(), QString("开始筛选"));
+        QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
     }
 
     void a_scan_is_refused_while_another_uses_the_data_folder() {
         insert_row("kept.jpg");
         auto app = make_app();
         const ScanLock other(paths::locations().DATA_DIR);
-        app->source_var->setText(native(paths::locations().DATA_DIR.parent_path()));
+        widget<QLineEdit>(*app, "source_var")->setText(native(paths::locations().DATA_DIR.parent_path()));
         app->scan_async();
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
         const QString busy = "另一个筛选正在进行，请稍后再试。";
         QCOMPARE(dialogs_->shown.size(), 1);
         QVERIFY(dialogs_->shown[0].startsWith("error:筛图失败:" + busy + "\n"));
         QVERIFY(dialogs_->shown[0].contains(native(paths::locations().DATA_DIR)));
-        QCOMPARE(app->status_label->text(), busy);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), busy);
         QCOMPARE(stored_ids().size(), std::size_t(1));
     }
 
@@ -131,54 +130,55 @@ private Q_SLOTS:
         auto app = make_app();
         app->set_view("weak");
         app->toggle_checked(kept);
-        app->source_var->setText("/no/such/folder");
+        widget<QLineEdit>(*app, "source_var")->setText("/no/such/folder");
 
         app->scan_async();
-        QVERIFY(!app->scan_button->isEnabled());
-        QCOMPARE(app->scan_button->text(), QString("筛选中..."));
-        QVERIFY(!app->demo_button->isEnabled());
-        QCOMPARE(app->demo_button->text(), QString("载入 Tamsel 演示数据"));
-        QCOMPARE(app->status_label->text(), QString("正在筛选图片，原图不会被删除或移动..."));
-        QVERIFY(!app->progress_row->isHidden());
+        QVERIFY(!widget<QPushButton>(*app, "scan_button")->isEnabled());
+        QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("筛选中..."));
+        QVERIFY(!widget<QPushButton>(*app, "demo_button")->isEnabled());
+        QCOMPARE(widget<QPushButton>(*app, "demo_button")->text(), QString("载入 Tamsel 演示数据"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("正在筛选图片，原图不会被删除或移动..."));
+        QVERIFY(!widget<QFrame>(*app, "scan_row")->isHidden());
 
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
         // In Chinese, with the engine's text beneath.
         QCOMPARE(dialogs_->shown,
                  QStringList({"error:筛图失败:找不到原图文件夹，请检查路径是否存在。\nfolder not found: "
                               "/no/such/folder"}));
-        QCOMPARE(app->status_label->text(), QString("找不到原图文件夹，请检查路径是否存在。"));
-        QCOMPARE(app->side_status->text(), app->status_label->text());
-        QCOMPARE(app->scan_button->text(), QString("开始筛选"));
-        QCOMPARE(app->view, QString("weak"));
-        QCOMPARE(app->rows.size(), std::size_t(1));
-        QCOMPARE(app->rows[0].id, kept);
-        QVERIFY(app->checked_ids.contains(kept));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("找不到原图文件夹，请检查路径是否存在。"));
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(), widget<QLabel>(*app, "status_label")->text());
+        QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
+        QCOMPARE(app->view(), QString("weak"));
+        QCOMPARE(app->rows().size(), std::size_t(1));
+        QCOMPARE(app->rows()[0].id, kept);
+        QVERIFY(app->checked_ids().contains(kept));
     }
 
     void finished_scan_shows_recommended_without_ticks() {
         test_support::TempDir photos("velmora-scan-");
         write_photos(photos.path());
         const qint64 old = insert_row("old.jpg");
-        auto app = make_app();
-        app->toggle_checked(old);
-        app->search_var->setText("keep");
-        app->threshold_var->setValue(9);
-        app->recursive_var->setChecked(true);
-        const QString entry = "  " + native(photos.path()) + " ";
-        app->source_var->setText(entry);
-
         // The real engine, watched.
         auto call = std::make_shared<ScanCall>();
         auto summary = std::make_shared<scanner::ScanSummary>();
-        app->scan_function = [call, summary](const std::string& folder, int threshold, bool recursive,
-                                             const scanner::ScanProgress& progress,
-                                             const std::atomic<bool>* stop, std::atomic<bool>* writing) {
-            *call = {folder, threshold, recursive};
-            return *summary = scanner::scan_folder(folder, threshold, recursive, progress, stop, writing);
-        };
+        auto app =
+            make_app({.scan = [call, summary](const std::string& folder, int threshold, bool recursive,
+                                              const scanner::ScanProgress& progress,
+                                              const std::atomic<bool>* stop, std::atomic<bool>* writing) {
+                *call = {folder, threshold, recursive};
+                return *summary = scanner::scan_folder(folder, threshold, recursive, progress, stop, writing);
+            }});
+        app->toggle_checked(old);
+        widget<QLineEdit>(*app, "search_var")->setText("keep");
+        widget<QSlider>(*app, "threshold_var")->setValue(9);
+        widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
+        const QString entry = "  " + native(photos.path()) + " ";
+        widget<QLineEdit>(*app, "source_var")->setText(entry);
         app->scan_async();
-        app->threshold_var->setValue(2);  // too late for this scan
-        app->recursive_var->setChecked(false);
+        widget<QSlider>(*app, "threshold_var")->setValue(2);  // too late for this scan
+        widget<ToggleSwitch>(*app, "recursive_var")->setChecked(false);
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 60000);
 
         QVERIFY2(dialogs_->shown.isEmpty(), qPrintable(dialogs_->shown.join("; ")));
@@ -187,108 +187,146 @@ private Q_SLOTS:
         QCOMPARE(call->recursive, true);
         QCOMPARE(summary->total, 3);
         QCOMPARE(summary->exact_groups, 1);
-        QCOMPARE(app->status_label->text(),
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                  QString("筛选完成：3 张，重复 1 组，相似 %1 组。").arg(summary->similar_groups));
-        QCOMPARE(app->side_status->text(), app->status_label->text());
-        QCOMPARE(app->view, QString("recommend"));
-        QCOMPARE(app->title_label->text(), QString("推荐"));
-        QVERIFY(app->checked_ids.isEmpty());
-        QCOMPARE(app->source_var->text(), entry);
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(), widget<QLabel>(*app, "status_label")->text());
+        QCOMPARE(app->view(), QString("recommend"));
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("推荐"));
+        QVERIFY(app->checked_ids().isEmpty());
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), entry);
         // The search stays and filters the new listing.
-        QCOMPARE(app->search_var->text(), QString("keep"));
-        QVERIFY(!app->rows.empty());
-        for (std::size_t row = 0; row < app->rows.size(); ++row)
-            QVERIFY(QString::fromStdString(app->rows[row].name).startsWith("keep"));
+        QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("keep"));
+        QVERIFY(!app->rows().empty());
+        for (std::size_t row = 0; row < app->rows().size(); ++row)
+            QVERIFY(QString::fromStdString(app->rows()[row].name).startsWith("keep"));
     }
 
     void demo_load_confirms_and_uses_fixed_settings() {
-        auto app = make_app();
         auto call = std::make_shared<ScanCall>();
         scanner::ScanSummary summary;
         summary.total = 7;
         summary.exact_groups = 2;
         summary.name_groups = 4;
         summary.similar_groups = 3;
-        app->scan_function = recording_scan(call, summary);
-        app->threshold_var->setValue(12);
-        app->recursive_var->setChecked(false);
+        auto app = make_app({.scan = recording_scan(call, summary)});
+        widget<QSlider>(*app, "threshold_var")->setValue(12);
+        widget<ToggleSwitch>(*app, "recursive_var")->setChecked(false);
         app->set_view("weak");
-        const QString source = app->source_var->text();
-        const QString status = app->status_label->text();
+        const QString source = widget<QLineEdit>(*app, "source_var")->text();
+        const QString status = widget<QLabel>(*app, "status_label")->text();
         const QString question =
             "yes_no:载入演示数据:确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。";
 
         dialogs_->yes_answer = false;
         app->load_demo_async();
         QCOMPARE(dialogs_->shown, QStringList({question}));
-        QCOMPARE(app->source_var->text(), source);
-        QCOMPARE(app->status_label->text(), status);
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), source);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), status);
         QVERIFY(idle(*app));  // no scan started
 
         dialogs_->yes_answer = true;
         app->load_demo_async();
         const std::filesystem::path demo = paths::locations().TAMSEL_DEMO_DIR;
-        QCOMPARE(app->source_var->text(), native(demo));
-        QVERIFY(!app->scan_button->isEnabled());
-        QCOMPARE(app->scan_button->text(), QString("开始筛选"));
-        QVERIFY(!app->demo_button->isEnabled());
-        QCOMPARE(app->demo_button->text(), QString("载入中..."));
-        QCOMPARE(app->status_label->text(), QString("正在载入 Tamsel 演示数据..."));
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), native(demo));
+        QVERIFY(!widget<QPushButton>(*app, "scan_button")->isEnabled());
+        QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
+        QVERIFY(!widget<QPushButton>(*app, "demo_button")->isEnabled());
+        QCOMPARE(widget<QPushButton>(*app, "demo_button")->text(), QString("载入中..."));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("正在载入 Tamsel 演示数据..."));
 
         QTRY_VERIFY(idle(*app));
         QCOMPARE(call->folder, demo.string());
         QCOMPARE(call->threshold, 5);
         QCOMPARE(call->recursive, true);
-        QCOMPARE(app->view, QString("all"));
-        QCOMPARE(app->demo_button->text(), QString("载入 Tamsel 演示数据"));
-        QCOMPARE(app->status_label->text(), QString("已载入 Tamsel 演示数据：7 张，重复 2 组，相似 3 组。"));
+        QCOMPARE(app->view(), QString("all"));
+        QCOMPARE(widget<QPushButton>(*app, "demo_button")->text(), QString("载入 Tamsel 演示数据"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已载入 Tamsel 演示数据：7 张，重复 2 组，相似 3 组。"));
         QCOMPARE(dialogs_->shown.size(), 2);
     }
 
-    void one_poll_takes_every_queued_event_in_order() {
-        auto app = make_app();
+    // However a scan ends, the buttons come back and the window says how;
+    // only a finished scan changes the view.
+    void each_ending_restores_the_buttons_and_is_shown() {
         scanner::ScanSummary summary;
         summary.total = 2;
         summary.exact_groups = 1;
         summary.similar_groups = 1;
-        app->scan_button->setEnabled(false);
-        app->demo_button->setEnabled(false);
-        app->demo_button->setText("载入中...");
-
-        app->events->put({"error", std::string("first")});
-        app->events->put({"progress", ScanCount{1, 4}});
-        app->events->put({"scan_done", summary});
-        app->_poll_events();
-        QCOMPARE(dialogs_->shown, QStringList({"error:筛图失败:筛选没有完成，之前的结果保持不变。\nfirst"}));
-        QCOMPARE(app->status_label->text(), QString("筛选完成：2 张，重复 1 组，相似 1 组。"));
-        QCOMPARE(app->view, QString("recommend"));
-        QVERIFY(idle(*app));
-        QCOMPARE(app->demo_button->text(), QString("载入 Tamsel 演示数据"));
-
-        // An error without a message; an unknown kind only restores the buttons.
-        app->set_view("weak");
-        app->events->put({"demo_done", summary});
-        app->events->put({"error", std::string()});
-        app->events->put({"whatever", {}});
-        app->_poll_events();
-        QCOMPARE(dialogs_->shown.last(), QString("error:筛图失败:筛选没有完成，之前的结果保持不变。"));
-        QCOMPARE(app->status_label->text(), QString("筛选没有完成，之前的结果保持不变。"));
-        QCOMPARE(app->side_status->text(), app->status_label->text());
-        QCOMPARE(app->view, QString("all"));
-        QVERIFY(!app->events->take());
+        const QString failed = "筛选没有完成，之前的结果保持不变。";
+        const QString busy = "另一个筛选正在进行，请稍后再试。";
+        struct Case {
+            const char* name;
+            std::function<scanner::ScanSummary()> end;
+            bool demo;
+            QStringList dialogs;
+            QString status;
+            QString view;
+        };
+        const Case cases[] = {
+            {"done",
+             [summary] { return summary; },
+             false,
+             {},
+             "筛选完成：2 张，重复 1 组，相似 1 组。",
+             "recommend"},
+            {"demo done",
+             [summary] { return summary; },
+             true,
+             {},
+             "已载入 Tamsel 演示数据：2 张，重复 1 组，相似 1 组。",
+             "all"},
+            {"failed",
+             []() -> scanner::ScanSummary { throw std::runtime_error("first"); },
+             false,
+             {"error:筛图失败:" + failed + "\nfirst"},
+             failed,
+             "weak"},
+            {"failed without a message",
+             []() -> scanner::ScanSummary { throw std::runtime_error(""); },
+             false,
+             {"error:筛图失败:" + failed},
+             failed,
+             "weak"},
+            {"stopped",
+             []() -> scanner::ScanSummary { throw scanner::ScanStopped(); },
+             false,
+             {},
+             "已停止筛选，结果未改变。",
+             "weak"},
+            {"busy",
+             []() -> scanner::ScanSummary { throw ScanBusy("held elsewhere"); },
+             true,
+             {"error:筛图失败:" + busy + "\nheld elsewhere"},
+             busy,
+             "weak"},
+        };
+        for (const Case& c : cases) {
+            auto app = make_app({.scan = ending_with(c.end)});
+            app->set_view("weak");
+            c.demo ? app->load_demo_async() : app->scan_async();
+            QVERIFY2(!idle(*app), c.name);
+            dialogs_->shown.clear();  // the demo's question
+            QTRY_VERIFY2(idle(*app), c.name);
+            QCOMPARE(dialogs_->shown, c.dialogs);
+            QCOMPARE(widget<QLabel>(*app, "status_label")->text(), c.status);
+            QCOMPARE(widget<QLabel>(*app, "side_status")->text(), c.status);
+            QCOMPARE(app->view(), c.view);
+            QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
+            QCOMPARE(widget<QPushButton>(*app, "demo_button")->text(), QString("载入 Tamsel 演示数据"));
+        }
     }
 
     void unreadable_files_are_counted_and_listed() {
-        auto app = make_app();
-        scanner::ScanSummary summary;
-        summary.total = 2;
-        summary.failed = {"broken.jpg: not a known image format", "locked.png: Permission denied"};
-        app->events->put({"scan_done", summary});
-        app->_poll_events();
-        QCOMPARE(app->status_label->text(),
+        auto summary = std::make_shared<scanner::ScanSummary>();
+        summary->total = 2;
+        summary->failed = {"broken.jpg: not a known image format", "locked.png: Permission denied"};
+        auto app = make_app({.scan = ending_with([summary] { return *summary; })});
+        app->scan_async();
+        QTRY_VERIFY(idle(*app));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                  QString("筛选完成：2 张，重复 0 组，相似 0 组，2 个文件无法读取。"));
-        auto* button = app->findChild<QPushButton*>("failures_button");
-        QVERIFY(button && button->isVisibleTo(app.get()));
+        auto* button = widget<QPushButton>(*app, "failures_button");
+        QVERIFY(button->isVisibleTo(app.get()));
         button->click();
         QCOMPARE(dialogs_->shown,
                  QStringList({"list:无法读取的文件:以下 2 个文件无法读取，已跳过；原图没有改动。"}));
@@ -296,31 +334,37 @@ private Q_SLOTS:
                  QStringList({"broken.jpg: not a known image format", "locked.png: Permission denied"}));
 
         // A scan without failures says nothing of them and hides the list.
-        summary.failed.clear();
-        app->events->put({"scan_done", summary});
-        app->_poll_events();
-        QCOMPARE(app->status_label->text(), QString("筛选完成：2 张，重复 0 组，相似 0 组。"));
+        summary->failed.clear();
+        app->scan_async();
+        QTRY_VERIFY(idle(*app));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("筛选完成：2 张，重复 0 组，相似 0 组。"));
         QVERIFY(!button->isVisibleTo(app.get()));
     }
 
-    void a_failing_event_does_not_stop_the_poll() {
-        auto app = make_app();
+    void a_failing_refresh_after_a_scan_leaves_the_window_usable() {
+        auto failure = std::make_shared<std::string>();
+        auto app = make_app({.scan = ending_with([failure]() -> scanner::ScanSummary {
+                                 if (!failure->empty()) throw std::runtime_error(*failure);
+                                 return {};
+                             })});
         {
             db::Scope scope;
             scope.conn().exec("DROP TABLE images");
         }
-        app->events->put({"scan_done", scanner::ScanSummary{}});  // its refresh fails
-        app->events->put({"error", std::string("after the failure")});
-        // Taken by the window's own timer, not by a call here; the failed
-        // refresh is shown too.
-        QTRY_COMPARE(dialogs_->shown.size(), 2);
+        app->scan_async();  // ends well; the refresh after it fails
+        QTRY_VERIFY(idle(*app));
+        QCOMPARE(dialogs_->shown.size(), 1);
         QVERIFY2(dialogs_->shown[0].startsWith("error:操作失败:操作没有完成，窗口保持原样。\n"),
                  qPrintable(dialogs_->shown[0]));
         QVERIFY(dialogs_->shown[0].contains("no such table"));
+
+        // The next scan's end is still taken up.
+        *failure = "after the failure";
+        app->scan_async();
+        QTRY_COMPARE(dialogs_->shown.size(), 2);
         QCOMPARE(dialogs_->shown[1],
                  QString("error:筛图失败:筛选没有完成，之前的结果保持不变。\nafter the failure"));
-        app->events->put({"error", std::string("later")});
-        QTRY_COMPARE(dialogs_->shown.size(), 3);
         QVERIFY(idle(*app));
     }
 
@@ -330,46 +374,48 @@ private Q_SLOTS:
         insert_row("before_a.jpg");
         insert_row("before_b.jpg", "weak");
         const std::vector<std::int64_t> before = stored_ids();
-        auto app = make_app();
-        app->toggle_checked(before[0]);
-        app->source_var->setText(native(photos.path()));
-        // The real engine, held after its first file until the stop button is pressed.
-        app->scan_function = [](const std::string& folder, int threshold, bool recursive,
-                                const scanner::ScanProgress& progress, const std::atomic<bool>* stop,
-                                std::atomic<bool>* writing) {
+        // The real engine; the first scan is held after its first file until
+        // the stop button is pressed.
+        auto scans = std::make_shared<std::atomic<int>>(0);
+        auto app = make_app({.scan = [scans](const std::string& folder, int threshold, bool recursive,
+                                             const scanner::ScanProgress& progress,
+                                             const std::atomic<bool>* stop, std::atomic<bool>* writing) {
+            const bool hold = (*scans)++ == 0;
             const auto held = [&](int done, int total) {
                 progress(done, total);
-                if (done == 1) wait_for(*stop);
+                if (hold && done == 1) wait_for(*stop);
             };
             return scanner::scan_folder(folder, threshold, recursive, held, stop, writing);
-        };
+        }});
+        app->toggle_checked(before[0]);
+        widget<QLineEdit>(*app, "source_var")->setText(native(photos.path()));
 
         app->scan_async();
-        QVERIFY(!app->progress_row->isHidden());
-        QCOMPARE(app->stop_button->text(), QString("停止筛选"));
+        QVERIFY(!widget<QFrame>(*app, "scan_row")->isHidden());
+        QCOMPARE(widget<QPushButton>(*app, "stop_button")->text(), QString("停止筛选"));
         // The count is on the bar; the status keeps its reassurance.
-        QTRY_COMPARE_WITH_TIMEOUT(app->scan_progress->value(), 1, 20000);
-        QCOMPARE(app->scan_progress->maximum(), 3);
-        QCOMPARE(app->scan_progress->text(), QString("1/3"));
-        QCOMPARE(app->status_label->text(), QString("正在筛选图片，原图不会被删除或移动..."));
-        QCOMPARE(app->side_status->text(), app->status_label->text());
+        QTRY_COMPARE_WITH_TIMEOUT(widget<QProgressBar>(*app, "scan_progress")->value(), 1, 20000);
+        QCOMPARE(widget<QProgressBar>(*app, "scan_progress")->maximum(), 3);
+        QCOMPARE(widget<QProgressBar>(*app, "scan_progress")->text(), QString("1/3"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("正在筛选图片，原图不会被删除或移动..."));
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(), widget<QLabel>(*app, "status_label")->text());
 
-        app->stop_button->click();
-        QVERIFY(!app->stop_button->isEnabled());
+        widget<QPushButton>(*app, "stop_button")->click();
+        QVERIFY(!widget<QPushButton>(*app, "stop_button")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 20000);
-        QCOMPARE(app->status_label->text(), QString("已停止筛选，结果未改变。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已停止筛选，结果未改变。"));
         QVERIFY(dialogs_->shown.isEmpty());
         QCOMPARE(stored_ids(), before);
-        QCOMPARE(app->rows.size(), std::size_t(2));
-        QCOMPARE(app->view, QString("all"));
-        QCOMPARE(app->checked_ids.size(), 1);
+        QCOMPARE(app->rows().size(), std::size_t(2));
+        QCOMPARE(app->view(), QString("all"));
+        QCOMPARE(app->checked_ids().size(), 1);
 
         // The next scan starts afresh and runs to the end.
-        app->scan_function = scanner::scan_folder;
         app->scan_async();
-        QVERIFY(app->stop_button->isEnabled());
+        QVERIFY(widget<QPushButton>(*app, "stop_button")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(idle(*app), 60000);
-        QVERIFY(app->status_label->text().startsWith("筛选完成：3 张"));
+        QVERIFY(widget<QLabel>(*app, "status_label")->text().startsWith("筛选完成：3 张"));
     }
 
     void closing_waits_for_a_write_only() {
@@ -379,16 +425,15 @@ private Q_SLOTS:
         // In its write phase: the window waits until the write is over.
         {
             auto shared = std::make_shared<Shared>();
-            auto app = make_app();
-            app->source_var->setText("/anywhere");
-            app->scan_function = [shared](const std::string&, int, bool, const scanner::ScanProgress&,
-                                          const std::atomic<bool>*, std::atomic<bool>* writing) {
+            auto app = make_app({.scan = [shared](const std::string&, int, bool, const scanner::ScanProgress&,
+                                                  const std::atomic<bool>*, std::atomic<bool>* writing) {
                 writing->store(true);
                 shared->started = true;
                 std::this_thread::sleep_for(300ms);
                 shared->wrote = true;
                 return scanner::ScanSummary{};
-            };
+            }});
+            widget<QLineEdit>(*app, "source_var")->setText("/anywhere");
             app->scan_async();
             wait_for(shared->started);
             app.reset();
@@ -398,18 +443,17 @@ private Q_SLOTS:
         // Analysing: the window asks it to stop and does not wait.
         {
             auto shared = std::make_shared<Shared>();
-            auto app = make_app();
-            app->source_var->setText("/anywhere");
-            app->scan_function =
-                [shared](const std::string&, int, bool, const scanner::ScanProgress& progress,
-                         const std::atomic<bool>* stop, std::atomic<bool>*) -> scanner::ScanSummary {
-                shared->started = true;
-                wait_for(*stop);
-                shared->saw_stop = true;
-                progress(1, 2);  // the queue outlives the window
-                wait_for(shared->release);
-                throw scanner::ScanStopped();
-            };
+            auto app = make_app(
+                {.scan = [shared](const std::string&, int, bool, const scanner::ScanProgress& progress,
+                                  const std::atomic<bool>* stop, std::atomic<bool>*) -> scanner::ScanSummary {
+                    shared->started = true;
+                    wait_for(*stop);
+                    shared->saw_stop = true;
+                    progress(1, 2);  // reported after the window has gone: dropped
+                    wait_for(shared->release);
+                    throw scanner::ScanStopped();
+                }});
+            widget<QLineEdit>(*app, "source_var")->setText("/anywhere");
             app->scan_async();
             wait_for(shared->started);
             app.reset();

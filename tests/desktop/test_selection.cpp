@@ -11,9 +11,9 @@ namespace {
 
 QSet<qint64> ticked_cards(const DesktopApp& app) {
     QSet<qint64> ticked;
-    for (int row = 0; row < app.cards->rowCount(); ++row)
-        if (app.cards->data(app.cards->index(row), Qt::CheckStateRole).toInt() == Qt::Checked)
-            ticked.insert(app.cards->card(row).id);
+    for (int row = 0; row < cards(app)->rowCount(); ++row)
+        if (cards(app)->data(cards(app)->index(row), Qt::CheckStateRole).toInt() == Qt::Checked)
+            ticked.insert(cards(app)->card(row).id);
     return ticked;
 }
 
@@ -40,25 +40,25 @@ private Q_SLOTS:
         app->toggle_checked(hill);
         app->toggle_checked(hill);
         app->toggle_checked(hill);  // untick and tick again: held once
-        QCOMPARE(app->checked_ids, QSet<qint64>({beach, hill}));
-        QCOMPARE(app->status_label->text(), QString("2 张图片，已勾选 2 张。"));
+        QCOMPARE(app->checked_ids(), QSet<qint64>({beach, hill}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("2 张图片，已勾选 2 张。"));
 
         app->set_view("weak");
-        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 2 张。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1 张图片，已勾选 2 张。"));
         QCOMPARE(ticked_cards(*app), QSet<qint64>({hill}));
         app->set_view("duplicate");
-        QCOMPARE(app->status_label->text(),
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                  QString("0 张重复去重结果；每个重复/相似组只保留最佳。已勾选 2 张。"));
         app->set_view("all");
-        QTest::keyClicks(app->search_var, "beach");
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "beach");
         QCOMPARE(ticked_cards(*app), QSet<qint64>({beach}));
         app->update_status(beach, Status::Waste);
         QCOMPARE(ticked_cards(*app), QSet<qint64>({beach}));
-        QCOMPARE(app->checked_ids.size(), 2);
+        QCOMPARE(app->checked_ids().size(), 2);
 
         app->toggle_checked(beach);  // the tick shown goes with the set
         QCOMPARE(ticked_cards(*app), QSet<qint64>());
-        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 1 张。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1 张图片，已勾选 1 张。"));
     }
 
     void check_all_current_ticks_only_the_listing() {
@@ -68,19 +68,20 @@ private Q_SLOTS:
         insert_row("forest.jpg");
         auto app = make_app();
         app->toggle_checked(outside);
-        QTest::keyClicks(app->search_var, "beach");
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "beach");
         for (int press = 0; press < 2; ++press) {
             app->check_all_current();
-            QCOMPARE(app->status_label->text(), QString("已勾选当前 2 张。"));
-            QCOMPARE(app->side_status->text(), app->status_label->text());
-            QCOMPARE(app->checked_ids, QSet<qint64>({outside, a, b}));
+            QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已勾选当前 2 张。"));
+            QCOMPARE(widget<QLabel>(*app, "side_status")->text(),
+                     widget<QLabel>(*app, "status_label")->text());
+            QCOMPARE(app->checked_ids(), QSet<qint64>({outside, a, b}));
         }
         QCOMPARE(ticked_cards(*app), QSet<qint64>({a, b}));
 
         app->clear_checked();
-        QVERIFY(app->checked_ids.isEmpty());
+        QVERIFY(app->checked_ids().isEmpty());
         QVERIFY(ticked_cards(*app).isEmpty());
-        QCOMPARE(app->status_label->text(), QString("已清空勾选。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已清空勾选。"));
     }
 
     void check_deduped_result_in_and_out_of_the_duplicate_view() {
@@ -94,25 +95,25 @@ private Q_SLOTS:
         app->set_view("weak");
         app->toggle_checked(a_copy);  // not a keeper: dropped
         app->check_deduped_result();
-        QCOMPARE(app->checked_ids, QSet<qint64>({a, b, single}));
-        QCOMPARE(app->status_label->text(), QString("已勾选去重结果 3 张。"));
+        QCOMPARE(app->checked_ids(), QSet<qint64>({a, b, single}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已勾选去重结果 3 张。"));
         QCOMPARE(ticked_cards(*app), QSet<qint64>({b}));
 
         // Every keeper of a group, though the search hides them.
         app->set_view("duplicate");
-        QTest::keyClicks(app->search_var, "zzz");
-        QCOMPARE(app->rows.size(), std::size_t(0));
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "zzz");
+        QCOMPARE(app->rows().size(), std::size_t(0));
         app->check_deduped_result();
-        QCOMPARE(app->checked_ids, QSet<qint64>({a, b}));
-        QCOMPARE(app->status_label->text(), QString("已勾选去重结果 2 张。"));
+        QCOMPARE(app->checked_ids(), QSet<qint64>({a, b}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已勾选去重结果 2 张。"));
     }
 
     void check_deduped_result_on_an_empty_catalogue() {
         auto app = make_app();
         app->toggle_checked(41);
         app->check_deduped_result();
-        QVERIFY(app->checked_ids.isEmpty());
-        QCOMPARE(app->status_label->text(), QString("已勾选去重结果 0 张。"));
+        QVERIFY(app->checked_ids().isEmpty());
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已勾选去重结果 0 张。"));
     }
 
     void failed_read_leaves_the_ticks() {
@@ -124,8 +125,8 @@ private Q_SLOTS:
             scope.conn().exec("DROP TABLE images");
         }
         QVERIFY_THROWS_EXCEPTION(std::exception, app->check_deduped_result());
-        QCOMPARE(app->checked_ids, QSet<qint64>({id}));
-        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 1 张。"));
+        QCOMPARE(app->checked_ids(), QSet<qint64>({id}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1 张图片，已勾选 1 张。"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "desktop_app.h"
+#include "library/views.h"
 #include "platform/paths.h"
 #include "window_fixture.h"
 
@@ -19,38 +21,47 @@ using namespace velmora::desktop::testing;
 
 namespace {
 
+QPushButton* count_button(const DesktopApp& app, std::string_view view) {
+    return widget<QPushButton>(app, "count_" + QString::fromUtf8(view.data(), qsizetype(view.size())));
+}
+
 QStringList count_texts(const DesktopApp& app) {
     QStringList texts;
-    for (const QPushButton* b : app.stat_buttons) texts << b->text();
+    for (const auto& [view, label] : views::VIEWS) texts << count_button(app, view)->text();
     return texts;
 }
 
-QString count_text(const DesktopApp& app, int index) { return app.stat_buttons.at(index)->text(); }
+QString count_text(const DesktopApp& app, int index) {
+    return count_button(app, views::VIEWS.at(std::size_t(index)).key)->text();
+}
 
 QList<qint64> listed_ids(const DesktopApp& app) {
     QList<qint64> ids;
-    for (qint64 id : app.rows.ids()) ids << id;
+    for (qint64 id : app.rows().ids()) ids << id;
     return ids;
 }
 
 QStringList listed_names(const DesktopApp& app) {
     QStringList names;
-    for (std::size_t row = 0; row < app.rows.size(); ++row)
-        names << QString::fromStdString(app.rows[row].name);
+    for (std::size_t row = 0; row < app.rows().size(); ++row)
+        names << QString::fromStdString(app.rows()[row].name);
     return names;
 }
 
 QString current_nav(const DesktopApp& app) {
     QStringList marked;
-    for (const QPushButton* b : app.nav_buttons)
+    for (const auto& [view, label] : views::VIEWS) {
+        const auto* b =
+            widget<QPushButton>(app, "nav_" + QString::fromUtf8(view.data(), qsizetype(view.size())));
         if (b->property("current").toBool()) marked << b->text();
+    }
     return marked.join(",");
 }
 
 // Clicks control `part` of the card in row `row`; `button` picks a status button.
 void click_card(DesktopApp& app, int row, CardPart part, int button = -1) {
-    CardGridView* view = app.grid_container;
-    const QRect card = view->visualRect(app.cards->index(row))
+    CardGridView* view = widget<CardGridView>(app, "grid_container");
+    const QRect card = view->visualRect(cards(app)->index(row))
                            .adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
     const CardGeometry geometry(card.size());
     const QRect target = part == CardPart::tick ? geometry.tick() : geometry.status_buttons().at(button);
@@ -83,51 +94,52 @@ private Q_SLOTS:
 
     void starts_on_an_empty_catalogue() {
         auto app = make_app();
-        QCOMPARE(app->view, QString("all"));
+        QCOMPARE(app->view(), QString("all"));
         QCOMPARE(current_nav(*app), QString("全部"));
-        QCOMPARE(app->nav_buttons.size(), std::size_t(7));
-        QCOMPARE(app->title_label->text(), QString("全部"));
+        QCOMPARE(app->findChildren<QPushButton*>(QRegularExpression("^nav_")).size(), 7);
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("全部"));
         QCOMPARE(count_texts(*app), QStringList({"全部\n0", "推荐\n0", "精选\n0", "较差\n0", "空镜\n0",
                                                  "废片\n0", "重复去重\n0"}));
-        QCOMPARE(app->stat_buttons.at(0)->property("current").toBool(), true);
-        QCOMPARE(app->status_label->text(), QString("0 张图片，已勾选 0 张。"));
-        QCOMPARE(app->side_status->text(), app->status_label->text());
-        QCOMPARE(app->cards->rowCount(), 0);
+        QCOMPARE(count_button(*app, "all")->property("current").toBool(), true);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("0 张图片，已勾选 0 张。"));
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(), widget<QLabel>(*app, "status_label")->text());
+        QCOMPARE(cards(*app)->rowCount(), 0);
         // Drawn before the window is shown: the main area has no width yet.
-        QCOMPARE(app->grid_container->columns(), 3);
-        QCOMPARE(app->threshold_var->value(), 5);
-        QCOMPARE(app->recursive_var->isChecked(), false);
-        QCOMPARE(app->source_var->text(), QString::fromStdString(paths::locations().DEFAULT_FOLDER));
+        QCOMPARE(widget<CardGridView>(*app, "grid_container")->columns(), 3);
+        QCOMPARE(widget<QSlider>(*app, "threshold_var")->value(), 5);
+        QCOMPARE(widget<ToggleSwitch>(*app, "recursive_var")->isChecked(), false);
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(),
+                 QString::fromStdString(paths::locations().DEFAULT_FOLDER));
         QVERIFY(dialogs_->shown.isEmpty());
     }
 
     void slider_takes_whole_numbers_0_to_16() {
         auto app = make_app();
-        app->threshold_var->setValue(17);
-        QCOMPARE(app->threshold_var->value(), 16);
-        app->threshold_var->setValue(-1);
-        QCOMPARE(app->threshold_var->value(), 0);
+        widget<QSlider>(*app, "threshold_var")->setValue(17);
+        QCOMPARE(widget<QSlider>(*app, "threshold_var")->value(), 16);
+        widget<QSlider>(*app, "threshold_var")->setValue(-1);
+        QCOMPARE(widget<QSlider>(*app, "threshold_var")->value(), 0);
     }
 
-    void empty_status_text_shows_ready_in_both_places() {
+    void a_status_shows_in_both_places_and_none_as_ready() {
+        QCOMPARE(status_text(""), QString("准备就绪"));
+        QCOMPARE(status_text("已清空勾选。"), QString("已清空勾选。"));
         auto app = make_app();
-        app->set_status("");
-        QCOMPARE(app->status_label->text(), QString("准备就绪"));
-        QCOMPARE(app->side_status->text(), QString("准备就绪"));
-        app->set_status("已清空勾选。");
-        QCOMPARE(app->side_status->text(), QString("已清空勾选。"));
+        app->clear_checked();
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已清空勾选。"));
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(), QString("已清空勾选。"));
     }
 
     void choosing_the_current_view_still_refreshes() {
         auto app = make_app();
-        const QPushButton* old_nav = app->nav_buttons.front();
+        const QPushButton* old_nav = widget<QPushButton>(*app, "nav_all");
         insert_row("late.jpg");  // written behind the window's back
         app->set_view("all");
-        QVERIFY(app->nav_buttons.front() != old_nav);
+        QVERIFY(widget<QPushButton>(*app, "nav_all") != old_nav);
         QCOMPARE(current_nav(*app), QString("全部"));
         QCOMPARE(count_text(*app, 0), QString("全部\n1"));
-        QCOMPARE(app->cards->rowCount(), 1);
-        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 0 张。"));
+        QCOMPARE(cards(*app)->rowCount(), 1);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1 张图片，已勾选 0 张。"));
     }
 
     void recommend_and_selected_show_the_same_rows() {
@@ -140,11 +152,11 @@ private Q_SLOTS:
 
         app->set_view("recommend");
         const QList<qint64> recommended = listed_ids(*app);
-        QCOMPARE(app->title_label->text(), QString("推荐"));
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("推荐"));
         QCOMPARE(current_nav(*app), QString("推荐"));
-        QVERIFY(app->stat_buttons.at(1)->property("current").toBool());
+        QVERIFY(count_button(*app, "recommend")->property("current").toBool());
         app->set_view("selected");
-        QCOMPARE(app->title_label->text(), QString("精选"));
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("精选"));
         QCOMPARE(listed_ids(*app), recommended);
         QCOMPARE(listed_names(*app), QStringList({"a.jpg", "b.jpg"}));
     }
@@ -161,7 +173,7 @@ private Q_SLOTS:
             app->set_view(view);
             QVERIFY2(!listed_names(*app).contains("odd.jpg"), view);
         }
-        QCOMPARE(app->cards->card(0).chip_color, QColor("#d94a4a"));
+        QCOMPARE(cards(*app)->card(0).chip_color, QColor("#d94a4a"));
     }
 
     void duplicate_view_has_its_own_wording() {
@@ -171,9 +183,9 @@ private Q_SLOTS:
         auto app = make_app();
         QCOMPARE(count_text(*app, 6), QString("重复去重\n1"));
         app->set_view("duplicate");
-        QCOMPARE(app->title_label->text(), QString("重复去重"));
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("重复去重"));
         QCOMPARE(listed_names(*app), QStringList({"a.jpg"}));
-        QCOMPARE(app->side_status->text(),
+        QCOMPARE(widget<QLabel>(*app, "side_status")->text(),
                  QString("1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 0 张。"));
     }
 
@@ -183,19 +195,20 @@ private Q_SLOTS:
         insert_row("mountain.jpg", "selected");
         auto app = make_app();
 
-        app->search_var->setText("zzz");  // no key: nothing is listed again
-        QCOMPARE(app->rows.size(), std::size_t(3));
-        QTest::keyClick(app->search_var, Qt::Key_Shift);  // a key that types nothing still lists
-        QCOMPARE(app->rows.size(), std::size_t(0));
+        widget<QLineEdit>(*app, "search_var")->setText("zzz");  // no key: nothing is listed again
+        QCOMPARE(app->rows().size(), std::size_t(3));
+        QTest::keyClick(widget<QLineEdit>(*app, "search_var"),
+                        Qt::Key_Shift);  // a key that types nothing still lists
+        QCOMPARE(app->rows().size(), std::size_t(0));
 
-        app->search_var->clear();
-        QTest::keyClicks(app->search_var, "  BEACH ");
+        widget<QLineEdit>(*app, "search_var")->clear();
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "  BEACH ");
         QCOMPARE(listed_names(*app), QStringList({"beach.jpg", "beach_2.jpg"}));
-        QCOMPARE(app->status_label->text(), QString("2 张图片，已勾选 0 张。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("2 张图片，已勾选 0 张。"));
         QCOMPARE(count_text(*app, 0), QString("全部\n3"));  // counts ignore the search
 
         app->set_view("selected");
-        QCOMPARE(app->search_var->text(), QString("  BEACH "));
+        QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("  BEACH "));
         QCOMPARE(listed_names(*app), QStringList({"beach.jpg"}));
     }
 
@@ -205,8 +218,8 @@ private Q_SLOTS:
         auto app = make_app();
         QInputMethodEvent commit;
         commit.setCommitString("西湖");
-        QApplication::sendEvent(app->search_var, &commit);
-        QCOMPARE(app->search_var->text(), QString("西湖"));
+        QApplication::sendEvent(widget<QLineEdit>(*app, "search_var"), &commit);
+        QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("西湖"));
         QTRY_COMPARE(listed_names(*app), QStringList({"西湖.jpg"}));
     }
 
@@ -216,7 +229,7 @@ private Q_SLOTS:
         auto app = show_app(1000);
         QVERIFY(app);
         app->set_view("weak");
-        QCOMPARE(app->cards->card(0).id, first);
+        QCOMPARE(cards(*app)->card(0).id, first);
 
         click_card(*app, 0, CardPart::status_button, 0);  // "精选"
         QCOMPARE(status_of(first), std::string("selected"));
@@ -226,10 +239,10 @@ private Q_SLOTS:
         QCOMPARE(count_text(*app, 3), QString("较差\n1"));
 
         // The card's own status still writes and refreshes.
-        const QPushButton* old_count = app->stat_buttons.front();
+        const QPushButton* old_count = count_button(*app, "all");
         click_card(*app, 0, CardPart::status_button, 1);  // "较差"
         QCOMPARE(status_of(second), std::string("weak"));
-        QVERIFY(app->stat_buttons.front() != old_count);
+        QVERIFY(count_button(*app, "all") != old_count);
         QCOMPARE(listed_ids(*app), QList<qint64>({second}));
     }
 
@@ -237,18 +250,19 @@ private Q_SLOTS:
         insert_row("gone.jpg");  // its source file does not exist
         auto app = show_app(1000);
         QVERIFY(app);
-        QSignalSpy open(app->grid_container, &CardGridView::open_requested);
-        const QRect card = app->grid_container->visualRect(app->cards->index(0))
+        QSignalSpy open(widget<CardGridView>(*app, "grid_container"), &CardGridView::open_requested);
+        const QRect card = widget<CardGridView>(*app, "grid_container")
+                               ->visualRect(cards(*app)->index(0))
                                .adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
         const CardGeometry geometry(card.size());
-        QTest::mouseDClick(app->grid_container->viewport(), Qt::LeftButton, {},
+        QTest::mouseDClick(widget<CardGridView>(*app, "grid_container")->viewport(), Qt::LeftButton, {},
                            card.topLeft() + geometry.status_buttons()[3].center());
         QCOMPARE(open.count(), 0);
-        QTest::mouseDClick(app->grid_container->viewport(), Qt::LeftButton, {},
+        QTest::mouseDClick(widget<CardGridView>(*app, "grid_container")->viewport(), Qt::LeftButton, {},
                            card.topLeft() + geometry.picture().center());
         QCOMPARE(open.count(), 1);
         QCOMPARE(open.at(0).at(0).toInt(), 0);
-        QCOMPARE(app->rows.size(), std::size_t(1));  // a missing original: nothing happens
+        QCOMPARE(app->rows().size(), std::size_t(1));  // a missing original: nothing happens
     }
 
     void a_failing_action_leaves_the_window_as_it_was() {
@@ -259,17 +273,17 @@ private Q_SLOTS:
             db::Scope scope;
             scope.conn().exec("DROP TABLE images");
         }
-        const QString status = app->status_label->text();
+        const QString status = widget<QLabel>(*app, "status_label")->text();
         click_card(*app, 0, CardPart::status_button, 0);  // the write fails
         QCOMPARE(dialogs_->shown.size(), 1);
         QVERIFY2(dialogs_->shown[0].startsWith("error:操作失败:操作没有完成，窗口保持原样。\n"),
                  qPrintable(dialogs_->shown[0]));
-        QCOMPARE(app->rows.size(), std::size_t(1));
-        QCOMPARE(app->cards->rowCount(), 1);
-        QCOMPARE(app->status_label->text(), status);
+        QCOMPARE(app->rows().size(), std::size_t(1));
+        QCOMPARE(cards(*app)->rowCount(), 1);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), status);
         QCOMPARE(count_text(*app, 3), QString("较差\n1"));
-        QTest::keyClicks(app->search_var, "x");  // so does a refresh
-        QCOMPARE(app->rows.size(), std::size_t(1));
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "x");  // so does a refresh
+        QCOMPARE(app->rows().size(), std::size_t(1));
         QVERIFY(app->isVisible());
     }
 
@@ -277,12 +291,12 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i) insert_row("img" + std::to_string(i) + ".jpg", "weak", 90 - i);
         auto app = show_app(1000);
         QVERIFY(app);
-        QScrollBar* bar = app->grid_container->verticalScrollBar();
+        QScrollBar* bar = widget<CardGridView>(*app, "grid_container")->verticalScrollBar();
         QVERIFY(bar->maximum() > 1000);
         bar->setValue(1000);
-        const int row = app->grid_container->indexAt(QPoint(50, 50)).row();
+        const int row = widget<CardGridView>(*app, "grid_container")->indexAt(QPoint(50, 50)).row();
         QVERIFY(row > 0);
-        const qint64 id = app->cards->card(row).id;
+        const qint64 id = cards(*app)->card(row).id;
         click_card(*app, row, CardPart::status_button, 3);  // "废片"
         QCOMPARE(status_of(id), std::string("waste"));
         QCOMPARE(bar->value(), 1000);
@@ -293,14 +307,14 @@ private Q_SLOTS:
         auto app = show_app(1000);
         QVERIFY(app);
         click_card(*app, 0, CardPart::tick);
-        QVERIFY(app->checked_ids.contains(id));
-        QCOMPARE(app->status_label->text(), QString("1 张图片，已勾选 1 张。"));
+        QVERIFY(app->checked_ids().contains(id));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1 张图片，已勾选 1 张。"));
         app->set_view("weak");
-        QCOMPARE(app->status_label->text(), QString("0 张图片，已勾选 1 张。"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("0 张图片，已勾选 1 张。"));
         app->set_view("all");
-        QCOMPARE(app->cards->data(app->cards->index(0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(cards(*app)->data(cards(*app)->index(0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
         click_card(*app, 0, CardPart::tick);
-        QVERIFY(app->checked_ids.isEmpty());
+        QVERIFY(app->checked_ids().isEmpty());
     }
 
     // Each breakpoint from both sides, reached by resizing one shown window:
@@ -309,33 +323,36 @@ private Q_SLOTS:
         for (int i = 0; i < 7; ++i) insert_row("img" + std::to_string(i) + ".jpg");
         auto app = show_app(1300);
         QVERIFY(app);
-        QCOMPARE(app->grid_container->columns(), 5);  // the first listing already
+        QCOMPARE(widget<CardGridView>(*app, "grid_container")->columns(), 5);  // the first listing already
         const std::pair<int, int> cases[] = {{1300, 5}, {1220, 5}, {1219, 4}, {992, 4},
                                              {991, 3},  {820, 3},  {1000, 4}, {1600, 5}};
         for (const auto& [width, columns] : cases) {
             app->resize(width + 304, 860);
-            QTRY_COMPARE(app->main->width(), width);
-            QCOMPARE(app->grid_container->columns(), columns);
+            QTRY_COMPARE(widget<QFrame>(*app, "main")->width(), width);
+            QCOMPARE(widget<CardGridView>(*app, "grid_container")->columns(), columns);
             // The cards really wrap after that many columns, inside the view.
-            const QRect first = app->grid_container->visualRect(app->cards->index(0));
-            const QRect wrapped = app->grid_container->visualRect(app->cards->index(columns));
+            const QRect first =
+                widget<CardGridView>(*app, "grid_container")->visualRect(cards(*app)->index(0));
+            const QRect wrapped =
+                widget<CardGridView>(*app, "grid_container")->visualRect(cards(*app)->index(columns));
             QCOMPARE(wrapped.left(), first.left());
             QVERIFY(wrapped.top() > first.top());
-            const QRect last_in_row = app->grid_container->visualRect(app->cards->index(columns - 1));
+            const QRect last_in_row =
+                widget<CardGridView>(*app, "grid_container")->visualRect(cards(*app)->index(columns - 1));
             QCOMPARE(last_in_row.top(), first.top());
-            QVERIFY(last_in_row.right() < app->grid_container->viewport()->width());
+            QVERIFY(last_in_row.right() < widget<CardGridView>(*app, "grid_container")->viewport()->width());
         }
     }
 
     void sidebar_keeps_its_width_and_window_its_minimum() {
         auto app = show_app(1000);
         QVERIFY(app);
-        QCOMPARE(app->sidebar->width(), 304);
+        QCOMPARE(widget<QFrame>(*app, "sidebar")->width(), 304);
         QCOMPARE(app->minimumSize(), QSize(1080, 720));
         app->resize(800, 600);
         QCOMPARE(app->size(), QSize(1080, 720));
-        QTRY_COMPARE(app->main->width(), 1080 - 304);
-        QCOMPARE(app->sidebar->width(), 304);
+        QTRY_COMPARE(widget<QFrame>(*app, "main")->width(), 1080 - 304);
+        QCOMPARE(widget<QFrame>(*app, "sidebar")->width(), 304);
     }
 
     void settings_are_saved_on_close_and_restored() {
@@ -344,22 +361,22 @@ private Q_SLOTS:
         {
             auto app = show_app(1000);
             QVERIFY(app);
-            app->source_var->setText(folder);
-            app->output_var->setText("/tmp/导出");
-            app->threshold_var->setValue(11);
-            app->recursive_var->setChecked(true);
+            widget<QLineEdit>(*app, "source_var")->setText(folder);
+            widget<QLineEdit>(*app, "output_var")->setText("/tmp/导出");
+            widget<QSlider>(*app, "threshold_var")->setValue(11);
+            widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
             app->set_view("weak");
             app->resize(1200, 800);
             app->close();
         }
         auto app = make_app();
-        QCOMPARE(app->source_var->text(), folder);
-        QCOMPARE(app->output_var->text(), QString("/tmp/导出"));
-        QCOMPARE(app->threshold_var->value(), 11);
-        QCOMPARE(app->threshold_value->text(), QString("11"));
-        QVERIFY(app->recursive_var->isChecked());
-        QCOMPARE(app->view, QString("weak"));
-        QCOMPARE(app->title_label->text(), QString("较差"));
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), folder);
+        QCOMPARE(widget<QLineEdit>(*app, "output_var")->text(), QString("/tmp/导出"));
+        QCOMPARE(widget<QSlider>(*app, "threshold_var")->value(), 11);
+        QCOMPARE(widget<QLabel>(*app, "threshold_value")->text(), QString("11"));
+        QVERIFY(widget<ToggleSwitch>(*app, "recursive_var")->isChecked());
+        QCOMPARE(app->view(), QString("weak"));
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("较差"));
         QCOMPARE(current_nav(*app), QString("较差"));
         QCOMPARE(app->size(), QSize(1200, 800));
         QCOMPARE(app->windowTitle(), "Velmora — " + QFileInfo(folder).fileName());
@@ -372,38 +389,39 @@ private Q_SLOTS:
         QDir(folder).mkdir("第二天");
         auto app = show_app(1000);
         QVERIFY(app);
-        const QString before = app->source_var->text();
+        const QString before = widget<QLineEdit>(*app, "source_var")->text();
         QVERIFY(!app->drop_paths({QUrl::fromLocalFile(file)}));
-        QCOMPARE(app->source_var->text(), before);
-        QCOMPARE(app->status_label->text(), QString("请拖入文件夹：“photo.jpg”不是文件夹。"));
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), before);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("请拖入文件夹：“photo.jpg”不是文件夹。"));
         QVERIFY(app->drop_paths({QUrl::fromLocalFile(folder)}));
-        QCOMPARE(app->source_var->text(), folder);
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), folder);
         QCOMPARE(app->windowTitle(), "Velmora — " + QFileInfo(folder).fileName());
 
         QVERIFY(app->drop_paths({QUrl::fromLocalFile(folder + "/第二天")}));
         QCOMPARE(app->windowTitle(), QString("Velmora — 第二天"));
-        app->source_var->clear();
+        widget<QLineEdit>(*app, "source_var")->clear();
         QCOMPARE(app->windowTitle(), QString("Velmora"));
     }
 
     void empty_states_say_why_nothing_is_listed() {
         auto app = make_app();
-        QVERIFY(!app->empty_label->isHidden());
-        QVERIFY(app->empty_label->text().startsWith("还没有筛选结果。"));
+        QVERIFY(!widget<QLabel>(*app, "empty_label")->isHidden());
+        QVERIFY(widget<QLabel>(*app, "empty_label")->text().startsWith("还没有筛选结果。"));
         insert_row("beach.jpg", "selected");
         app->load_stats();
         app->load_content();
-        QVERIFY(app->empty_label->isHidden());
-        QTest::keyClicks(app->search_var, "zzz");
-        QCOMPARE(app->empty_label->text(), QString("没有文件名包含“zzz”的图片。"));
-        QVERIFY(!app->empty_label->isHidden());
+        QVERIFY(widget<QLabel>(*app, "empty_label")->isHidden());
+        QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "zzz");
+        QCOMPARE(widget<QLabel>(*app, "empty_label")->text(), QString("没有文件名包含“zzz”的图片。"));
+        QVERIFY(!widget<QLabel>(*app, "empty_label")->isHidden());
         // The clear button empties the field with no key release; the listing follows.
-        app->search_var->clear();
-        QCOMPARE(app->rows.size(), std::size_t(1));
-        QVERIFY(app->empty_label->isHidden());
-        QVERIFY(app->search_var->isClearButtonEnabled());
+        widget<QLineEdit>(*app, "search_var")->clear();
+        QCOMPARE(app->rows().size(), std::size_t(1));
+        QVERIFY(widget<QLabel>(*app, "empty_label")->isHidden());
+        QVERIFY(widget<QLineEdit>(*app, "search_var")->isClearButtonEnabled());
         app->set_view("waste");
-        QCOMPARE(app->empty_label->text(), QString("这个分类里还没有图片。"));
+        QCOMPARE(widget<QLabel>(*app, "empty_label")->text(), QString("这个分类里还没有图片。"));
     }
 
     void initial_dir_cases() {
@@ -411,35 +429,34 @@ private Q_SLOTS:
         std::filesystem::create_directories(paths::current_platform().home / "photos");
         const std::filesystem::path file = paths::current_platform().home / "note.txt";
         std::ofstream(file) << "x";
-        QCOMPARE(DesktopApp::initial_dir(""), home);
-        QCOMPARE(DesktopApp::initial_dir("/no/such/folder"), home);
-        QCOMPARE(DesktopApp::initial_dir("~"), home);
-        QCOMPARE(DesktopApp::initial_dir("~/photos"), home + "/photos");
-        QCOMPARE(DesktopApp::initial_dir("~/missing"), home);
-        QCOMPARE(DesktopApp::initial_dir(QString::fromStdString(file.string())),
-                 QString::fromStdString(file.string()));
-        QCOMPARE(DesktopApp::initial_dir(" /tmp"), home);  // not trimmed
+        QCOMPARE(initial_dir(""), home);
+        QCOMPARE(initial_dir("/no/such/folder"), home);
+        QCOMPARE(initial_dir("~"), home);
+        QCOMPARE(initial_dir("~/photos"), home + "/photos");
+        QCOMPARE(initial_dir("~/missing"), home);
+        QCOMPARE(initial_dir(QString::fromStdString(file.string())), QString::fromStdString(file.string()));
+        QCOMPARE(initial_dir(" /tmp"), home);  // not trimmed
     }
 
     void folder_pickers_fill_their_field_or_leave_it() {
         auto app = make_app();
         const QString home = QString::fromStdString(paths::current_platform().home.string());
-        app->source_var->setText("/no/such/folder");
+        widget<QLineEdit>(*app, "source_var")->setText("/no/such/folder");
         dialogs_->folder_answer = "";  // cancelled
         app->pick_source();
-        QCOMPARE(app->source_var->text(), QString("/no/such/folder"));
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), QString("/no/such/folder"));
         QCOMPARE(dialogs_->shown.last(), "folder:选择原图文件夹:" + home);
 
-        app->output_var->clear();
+        widget<QLineEdit>(*app, "output_var")->clear();
         app->pick_output();
-        QCOMPARE(app->output_var->text(), QString());
+        QCOMPARE(widget<QLineEdit>(*app, "output_var")->text(), QString());
         QCOMPARE(dialogs_->shown.last(), "folder:选择输出文件夹:" + home);
 
         dialogs_->folder_answer = "/tmp";
         app->pick_output();
-        QCOMPARE(app->output_var->text(), QString("/tmp"));
+        QCOMPARE(widget<QLineEdit>(*app, "output_var")->text(), QString("/tmp"));
         app->pick_source();
-        QCOMPARE(app->source_var->text(), QString("/tmp"));
+        QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), QString("/tmp"));
     }
 };
 

@@ -1,15 +1,27 @@
 // Shared set-up of the window tests: a private data folder and home folder
-// per test process, catalogue rows written directly, and dialogs that
-// answer without a person.
+// per test process, catalogue rows written directly, dialogs that answer
+// without a person, and the window's widgets found by name.
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QStringList>
 #include <QTest>
+#include <QtGlobal>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
+#include "card_grid_view.h"
+#include "card_model.h"
 #include "catalogue/db.h"
 #include "catalogue/photos.h"
 #include "catalogue_rows.h"
@@ -17,6 +29,7 @@
 #include "dialogs.h"
 #include "temp_data_dir.h"
 #include "thumbnails.h"
+#include "toggle_switch.h"
 
 namespace velmora::desktop::testing {
 
@@ -76,10 +89,36 @@ public:
 };
 
 // A window whose dialogs `dialogs` answers from then on.
-inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs) {
+inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs, Workers workers = {}) {
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
-    return std::make_unique<DesktopApp>(std::move(fake));
+    return std::make_unique<DesktopApp>(std::move(fake), std::move(workers));
+}
+
+// Waits on a worker thread for `flag` (the stop flag, or the test's). A
+// test that never raises it fails the work with this text instead of
+// hanging the run.
+inline void wait_for(const std::atomic<bool>& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the test never raised its flag");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The window's child of type T named `name`; asking for one that is not
+// there stops the test with its name.
+template <class T>
+T* widget(const QObject& app, const QString& name) {
+    T* found = app.findChild<T*>(name);
+    if (!found) qFatal("no %s named \"%s\" in the window", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+// The cards of the window's grid.
+inline CardModel* cards(const QObject& app) {
+    return qobject_cast<CardModel*>(widget<CardGridView>(app, "grid_container")->model());
 }
 
 // Runs the test object with a fresh data folder, home folder and libvips.
