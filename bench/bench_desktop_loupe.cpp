@@ -13,11 +13,11 @@
 #include <string>
 
 #include "catalogue/db.h"
-#include "desktop_app.h"
-#include "loupe_view.h"
+#include "grid/thumbnails.h"
 #include "platform/paths.h"
-#include "preview_cache.h"
-#include "thumbnails.h"
+#include "viewer/loupe_view.h"
+#include "viewer/preview_cache.h"
+#include "window/desktop_app.h"
 
 using namespace velmora;
 using namespace velmora::desktop;

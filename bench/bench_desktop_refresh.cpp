@@ -18,9 +18,9 @@
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue_rows.h"
-#include "desktop_app.h"
+#include "grid/thumbnails.h"
 #include "library/views.h"
-#include "thumbnails.h"
+#include "window/desktop_app.h"
 
 using namespace velmora;
 using namespace velmora::desktop;

@@ -1,4 +1,4 @@
 // Entry of the desktop program.
-#include "desktop_app.h"
+#include "window/desktop_app.h"
 
 int main(int argc, char** argv) { return velmora::desktop::main(argc, argv); }

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "card.h"
-#include "card_geometry.h"
-#include "card_model.h"
-#include "desktop_app.h"
+#include "grid/card.h"
+#include "grid/card_geometry.h"
+#include "grid/card_model.h"
+#include "grid/thumbnails.h"
 #include "platform/paths.h"
-#include "thumbnails.h"
+#include "window/desktop_app.h"
 #include "window_fixture.h"
 
 using namespace velmora;

@@ -8,11 +8,11 @@
 #include <QUndoStack>
 
 #include "catalogue/hand_decisions.h"
-#include "compare_view.h"
-#include "focus_rule.h"
-#include "loupe_geometry.h"
-#include "loupe_view.h"
-#include "preview_cache.h"
+#include "input/focus_rule.h"
+#include "viewer/compare_view.h"
+#include "viewer/loupe_geometry.h"
+#include "viewer/loupe_view.h"
+#include "viewer/preview_cache.h"
 #include "window_fixture.h"
 
 using namespace velmora;

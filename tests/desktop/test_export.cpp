@@ -7,9 +7,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "desktop_app.h"
 #include "image_fixtures.h"
 #include "platform/paths.h"
+#include "window/desktop_app.h"
 #include "window_fixture.h"
 
 using namespace velmora;

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "catalogue/scan_lock.h"
-#include "desktop_app.h"
 #include "image_fixtures.h"
 #include "platform/paths.h"
+#include "window/desktop_app.h"
 #include "window_fixture.h"
 
 using namespace velmora;

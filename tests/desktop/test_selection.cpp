@@ -1,6 +1,6 @@
 // Ticks: kept across refreshes, ticking the listing, the de-duplicated
 // result and clearing.
-#include "desktop_app.h"
+#include "window/desktop_app.h"
 #include "window_fixture.h"
 
 using namespace velmora;

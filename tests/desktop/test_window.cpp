@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop_app.h"
 #include "library/views.h"
 #include "platform/paths.h"
+#include "window/desktop_app.h"
 #include "window_fixture.h"
 
 using namespace velmora;

@@ -20,16 +20,16 @@
 #include <string>
 #include <thread>
 
-#include "card_grid_view.h"
-#include "card_model.h"
 #include "catalogue/db.h"
 #include "catalogue/photos.h"
 #include "catalogue_rows.h"
-#include "desktop_app.h"
-#include "dialogs.h"
+#include "grid/card_grid_view.h"
+#include "grid/card_model.h"
+#include "grid/thumbnails.h"
+#include "look/toggle_switch.h"
 #include "temp_data_dir.h"
-#include "thumbnails.h"
-#include "toggle_switch.h"
+#include "window/desktop_app.h"
+#include "window/dialogs.h"
 
 namespace velmora::desktop::testing {
 

@@ -1,0 +1,44 @@
+#include "grid/card.h"
+
+#include <cmath>
+
+#include "look/qt_text.h"
+#include "look/status_look.h"
+
+namespace velmora::desktop {
+
+namespace {
+const QColor UNKNOWN_STATUS_COLOR("#64748b");
+}
+
+QString rating_line(std::int64_t stars, double quality_score) {
+    const QString star_text =
+        stars > 0 ? QString(QChar(0x2605)).repeated(static_cast<qsizetype>(stars)) : QStringLiteral("未评分");
+    // nearbyint rounds halves to even under the default rounding mode.
+    const auto score = static_cast<long long>(std::nearbyint(quality_score));
+    return star_text + QStringLiteral("  分数 ") + QString::number(score);
+}
+
+QString tag_line(const std::string& tags) { return tags.empty() ? QStringLiteral("无标签") : qs(tags); }
+
+Card make_card(const Photo& row) {
+    Card card;
+    card.id = row.id;
+    // A verdict text outside the four shows as itself on grey; an empty one
+    // counts as selected.
+    const std::string_view text = row.review_status.text();
+    if (const auto status = text.empty() ? Status::Selected : row.review_status.status()) {
+        card.chip_text = verdict_text(*status);
+        card.chip_color = verdict_color(*status);
+    } else {
+        card.chip_text = qs(text);
+        card.chip_color = UNKNOWN_STATUS_COLOR;
+    }
+    card.name = qs(row.name);
+    card.rating = rating_line(row.star_rating, row.quality_score);
+    card.tags = tag_line(row.tags);
+    card.path = qs(row.path);
+    return card;
+}
+
+}  // namespace velmora::desktop

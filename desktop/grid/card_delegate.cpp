@@ -1,0 +1,197 @@
+#include "grid/card_delegate.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+#include <algorithm>
+
+#include "grid/card_model.h"
+#include "input/actions.h"
+#include "look/fonts.h"
+#include "look/qt_text.h"
+#include "look/status_look.h"
+
+namespace velmora::desktop {
+
+namespace {
+
+const QColor CARD_FILL("#ffffff");
+const QColor CARD_BORDER("#dbe3ec");
+const QColor NAME_COLOR("#111827");
+const QColor DETAIL_COLOR("#64748b");
+const QColor BUTTON_FILL("#eef2f7");
+const QColor BUTTON_HOVER("#dbe3ec");
+const QColor TICK_BORDER("#94a3b8");
+const QColor TICK_ON("#11a77a");
+const QColor PICTURE_LOADING("#eef2f7");
+const QColor FOCUS_RING("#11a77a");
+// Bound on remembered line counts (some tens of MB at most); rescans give
+// new ids, so without it the counts of old ones would pile up.
+constexpr qsizetype LINE_COUNT_LIMIT = 1000000;
+
+// `text` broken into lines of at most `width` pixels, at word boundaries
+// where possible; nothing is left out.
+QStringList wrap(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int line_count(const QString& text, const QFont& font, const QFontMetrics& metrics) {
+    // Most names and tag lists fit on one line; skip the layout for them.
+    if (metrics.horizontalAdvance(text) <= CARD_TEXT_WRAP) return 1;
+    return static_cast<int>(wrap(text, font, CARD_TEXT_WRAP).size());
+}
+
+int draw_lines(QPainter* p, const QStringList& lines, const QFont& font, const QColor& color, int top) {
+    const QFontMetrics metrics(font);
+    p->setFont(font);
+    p->setPen(color);
+    for (const QString& line : lines) {
+        p->drawText(QPoint(10, top + metrics.ascent()), line);
+        top += metrics.lineSpacing();
+    }
+    return top;
+}
+
+void draw_tick(QPainter* p, const QRect& box, bool checked, bool hovered) {
+    const QRectF r = QRectF(box).adjusted(2, 2, -2, -2);
+    p->setPen(QPen(checked || hovered ? TICK_ON : TICK_BORDER, 2));
+    p->setBrush(checked ? TICK_ON : CARD_FILL);
+    p->drawRoundedRect(r, 5, 5);
+    if (!checked) return;
+    QPainterPath mark;
+    mark.moveTo(r.left() + r.width() * 0.24, r.top() + r.height() * 0.52);
+    mark.lineTo(r.left() + r.width() * 0.43, r.top() + r.height() * 0.70);
+    mark.lineTo(r.left() + r.width() * 0.77, r.top() + r.height() * 0.32);
+    p->setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(mark);
+}
+
+}  // namespace
+
+CardDelegate::CardDelegate(QObject* parent)
+    : QStyledItemDelegate(parent),
+      name_font_(ui_font(12, "bold")),
+      detail_font_(ui_font(11)),
+      chip_font_(ui_font(11, "bold")),
+      button_font_(ui_font(11)) {
+    lines_.name = QFontMetrics(name_font_).lineSpacing();
+    lines_.detail = QFontMetrics(detail_font_).lineSpacing();
+    for (Status status : STATUSES) button_labels_ << verdict_text(status);
+}
+
+QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cell_; }
+
+int CardDelegate::card_height(const std::vector<std::int64_t>& ids, const WrappedTexts& texts_of) const {
+    if (line_counts_.size() > LINE_COUNT_LIMIT) line_counts_.clear();
+    std::vector<std::int64_t> unmeasured;
+    for (std::int64_t id : ids)
+        if (!line_counts_.contains(id)) unmeasured.push_back(id);
+    if (!unmeasured.empty()) {
+        const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
+        const auto texts = texts_of(unmeasured);
+        for (std::size_t i = 0; i < unmeasured.size(); ++i)
+            line_counts_.insert(unmeasured[i], {line_count(texts[i].first, name_font_, name_metrics),
+                                                line_count(texts[i].second, detail_font_, detail_metrics)});
+    }
+    LineCounts most;
+    for (std::int64_t id : ids) {
+        const LineCounts counts = line_counts_.value(id);
+        most.name = std::max(most.name, counts.name);
+        most.tags = std::max(most.tags, counts.tags);
+    }
+    return CardGeometry::height_for(most.name, most.tags, lines_);
+}
+
+void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = static_cast<const CardModel*>(index.model());
+    const Card& card = model->card(index.row());
+    const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+    const CardGeometry geometry(rect.size());
+    const QPoint hover = rect.contains(hover_) ? hover_ - rect.topLeft() : QPoint(-1, -1);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->translate(rect.topLeft());
+
+    p->setPen(QPen(CARD_BORDER, 1));
+    p->setBrush(CARD_FILL);
+    p->drawRoundedRect(QRectF(0.5, 0.5, rect.width() - 1, rect.height() - 1), 10, 10);
+    // The current card: what the culling keys act on.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        view && view->currentIndex() == index) {
+        p->setPen(QPen(FOCUS_RING, view->hasFocus() ? 3 : 1.5));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(1.5, 1.5, rect.width() - 3, rect.height() - 3), 9, 9);
+    }
+
+    draw_tick(p, geometry.tick(), model->is_checked(index.row()), geometry.tick().contains(hover));
+
+    const QFontMetrics chip_metrics(chip_font_);
+    const QRect chip = geometry.chip(chip_metrics.horizontalAdvance(card.chip_text));
+    p->setPen(Qt::NoPen);
+    p->setBrush(card.chip_color);
+    p->drawRoundedRect(chip, 6, 6);
+    p->setPen(Qt::white);
+    p->setFont(chip_font_);
+    p->drawText(chip, Qt::AlignCenter,
+                chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
+
+    if (const QPixmap* picture = model->picture(index.row()))
+        p->drawPixmap(geometry.picture().topLeft(), *picture);
+    else
+        p->fillRect(geometry.picture(), PICTURE_LOADING);
+
+    int top = geometry.text_top();
+    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP), name_font_, NAME_COLOR, top);
+    top = draw_lines(p, {card.rating}, detail_font_, DETAIL_COLOR, top + 2);
+    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP), detail_font_, DETAIL_COLOR, top);
+
+    const auto buttons = geometry.status_buttons();
+    p->setFont(button_font_);
+    for (int n = 0; n < 4; ++n) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(buttons[n].contains(hover) ? BUTTON_HOVER : BUTTON_FILL);
+        p->drawRoundedRect(buttons[n], 7, 7);
+        p->setPen(NAME_COLOR);
+        p->drawText(buttons[n], Qt::AlignCenter, button_labels_[n]);
+    }
+    p->restore();
+}
+
+// Names and tags are drawn whole, so only the verdict buttons have a tip: their key.
+bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
+    const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+    if (const CardHit hit = CardGeometry(rect.size()).hit(event->pos() - rect.topLeft());
+        hit.part == CardPart::status_button) {
+        // The button's key, from the one table of key bindings.
+        for (const CommandSpec& spec : command_table())
+            if (const std::optional<Status> status = status_of(spec.command);
+                status && *status == STATUSES[static_cast<std::size_t>(hit.button)])
+                QToolTip::showText(
+                    event->globalPos(),
+                    button_labels_[hit.button] + QStringLiteral("（%1）").arg(spec.keys.front().toString()),
+                    view, option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+}  // namespace velmora::desktop

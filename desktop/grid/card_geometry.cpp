@@ -1,0 +1,56 @@
+#include "grid/card_geometry.h"
+
+#include <algorithm>
+
+#include "grid/thumbnails.h"
+
+namespace velmora::desktop {
+
+namespace {
+constexpr int BUTTON_HEIGHT = 28;
+constexpr int BUTTON_ROW_INSET = 8;
+constexpr int BUTTON_PAD = 2;
+}  // namespace
+
+int CardGeometry::height_for(int name_lines, int tag_lines, CardLineHeights lines) {
+    // name (8 above), rating line (2 above), tags (8 below), buttons (8 below)
+    const int needed = 178 + name_lines * lines.name + 2 + lines.detail + tag_lines * lines.detail + 8 +
+                       BUTTON_HEIGHT + BUTTON_ROW_INSET;
+    return std::max(CARD_MIN_HEIGHT, needed);
+}
+
+QRect CardGeometry::chip(int text_width) const {
+    const int widest = size_.width() - 10 - (tick().right() + 1) - 8;
+    const int width = std::clamp(text_width + 12, 48, std::max(48, widest));
+    return {size_.width() - 10 - width, 10, width, 24};
+}
+
+QRect CardGeometry::picture() const {
+    const QRect cell = thumbnail_cell();
+    return {cell.left() + (cell.width() - THUMB_BOX.width()) / 2, cell.top(), THUMB_BOX.width(),
+            THUMB_BOX.height()};
+}
+
+std::array<QRect, 4> CardGeometry::status_buttons() const {
+    // The button row sits on the card's bottom edge, so rows of cards line up.
+    const int row_width = size_.width() - 2 * BUTTON_ROW_INSET;
+    const int top = size_.height() - BUTTON_ROW_INSET - BUTTON_HEIGHT;
+    std::array<QRect, 4> buttons;
+    for (int n = 0; n < 4; ++n) {
+        const int left = BUTTON_ROW_INSET + row_width * n / 4;
+        const int right = BUTTON_ROW_INSET + row_width * (n + 1) / 4;
+        buttons[n] = QRect(left + BUTTON_PAD, top, right - left - 2 * BUTTON_PAD, BUTTON_HEIGHT);
+    }
+    return buttons;
+}
+
+CardHit CardGeometry::hit(QPoint local) const {
+    if (tick().contains(local)) return {CardPart::tick, -1};
+    if (thumbnail_cell().contains(local)) return {CardPart::thumbnail, -1};
+    const auto buttons = status_buttons();
+    for (int n = 0; n < 4; ++n)
+        if (buttons[n].contains(local)) return {CardPart::status_button, n};
+    return {};
+}
+
+}  // namespace velmora::desktop

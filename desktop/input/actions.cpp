@@ -1,0 +1,116 @@
+#include "input/actions.h"
+
+#include <QAction>
+#include <QWidget>
+
+namespace velmora::desktop {
+
+namespace {
+
+QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(text)); }
+
+QString keys_text(const std::vector<QKeySequence>& keys) {
+    QStringList out;
+    for (const QKeySequence& k : keys) out << k.toString(QKeySequence::NativeText);
+    return out.join(QStringLiteral(" / "));
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& command_table() {
+    static const std::vector<CommandSpec> table = {
+        {Intent::set_selected, "精选", {key("P")}, KeyReach::results},
+        {Intent::set_weak, "较差", {key("W")}, KeyReach::results},
+        {Intent::set_empty, "空镜", {key("E")}, KeyReach::results},
+        {Intent::set_waste, "废片", {key("X")}, KeyReach::results},
+        {Intent::stars_1, "1 星", {key("1")}, KeyReach::results},
+        {Intent::stars_2, "2 星", {key("2")}, KeyReach::results},
+        {Intent::stars_3, "3 星", {key("3")}, KeyReach::results},
+        {Intent::stars_4, "4 星", {key("4")}, KeyReach::results},
+        {Intent::stars_5, "5 星", {key("5")}, KeyReach::results},
+        {Intent::clear_stars, "恢复扫描星级", {key("0")}, KeyReach::results},
+        {Intent::toggle_tick, "勾选 / 取消勾选", {key("Space")}, KeyReach::results},
+        {Intent::loupe, "放大查看 / 返回网格", {key("Return"), key("Enter"), key("L")}, KeyReach::results},
+        {Intent::compare, "对比同组", {key("C")}, KeyReach::results},
+        {Intent::keep_this, "保留这张", {key("K")}, KeyReach::results},
+        {Intent::zoom, "100% / 适合窗口", {key("Z")}, KeyReach::results},
+        {Intent::undo, "撤销", {QKeySequence(QKeySequence::Undo)}, KeyReach::results},
+        {Intent::redo, "重做", {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, KeyReach::results},
+        {Intent::help, "快捷键", {key("?"), key("F1")}, KeyReach::results},
+        {Intent::auto_advance, "自动前进", {key("A")}, KeyReach::results},
+        {Intent::forget_hand, "清除手动调整", {}, KeyReach::results},
+        {Intent::previous, "上一张", {key("Left")}, KeyReach::viewer},
+        {Intent::next, "下一张", {key("Right")}, KeyReach::viewer},
+        {Intent::back, "返回网格", {key("Esc")}, KeyReach::viewer},
+    };
+    return table;
+}
+
+std::optional<Status> status_of(Intent command) {
+    switch (command) {
+        case Intent::set_selected:
+            return Status::Selected;
+        case Intent::set_weak:
+            return Status::Weak;
+        case Intent::set_empty:
+            return Status::Empty;
+        case Intent::set_waste:
+            return Status::Waste;
+        default:
+            return std::nullopt;
+    }
+}
+
+int stars_of(Intent command) {
+    switch (command) {
+        case Intent::stars_1:
+            return 1;
+        case Intent::stars_2:
+            return 2;
+        case Intent::stars_3:
+            return 3;
+        case Intent::stars_4:
+            return 4;
+        case Intent::stars_5:
+            return 5;
+        case Intent::clear_stars:
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+Actions::Actions(QWidget* results) : QObject(results) {
+    for (const CommandSpec& spec : command_table()) {
+        auto* action = new QAction(QString::fromUtf8(spec.text), this);
+        action->setShortcuts(QList<QKeySequence>(spec.keys.begin(), spec.keys.end()));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (!spec.keys.empty())
+            action->setToolTip(QString::fromUtf8(spec.text) + QStringLiteral("（") + keys_text(spec.keys) +
+                               QStringLiteral("）"));
+        if (spec.command == Intent::auto_advance) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        connect(action, &QAction::triggered, this,
+                [this, command = spec.command] { Q_EMIT triggered(command); });
+        if (spec.reach == KeyReach::results) results->addAction(action);
+        actions_[spec.command] = action;
+    }
+}
+
+void Actions::add_viewer(QWidget* viewer) {
+    for (const CommandSpec& spec : command_table())
+        if (spec.reach == KeyReach::viewer) viewer->addAction(actions_.at(spec.command));
+}
+
+QString Actions::help_text() const {
+    QStringList lines;
+    for (const CommandSpec& spec : command_table())
+        if (!spec.keys.empty())
+            lines << keys_text(spec.keys) + QStringLiteral("　") + QString::fromUtf8(spec.text);
+    lines << QStringLiteral("方向键 / Home / End / PageUp / PageDown　在网格中移动");
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,70 @@
+// Compare: the members of one duplicate group side by side, two to four at
+// a time (←/→ reach the rest), each with its facts; the scan's keeper is
+// marked. Zoom and pan are shared by all panes, so 100 % on one is 100 % at
+// the same spot on all. The culling keys act on the focused pane.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QWidget>
+#include <vector>
+
+#include "domain/photo.h"
+#include "viewer/photo_canvas.h"
+#include "viewer/photo_info.h"
+#include "viewer/preview_cache.h"
+
+class QAction;
+class QHBoxLayout;
+class QToolButton;
+
+namespace velmora::desktop {
+
+inline constexpr int MAX_COMPARE_PANES = 4;
+
+class CompareView : public QWidget {
+    Q_OBJECT
+public:
+    // `keep_action` is the "keep this one" command each pane's button shows.
+    CompareView(PreviewCache* cache, QAction* keep_action, QWidget* parent = nullptr);
+
+    // The group's members, the scan's keeper and the member to focus.
+    void show_group(std::vector<Photo> members, qint64 keeper_id, qint64 focus_id);
+    // The same members read again (after a change), focus kept.
+    void update_members(std::vector<Photo> members);
+    // Moves the focus by `step` members; the panes follow it.
+    void move_focus(int step);
+    // Z: 100 % at the centre of the focused pane (and so of all), or fit.
+    void toggle_zoom();
+
+    qint64 focused_id() const;
+    std::vector<qint64> member_ids() const;
+    int pane_count() const { return static_cast<int>(panes_.size()); }
+    int first_shown() const { return first_; }
+    const Zoom& zoom() const { return zoom_; }
+
+private:
+    struct Pane {
+        QFrame* frame;
+        PhotoInfo* info;
+        QLabel* keeper;
+        PhotoCanvas* canvas;
+        QToolButton* keep;
+    };
+    Pane make_pane(int index);
+    void render();
+    void redraw(int pane);
+    void share_zoom(const Zoom& zoom);
+
+    PreviewCache* cache_;
+    QAction* keep_action_;
+    QHBoxLayout* row_;
+    std::vector<Pane> panes_;
+    std::vector<Photo> members_;
+    qint64 keeper_id_ = 0;
+    int focus_ = 0;
+    int first_ = 0;
+    Zoom zoom_;
+};
+
+}  // namespace velmora::desktop

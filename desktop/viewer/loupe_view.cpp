@@ -1,0 +1,69 @@
+#include "viewer/loupe_view.h"
+
+#include <QVBoxLayout>
+
+#include "look/fonts.h"
+#include "look/qt_text.h"
+
+namespace velmora::desktop {
+
+std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index) {
+    std::vector<PreviewRequest> out;
+    for (int offset : {0, 1, -1, 2}) {
+        const int i = index + offset;
+        if (i < 0 || i >= static_cast<int>(rows.size())) continue;
+        const auto& row = rows[static_cast<std::size_t>(i)];
+        out.push_back({row.id, qs(row.path)});
+    }
+    return out;
+}
+
+LoupeView::LoupeView(PreviewCache* cache, QWidget* parent) : QWidget(parent), cache_(cache) {
+    setObjectName("loupe");
+    setAutoFillBackground(true);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(CANVAS_BACKGROUND));
+    setPalette(dark);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QFrame;
+    bar->setObjectName("loupe_bar");
+    bar->setStyleSheet(QStringLiteral("#loupe_bar { background: #111827; }"));
+    auto* bar_row = new QHBoxLayout(bar);
+    bar_row->setContentsMargins(16, 10, 16, 10);
+    info = new PhotoInfo(QStringLiteral("loupe"));
+    bar_row->addWidget(info, 1);
+    position = new QLabel;
+    position->setObjectName("loupe_position");
+    position->setFont(ui_font(13, "bold"));
+    position->setStyleSheet(QStringLiteral("color: #f8fafc;"));
+    bar_row->addWidget(position);
+    column->addWidget(bar);
+    canvas = new PhotoCanvas;
+    canvas->setObjectName("loupe_canvas");
+    column->addWidget(canvas, 1);
+    setFocusProxy(canvas);
+
+    connect(cache_, &PreviewCache::ready, this, [this](qint64 id) {
+        if (id == id_) redraw();
+    });
+}
+
+void LoupeView::show_at(const ListedRows& rows, int index) {
+    if (index < 0 || index >= static_cast<int>(rows.size())) return;
+    const Photo& row = rows[static_cast<std::size_t>(index)];
+    const qint64 id = row.id;
+    if (id != id_) canvas->set_zoom(Zoom{});
+    id_ = id;
+    full_size_ = QSize(row.width, row.height);
+    info->show_row(row);
+    position->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
+    cache_->want(loupe_requests(rows, index));
+    redraw();
+}
+
+void LoupeView::redraw() { canvas->show_preview(full_size_, cache_->find(id_)); }
+
+}  // namespace velmora::desktop

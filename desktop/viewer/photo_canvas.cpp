@@ -1,0 +1,124 @@
+#include "viewer/photo_canvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "look/fonts.h"
+
+namespace velmora::desktop {
+
+namespace {
+// Pointer travel that turns a press into a drag rather than a click.
+constexpr double DRAG_THRESHOLD = 4.0;
+}  // namespace
+
+PhotoCanvas::PhotoCanvas(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(120, 90);
+}
+
+void PhotoCanvas::set_photo(QSize full_size, const QImage& screen, const QImage& full) {
+    full_size_ = full_size.isValid() && !full_size.isEmpty() ? full_size
+                                                             : (full.isNull() ? screen.size() : full.size());
+    screen_ = screen;
+    full_ = full;
+    message_.clear();
+    update();
+}
+
+void PhotoCanvas::set_message(QSize full_size, const QString& text) {
+    full_size_ = full_size;
+    message_ = text;
+    screen_ = full_ = QImage();
+    update();
+}
+
+void PhotoCanvas::show_preview(QSize full_size, const Preview* preview) {
+    if (preview && !preview->error.isEmpty())
+        set_message(full_size, QStringLiteral("无法显示这张照片：") + preview->error);
+    else if (preview && !preview->screen.isNull())
+        set_photo(full_size, preview->screen, preview->full);
+    else
+        set_message(full_size, QStringLiteral("正在载入…"));
+}
+
+void PhotoCanvas::set_zoom(const Zoom& zoom) {
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    update();
+}
+
+void PhotoCanvas::change_zoom(const Zoom& zoom) {
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    update();
+    Q_EMIT zoom_changed(zoom_);
+}
+
+void PhotoCanvas::toggle_actual_size() {
+    change_zoom(
+        desktop::toggle_actual_size(zoom_, full_size_, size(), QPointF(width() / 2.0, height() / 2.0)));
+}
+
+void PhotoCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(CANVAS_BACKGROUND));
+    const QImage& picture =
+        // The screen-sized picture serves until it would be enlarged.
+        !full_.isNull() &&
+                (screen_.isNull() || image_rect(zoom_, full_size_, size()).width() > screen_.width() + 1)
+            ? full_
+            : screen_;
+    if (picture.isNull()) {
+        p.setPen(QColor("#9ca3af"));
+        p.setFont(ui_font(14));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, message_);
+        return;
+    }
+    const QRectF target = image_rect(zoom_, full_size_, size());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < picture.width());
+    p.drawImage(target, picture);
+}
+
+void PhotoCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragged_ = false;
+    press_at_ = last_at_ = event->position();
+    Q_EMIT clicked();
+}
+
+void PhotoCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    const QPointF at = event->position();
+    if (!dragged_ && std::hypot(at.x() - press_at_.x(), at.y() - press_at_.y()) < DRAG_THRESHOLD) return;
+    dragged_ = true;
+    setCursor(Qt::ClosedHandCursor);
+    change_zoom(pan(zoom_, full_size_, size(), at - last_at_));
+    last_at_ = at;
+}
+
+void PhotoCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    unsetCursor();
+    if (!dragged_) change_zoom(desktop::toggle_actual_size(zoom_, full_size_, size(), event->position()));
+}
+
+void PhotoCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The first click of the pair has toggled already: one gesture, one toggle.
+    event->accept();
+}
+
+void PhotoCanvas::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) return;
+    const double scale = current_scale(zoom_, full_size_, size()) * std::pow(WHEEL_STEP, notches);
+    change_zoom(zoom_at(zoom_, full_size_, size(), event->position(), scale));
+    event->accept();
+}
+
+}  // namespace velmora::desktop

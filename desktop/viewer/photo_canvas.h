@@ -1,0 +1,61 @@
+// One photo on a dark neutral background, fitted or zoomed: the drawing
+// surface of the loupe and of each compare pane. A click (or double-click)
+// toggles 100 % at the pointer, the wheel zooms around the pointer and a
+// drag pans; every change is reported so compare panes can follow.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "viewer/loupe_geometry.h"
+#include "viewer/preview_cache.h"
+
+namespace velmora::desktop {
+
+inline constexpr const char* CANVAS_BACKGROUND = "#1c1d20";
+
+class PhotoCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhotoCanvas(QWidget* parent = nullptr);
+
+    // The photo's full size (zoom 1 is one of its pixels per screen pixel)
+    // and whatever of it is decoded so far; the sharper picture is drawn.
+    void set_photo(QSize full_size, const QImage& screen, const QImage& full);
+    // A text in place of the photo (still decoding, or failed); zooming
+    // already follows the photo's size.
+    void set_message(QSize full_size, const QString& text);
+    // What the preview cache holds for the photo: the picture, why it
+    // failed, or that it is still loading (no preview yet).
+    void show_preview(QSize full_size, const Preview* preview);
+
+    const Zoom& zoom() const { return zoom_; }
+    void set_zoom(const Zoom& zoom);
+    // Z: 100 % at the view's centre, or back to fit.
+    void toggle_actual_size();
+    QSize photo_size() const { return full_size_; }
+
+Q_SIGNALS:
+    void zoom_changed(const velmora::desktop::Zoom& zoom);
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void change_zoom(const Zoom& zoom);
+
+    QSize full_size_;
+    QImage screen_, full_;
+    QString message_;
+    Zoom zoom_;
+    QPointF press_at_, last_at_;
+    bool pressed_ = false, dragged_ = false;
+};
+
+}  // namespace velmora::desktop

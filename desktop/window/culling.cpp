@@ -1,0 +1,266 @@
+// Culling from the keyboard: the current card, the loupe and compare shown
+// in place of the main area, hand verdicts and stars as undoable steps.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUndoStack>
+#include <utility>
+
+#include "input/focus_rule.h"
+#include "input/hand_changes.h"
+#include "library/compare_group.h"
+#include "look/fonts.h"
+#include "look/qt_text.h"
+#include "look/status_look.h"
+#include "viewer/compare_view.h"
+#include "viewer/loupe_view.h"
+#include "viewer/preview_cache.h"
+#include "window/desktop_app.h"
+
+namespace velmora::desktop {
+
+QWidget* DesktopApp::build_surfaces() {
+    surfaces_ = new QStackedWidget;
+    surfaces_->setObjectName("surfaces");
+    actions_ = new Actions(surfaces_);
+    hand_changes_ = new QUndoStack(this);
+    hand_changes_->setObjectName("hand_changes");
+    previews_ = new PreviewCache(PreviewCache::engine_decoder, {}, this);
+    connect(actions_, &Actions::triggered, this, [this](Intent command) { act([&] { perform(command); }); });
+
+    surfaces_->addWidget(build_main());
+    loupe_ = new LoupeView(previews_);
+    compare_ = new CompareView(previews_, actions_->action(Intent::keep_this));
+    actions_->add_viewer(loupe_);
+    actions_->add_viewer(compare_);
+    surfaces_->addWidget(loupe_);
+    surfaces_->addWidget(compare_);
+
+    help_overlay_ = new QLabel(actions_->help_text(), surfaces_);
+    help_overlay_->setObjectName("help_overlay");
+    help_overlay_->setFont(ui_font(13));
+    help_overlay_->setStyleSheet(
+        QStringLiteral("#help_overlay { color: #f8fafc; background: rgba(17, 24, 39, 230); border-radius: "
+                       "12px; padding: 18px; }"));
+    help_overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    help_overlay_->hide();
+    return surfaces_;
+}
+
+QWidget* DesktopApp::build_culling_buttons() {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (const auto& [name, command] :
+         {std::pair("forget_hand", Intent::forget_hand), std::pair("auto_advance", Intent::auto_advance)}) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setDefaultAction(actions_->action(command));
+        button->setFont(ui_font(12));
+        button->setFixedHeight(36);
+        row->addWidget(button);
+    }
+    return box;
+}
+
+void DesktopApp::forget_hand_decisions() {
+    if (!dialogs_->ask_yes_no(QStringLiteral("清除手动调整"),
+                              QStringLiteral("确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，"
+                                             "以后重新筛选也不再保留它们。")))
+        return;
+    const int forgotten = hand_decisions::clear_all();
+    // The undo steps would put back what the user just asked to forget.
+    hand_changes_->clear();
+    load_stats();
+    load_content();
+    refresh_viewer();
+    set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
+}
+
+bool DesktopApp::auto_advance() const { return actions_->action(Intent::auto_advance)->isChecked(); }
+
+int DesktopApp::current_row() const {
+    const QModelIndex index = grid_container_->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+qint64 DesktopApp::current_id() const {
+    const int row = current_row();
+    return row < 0 ? 0 : cards_->id(row);
+}
+
+void DesktopApp::set_current_row(int row, bool reveal) {
+    if (row < 0 || row >= cards_->rowCount()) return;
+    // The listing keeps its place unless the card is out of sight: a
+    // refresh must not scroll under the user's pointer.
+    const QModelIndex index = cards_->index(row);
+    const bool scrolls = grid_container_->hasAutoScroll();
+    grid_container_->setAutoScroll(false);
+    grid_container_->setCurrentIndex(index);
+    grid_container_->setAutoScroll(scrolls);
+    if (reveal && !grid_container_->visualRect(index).intersects(grid_container_->viewport()->rect()))
+        grid_container_->scrollTo(index);
+}
+
+qint64 DesktopApp::target_id() const {
+    if (surfaces_->currentWidget() == compare_) return compare_->focused_id();
+    if (surfaces_->currentWidget() == loupe_) return loupe_->current_id();
+    return current_id();
+}
+
+void DesktopApp::perform(Intent command) {
+    const QWidget* surface = surfaces_->currentWidget();
+    const bool in_viewer = surface == loupe_ || surface == compare_;
+    const qint64 id = target_id();
+    if (const std::optional<Status> status = status_of(command)) {
+        if (id) hand_change(verdict_text(*status), id, {{id, status, std::nullopt}}, true);
+    } else if (const int stars = stars_of(command); stars >= 0) {
+        if (id) set_stars(id, stars);
+    } else {
+        switch (command) {
+            case Intent::toggle_tick:
+                if (id) toggle_checked(id);
+                break;
+            case Intent::loupe:
+                in_viewer ? close_viewer() : open_loupe();
+                break;
+            case Intent::compare:
+                if (surface != compare_) open_compare();
+                break;
+            case Intent::keep_this:
+                if (surface == compare_) keep_this_one();
+                break;
+            case Intent::zoom:
+                if (surface == loupe_) loupe_->canvas->toggle_actual_size();
+                if (surface == compare_) compare_->toggle_zoom();
+                break;
+            case Intent::undo:
+                hand_changes_->undo();
+                break;
+            case Intent::redo:
+                hand_changes_->redo();
+                break;
+            case Intent::help:
+                help_overlay_->adjustSize();
+                help_overlay_->move((surfaces_->width() - help_overlay_->width()) / 2,
+                                    (surfaces_->height() - help_overlay_->height()) / 2);
+                help_overlay_->setVisible(!help_overlay_->isVisible());
+                help_overlay_->raise();
+                break;
+            case Intent::previous:
+            case Intent::next: {
+                const int step = command == Intent::next ? 1 : -1;
+                if (surface == compare_) compare_->move_focus(step);
+                const int row = current_row() + step;
+                // At either end of the listing the photo stays.
+                if (surface == loupe_ && row >= 0 && row < static_cast<int>(rows_.size())) {
+                    set_current_row(row);
+                    loupe_->show_at(rows_, row);
+                }
+                break;
+            }
+            case Intent::back:
+                close_viewer();
+                break;
+            case Intent::forget_hand:
+                forget_hand_decisions();
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void DesktopApp::set_stars(qint64 image_id, int stars) {
+    hand_change(stars ? QStringLiteral("%1 星").arg(stars) : QStringLiteral("恢复扫描星级"), image_id,
+                {{image_id, std::nullopt, stars}}, true);
+}
+
+void DesktopApp::hand_change(const QString& text, qint64 image_id,
+                             const std::vector<hand_decisions::HandChange>& changes, bool reveal) {
+    const std::vector<std::int64_t> before = rows_.ids();
+    const int index = rows_.row_of(image_id);
+    push_hand_change(*hand_changes_, text, changes,
+                     [this](const std::vector<qint64>& ids) { show_changed(ids); });
+    load_stats();
+    load_content();
+    if (surfaces_->currentWidget() == compare_) {
+        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
+        if (auto_advance() && changes.size() == 1) compare_->move_focus(1);
+        return;
+    }
+    const int next = next_current(before, index, rows_.ids(), auto_advance());
+    set_current_row(next, reveal);
+    if (surfaces_->currentWidget() == loupe_) {
+        if (next < 0)
+            close_viewer();
+        else
+            loupe_->show_at(rows_, next);
+    }
+}
+
+void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
+    load_stats();
+    load_content();
+    if (!image_ids.empty()) set_current_row(rows_.row_of(image_ids.front()));
+    refresh_viewer();
+}
+
+void DesktopApp::refresh_viewer() {
+    if (surfaces_->currentWidget() == compare_)
+        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
+    if (surfaces_->currentWidget() == loupe_) {
+        if (current_row() < 0)
+            close_viewer();
+        else
+            loupe_->show_at(rows_, current_row());
+    }
+}
+
+void DesktopApp::open_loupe() {
+    if (rows_.empty()) return;
+    if (current_row() < 0) set_current_row(0);
+    surfaces_->setCurrentWidget(loupe_);
+    loupe_->show_at(rows_, current_row());
+    loupe_->setFocus();
+}
+
+void DesktopApp::open_compare() {
+    const qint64 id = target_id();
+    if (!id) return;
+    compare_group::Group group = compare_group::group_of(id);
+    if (group.members.size() < 2) {
+        set_status(QStringLiteral("这张照片不在任何重复或相似组中。"));
+        return;
+    }
+    surfaces_->setCurrentWidget(compare_);
+    compare_->show_group(std::move(group.members), group.keeper_id, id);
+    compare_->setFocus();
+    compare_->move_focus(0);  // focuses the pane now that it is shown
+}
+
+void DesktopApp::keep_this_one() {
+    const qint64 keep = compare_->focused_id();
+    std::vector<hand_decisions::HandChange> changes;
+    for (qint64 id : compare_->member_ids())
+        changes.push_back({id, id == keep ? Status::Selected : Status::Waste, std::nullopt});
+    hand_change(QStringLiteral("保留这张"), keep, changes, true);
+}
+
+void DesktopApp::close_viewer() {
+    const qint64 shown = surfaces_->currentWidget() == compare_ ? compare_->focused_id() : 0;
+    surfaces_->setCurrentWidget(main_);
+    // Back in the grid on the photo last looked at.
+    if (shown && rows_.row_of(shown) >= 0) set_current_row(rows_.row_of(shown));
+    grid_container_->setFocus();
+    if (grid_container_->currentIndex().isValid()) grid_container_->scrollTo(grid_container_->currentIndex());
+}
+
+void DesktopApp::reset_culling() {
+    if (surfaces_->currentWidget() != main_) close_viewer();
+    hand_changes_->clear();
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,263 @@
+// The one main window of Velmora: every user action as one of its
+// operations, and all user-interface state of a run, kept private.
+#pragma once
+
+#include <QFrame>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "background/export_job.h"
+#include "background/scan_job.h"
+#include "catalogue/hand_decisions.h"
+#include "domain/photo.h"
+#include "grid/card_grid_view.h"
+#include "grid/card_model.h"
+#include "grid/listed_rows.h"
+#include "input/actions.h"
+#include "window/dialogs.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QUndoStack;
+
+namespace velmora::desktop {
+
+class BackgroundRunner;
+class CompareView;
+class ExportRunner;
+class LoupeView;
+class PreviewCache;
+class ScanRunner;
+class ThumbnailStore;
+class ToggleSwitch;
+
+inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
+inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
+inline constexpr const char* SCAN_BUTTON_TEXT = "开始筛选";
+inline constexpr const char* DEMO_BUTTON_TEXT = "载入 Tamsel 演示数据";
+
+// Columns of the result grid for a main-area width (at least 820 counts).
+int grid_columns(int main_width);
+// The folder a chooser opens in for the text of a folder field.
+QString initial_dir(const QString& value);
+// What both status places show for `text`: "准备就绪" when it is empty.
+QString status_text(const QString& text);
+
+// The work the window hands to background threads; tests stand in for the
+// engine here.
+struct Workers {
+    ScanFunction scan = scanner::scan_folder;
+    ExportFunction copy = [](const auto& batches, const auto& progress, const auto* stop) {
+        return exporting::copy_batches(batches, progress, stop);
+    };
+};
+
+class DesktopApp : public QWidget {
+    Q_OBJECT
+public:
+    // `dialogs` answers every dialog; the real ones when null.
+    explicit DesktopApp(std::unique_ptr<Dialogs> dialogs = nullptr, Workers workers = {},
+                        QWidget* parent = nullptr);
+
+    // What the window shows: the view, its listing, the ticked photos and
+    // the grid's current photo (0 for none).
+    const QString& view() const { return view_; }
+    const ListedRows& rows() const { return rows_; }
+    const QSet<qint64>& checked_ids() const { return checked_ids_; }
+    qint64 current_id() const;
+
+    // Marks `view` current and refreshes navigation, counts and listing.
+    void set_view(const QString& view);
+    // Makes card `row` the current one; scrolls to it only when `reveal`
+    // and it is out of sight.
+    void set_current_row(int row, bool reveal = true);
+    // The verdict buttons of a card.
+    void update_status(qint64 image_id, Status status);
+
+    // The parts of every refresh: the counts strip, the listing, the grid;
+    // also for a catalogue changed behind the window's back. The refresh
+    // benchmark times each.
+    void load_stats();
+    void load_content();
+    void render_grid();
+
+    void pick_source();
+    void pick_output();
+    // A folder dropped on the window becomes the source folder.
+    bool drop_paths(const QList<QUrl>& urls);
+
+    // Scans on a background thread; the window takes up their end.
+    void scan_async();
+    void load_demo_async();
+
+    void toggle_checked(qint64 image_id);
+    void check_all_current();
+    void check_deduped_result();
+    void clear_checked();
+
+    void export_checked();
+    void export_current_view();
+    void export_deduped_all();
+    void export_all_categories();
+    void open_output();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Shows `text` in both status places.
+    void set_status(const QString& text);
+    void update_title();
+    // Runs a user action; a failure is reported and the window stays usable.
+    void act(const std::function<void()>& action);
+
+    // The widget tree (layout.cpp).
+    void build_layout();
+    QFrame* build_sidebar();
+    QFrame* build_settings_block();
+    QFrame* build_export_block();
+    // A "done/total" bar following `runner`, with a stop button, hidden
+    // until work starts.
+    QFrame* build_progress_row(const char* name, BackgroundRunner* runner, QProgressBar*& bar,
+                               QPushButton*& stop, const QString& stop_text, void (DesktopApp::*command)());
+    QFrame* build_status_row();
+    // Runs `command` when `button` is clicked, as a user action.
+    void bind(QPushButton* button, void (DesktopApp::*command)());
+    void path_picker(QFrame* parent, const QString& label, QLineEdit* field, int row,
+                     void (DesktopApp::*command)(), const QString& placeholder);
+    QFrame* build_main();
+
+    // Views (navigation.cpp) and the grid (grid.cpp).
+    void render_nav();
+    ListedRows query_rows() const;
+    void show_empty_state();
+    QString images_ticked_text() const;
+    void connect_grid();
+    void open_original(const Photo& row);
+
+    // Scans (scanning.cpp).
+    void start_scan(ScanRequest request);
+    void stop_scan();
+    void scan_ended(const ScanOutcome& outcome);
+    void show_scan_result(const scanner::ScanSummary& summary, bool demo);
+    void show_idle();
+    void show_failed_files();
+
+    // Exports (export_actions.cpp).
+    // The output folder made absolute and created, or nothing (the user
+    // has been told) when the entry is empty.
+    std::optional<std::filesystem::path> output_root();
+    void start_export(std::vector<exporting::ExportBatch> batches,
+                      std::function<QString(int copied)> done_text);
+    void stop_export();
+    void finish_export(const ExportOutcome& outcome);
+
+    // Remembered between runs: the folders, threshold, subfolder switch,
+    // window geometry and last view (settings.cpp).
+    void save_settings() const;
+    void restore_settings();
+
+    // Culling from the keyboard: the grid's current card, the loupe and
+    // compare in place of the main area, hand changes with undo (culling.cpp).
+    QWidget* build_surfaces();
+    QWidget* build_culling_buttons();  // forget hand changes, auto-advance
+    void perform(Intent command);
+    void set_stars(qint64 image_id, int stars);
+    void open_loupe();
+    void open_compare();
+    void keep_this_one();
+    void close_viewer();
+    void forget_hand_decisions();
+    int current_row() const;
+    bool auto_advance() const;
+    // Applies `changes` as one undoable step and moves the focus as the
+    // user expects; `image_id` is the photo acted on. A change made with the
+    // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
+    void hand_change(const QString& text, qint64 image_id,
+                     const std::vector<hand_decisions::HandChange>& changes, bool reveal);
+    // After an undo or redo: refreshed, the changed photo current.
+    void show_changed(const std::vector<qint64>& image_ids);
+    void refresh_viewer();
+    // The photo the culling keys act on: the focused pane, the loupe's photo
+    // or the current card.
+    qint64 target_id() const;
+    // A scan replaced every row: viewers close, old steps cannot apply.
+    void reset_culling();
+
+    // What the window shows.
+    QString view_ = QStringLiteral("all");
+    ListedRows rows_;
+    QSet<qint64> checked_ids_;
+    QStringList failed_files_;         // "file: reason" of the last scan
+    std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
+
+    std::unique_ptr<Dialogs> dialogs_;
+    ThumbnailStore* image_refs_ = nullptr;
+    ScanRunner* scans_ = nullptr;
+    ExportRunner* exports_ = nullptr;
+    std::function<QString(int)> export_done_text_;
+
+    // Bound values: the widgets hold them, both ways.
+    QLineEdit* source_var_ = nullptr;
+    QLineEdit* output_var_ = nullptr;
+    QSlider* threshold_var_ = nullptr;
+    ToggleSwitch* recursive_var_ = nullptr;
+    QLineEdit* search_var_ = nullptr;
+
+    // The sidebar.
+    QFrame* sidebar_ = nullptr;
+    QFrame* nav_frame_ = nullptr;
+    QLabel* threshold_value_ = nullptr;
+    QLabel* side_status_ = nullptr;
+    QPushButton* scan_button_ = nullptr;
+    QPushButton* demo_button_ = nullptr;
+    QFrame* progress_row_ = nullptr;  // shown while a scan runs
+    QProgressBar* scan_progress_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QFrame* export_row_ = nullptr;  // shown while an export runs
+    QProgressBar* export_progress_ = nullptr;
+    QPushButton* export_stop_button_ = nullptr;
+    std::vector<QPushButton*> nav_buttons_;     // in VIEWS order
+    std::vector<QPushButton*> export_buttons_;  // in block order
+
+    // The main area.
+    QFrame* main_ = nullptr;
+    QFrame* stats_frame_ = nullptr;
+    QLabel* title_label_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QPushButton* failures_button_ = nullptr;  // shown when the last scan skipped files
+    QLabel* empty_label_ = nullptr;           // over the grid when nothing is listed
+    CardGridView* grid_container_ = nullptr;
+    CardModel* cards_ = nullptr;
+    std::vector<QPushButton*> stat_buttons_;  // in VIEWS order
+
+    // Culling.
+    QStackedWidget* surfaces_ = nullptr;  // the main area, the loupe, compare
+    Actions* actions_ = nullptr;
+    QUndoStack* hand_changes_ = nullptr;
+    PreviewCache* previews_ = nullptr;
+    LoupeView* loupe_ = nullptr;
+    CompareView* compare_ = nullptr;
+    QLabel* help_overlay_ = nullptr;
+};
+
+// Builds the window and runs the event loop until it is closed.
+int main(int argc, char** argv);
+
+}  // namespace velmora::desktop

@@ -1,0 +1,142 @@
+// The export block: copies of chosen sources in fixed subfolders of the
+// output folder, made in the background. Sources are only read.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <set>
+
+#include "background/export_runner.h"
+#include "catalogue/source_folders.h"
+#include "library/export.h"
+#include "library/picks.h"
+#include "look/qt_text.h"
+#include "platform/paths.h"
+#include "platform/platform_utils.h"
+#include "platform/text.h"
+#include "window/desktop_app.h"
+#include "window/user_errors.h"
+
+namespace velmora::desktop {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> DesktopApp::output_root() {
+    const std::string entry = text::trim(utf8(output_var_->text()));
+    if (entry.empty()) {
+        dialogs_->information(QStringLiteral("请选择输出文件夹"),
+                              QStringLiteral("请先点击“选择”，授权导出图片的输出文件夹。"));
+        set_status(QStringLiteral("请先选择输出文件夹。"));
+        return std::nullopt;
+    }
+    const fs::path root = paths::resolve_path(entry, paths::current_platform().home, fs::current_path());
+    try {
+        // Copies among the photos would be scanned as photos and could take a photo's name.
+        sources::SourceFolders::load().check_output(root);
+    } catch (const sources::OutputAmongSources& e) {
+        const UserError error = explain_error(e.what(), QString());
+        dialogs_->error(QStringLiteral("不能导出到这个文件夹"), error.message, error.detail);
+        set_status(error.message);
+        return std::nullopt;
+    }
+    fs::create_directories(root);
+    return root;
+}
+
+void DesktopApp::export_checked() {
+    if (checked_ids_.isEmpty()) {
+        dialogs_->information(QStringLiteral("没有勾选"), QStringLiteral("先勾选要导出的图片。"));
+        return;
+    }
+    const std::optional<fs::path> root = output_root();
+    if (!root) return;
+    const std::set<std::int64_t> ids(checked_ids_.begin(), checked_ids_.end());
+    start_export({{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
+                 [](int copied) { return QStringLiteral("已导出勾选 %1 张，原图未删除。").arg(copied); });
+}
+
+void DesktopApp::export_current_view() {
+    if (rows_.empty()) {
+        dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前分类没有可导出的图片。"));
+        return;
+    }
+    const std::optional<fs::path> root = output_root();
+    if (!root) return;
+    // The duplicate view's label is "重复去重" too.
+    const fs::path target = exporting::view_folder(*root, utf8(view_));
+    const QString folder = qs(path_utf8(target.filename()));
+    // The listing as last shown: its search and its order.
+    start_export({{rows_.all(), target}}, [folder](int copied) {
+        return QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied);
+    });
+}
+
+void DesktopApp::export_deduped_all() {
+    std::vector<Photo> keepers = picks::deduped_rows(true);
+    if (keepers.empty()) {
+        dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前没有可导出的图片。"));
+        return;
+    }
+    const std::optional<fs::path> root = output_root();
+    if (!root) return;
+    start_export({{std::move(keepers), *root / utf8_path(exporting::DEDUPED_FOLDER)}}, [](int copied) {
+        return QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied);
+    });
+}
+
+void DesktopApp::export_all_categories() {
+    const std::optional<fs::path> root = output_root();
+    if (!root) return;
+    start_export(exporting::category_batches(*root),
+                 [](int copied) { return QStringLiteral("已按分类导出 %1 张，原图未删除。").arg(copied); });
+}
+
+void DesktopApp::open_output() {
+    if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
+}
+
+void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
+                              std::function<QString(int)> done_text) {
+    export_done_text_ = std::move(done_text);
+    for (QPushButton* b : export_buttons_) b->setEnabled(!b->property("copies").toBool());
+    export_progress_->setRange(0, 0);  // busy until the first copy
+    export_stop_button_->setEnabled(true);
+    export_row_->show();
+    set_status(QStringLiteral("正在导出，原图不会被删除或移动..."));
+    exports_->start(std::move(batches));
+}
+
+void DesktopApp::stop_export() {
+    exports_->stop();
+    export_stop_button_->setEnabled(false);
+}
+
+void DesktopApp::finish_export(const ExportOutcome& outcome) {
+    export_row_->hide();
+    for (QPushButton* b : export_buttons_) b->setEnabled(true);
+    if (!outcome.error.empty()) {
+        const UserError error =
+            explain_error(outcome.error, QStringLiteral("导出没有开始，没有复制任何文件。"));
+        dialogs_->error(QStringLiteral("导出失败"), error.message, error.detail);
+        set_status(error.message);
+        return;
+    }
+    const exporting::ExportReport& report = outcome.report;
+    QString text = report.stopped
+                       ? QStringLiteral("已停止导出：已复制 %1 张，原图未删除。").arg(report.copied)
+                       : export_done_text_(report.copied);
+    if (!report.failures.empty()) text += QStringLiteral("%1 个文件复制失败。").arg(report.failures.size());
+    set_status(text);
+    if (report.failures.empty()) return;
+    QStringList items;
+    for (const exporting::ExportFailure& failure : report.failures) {
+        const UserError error = explain_error(failure.reason, QStringLiteral("无法复制。"));
+        items << qs(failure.file) + QStringLiteral("\n    ") + error.message + QStringLiteral("\n    ") +
+                     error.detail;
+    }
+    dialogs_->show_list(QStringLiteral("部分图片没有导出"),
+                        QStringLiteral("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。")
+                            .arg(report.failures.size()),
+                        items);
+}
+
+}  // namespace velmora::desktop

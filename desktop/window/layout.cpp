@@ -1,0 +1,338 @@
+// The window's widget tree: the dark sidebar and the main area.
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+
+#include "background/export_runner.h"
+#include "background/scan_runner.h"
+#include "look/controls.h"
+#include "look/fonts.h"
+#include "look/qt_text.h"
+#include "look/toggle_switch.h"
+#include "platform/paths.h"
+#include "window/desktop_app.h"
+
+namespace velmora::desktop {
+
+namespace {
+
+// Adds `widget` to a grid cell with outer space around it, as the layout
+// tables give it (left, top, right, bottom); it fills the cell's width
+// unless an alignment is given.
+void place(QGridLayout* grid, QWidget* widget, int row, int column, QMargins space,
+           Qt::Alignment alignment = {}) {
+    auto* box = new QHBoxLayout;
+    box->setContentsMargins(space);
+    box->setSpacing(0);
+    box->addWidget(widget, 0, alignment);
+    grid->addLayout(box, row, column);
+}
+
+QGridLayout* grid_of(QWidget* widget) {
+    auto* grid = new QGridLayout(widget);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    return grid;
+}
+
+QFrame* frame(const char* name, const char* role = nullptr) {
+    auto* f = new QFrame;
+    if (name) f->setObjectName(name);
+    if (role) f->setProperty("role", role);
+    return f;
+}
+
+QLabel* label(const QString& text, const QFont& font, const char* name, const char* role = nullptr) {
+    auto* l = new QLabel(text);
+    l->setFont(font);
+    if (name) l->setObjectName(name);
+    if (role) l->setProperty("role", role);
+    return l;
+}
+
+struct Command {
+    const char* name;  // the operation's own
+    const char* text;
+    void (DesktopApp::*run)();
+    bool copies;  // starts an export, so waits while one runs
+};
+
+// Two to a row.
+const Command EXPORT_COMMANDS[] = {
+    {"check_all_current", "全选当前", &DesktopApp::check_all_current, false},
+    {"clear_checked", "清空勾选", &DesktopApp::clear_checked, false},
+    {"check_deduped_result", "勾选去重", &DesktopApp::check_deduped_result, false},
+    {"export_checked", "导出勾选", &DesktopApp::export_checked, true},
+    {"export_deduped_all", "去重后全部", &DesktopApp::export_deduped_all, true},
+    {"export_current_view", "导出当前", &DesktopApp::export_current_view, true},
+    {"export_all_categories", "分类导出", &DesktopApp::export_all_categories, true},
+    {"open_output", "打开输出", &DesktopApp::open_output, false},
+};
+
+}  // namespace
+
+void DesktopApp::build_layout() {
+    QGridLayout* window_grid = grid_of(this);
+    window_grid->addWidget(build_sidebar(), 0, 0);
+    window_grid->addWidget(build_surfaces(), 0, 1);
+    window_grid->setColumnStretch(1, 1);
+    window_grid->setRowStretch(0, 1);
+}
+
+QFrame* DesktopApp::build_sidebar() {
+    sidebar_ = frame("sidebar");
+    sidebar_->setFixedWidth(304);
+    // The blocks are taller than the smallest window; below their height
+    // the sidebar scrolls instead of squeezing them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("sidebar_scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName("sidebar_content");
+    scroll->setWidget(content);
+    grid_of(sidebar_)->addWidget(scroll, 0, 0);
+    QGridLayout* grid = grid_of(content);
+    grid->setColumnStretch(0, 1);
+
+    QFrame* brand = frame(nullptr);
+    auto* brand_row = new QHBoxLayout(brand);
+    brand_row->setContentsMargins(0, 0, 0, 0);
+    brand_row->setSpacing(12);
+    QLabel* mark = label(QString(APP_NAME).left(1), ui_font(18, "bold"), "brand_mark");
+    mark->setFixedSize(42, 42);
+    mark->setAlignment(Qt::AlignCenter);
+    brand_row->addWidget(mark);
+    auto* text_box = new QVBoxLayout;
+    text_box->setSpacing(0);
+    text_box->addWidget(label(APP_NAME, ui_font(20, "bold"), "brand_name"));
+    text_box->addWidget(label(QStringLiteral("本地桌面筛图工具"), ui_font(12), "brand_tagline"));
+    brand_row->addLayout(text_box, 1);
+    place(grid, brand, 0, 0, {18, 20, 18, 14});
+
+    place(grid, build_settings_block(), 1, 0, {16, 0, 16, 12});
+
+    nav_frame_ = frame("nav_frame");
+    QGridLayout* nav_grid = grid_of(nav_frame_);
+    nav_grid->setContentsMargins(0, 2, 0, 2);
+    nav_grid->setVerticalSpacing(4);
+    place(grid, nav_frame_, 2, 0, {16, 0, 16, 12});
+    render_nav();
+
+    place(grid, build_export_block(), 3, 0, {16, 0, 16, 12});
+
+    side_status_ = label(QStringLiteral("准备就绪"), ui_font(12), "side_status");
+    side_status_->setFixedHeight(52);
+    side_status_->setWordWrap(true);
+    side_status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(grid, side_status_, 4, 0, {16, 0, 16, 12});
+
+    grid->setRowStretch(5, 1);
+    return sidebar_;
+}
+
+QFrame* DesktopApp::build_settings_block() {
+    QFrame* block = frame("settings_block", "block");
+    QGridLayout* grid = grid_of(block);
+    grid->setColumnStretch(0, 1);
+
+    source_var_ = new QLineEdit(qs(paths::locations().DEFAULT_FOLDER));
+    source_var_->setObjectName("source_var");
+    path_picker(block, QStringLiteral("原图文件夹"), source_var_, 0, &DesktopApp::pick_source,
+                SOURCE_PLACEHOLDER);
+    output_var_ = new QLineEdit(qs(paths::locations().DEFAULT_OUTPUT_FOLDER));
+    output_var_->setObjectName("output_var");
+    path_picker(block, QStringLiteral("输出文件夹"), output_var_, 2, &DesktopApp::pick_output,
+                OUTPUT_PLACEHOLDER);
+
+    // The label row also shows the slider's value.
+    auto* threshold_row = new QHBoxLayout;
+    threshold_row->setContentsMargins(12, 10, 12, 2);
+    threshold_row->addWidget(label(QStringLiteral("相似严格度"), ui_font(12), nullptr, "field_label"), 1);
+    threshold_value_ = label(QString(), ui_font(12, "bold"), "threshold_value");
+    threshold_row->addWidget(threshold_value_);
+    grid->addLayout(threshold_row, 4, 0);
+    threshold_var_ = new QSlider(Qt::Horizontal);
+    threshold_var_->setObjectName("threshold_var");
+    threshold_var_->setRange(0, 16);
+    threshold_var_->setSingleStep(1);
+    threshold_var_->setPageStep(1);
+    connect(threshold_var_, &QSlider::valueChanged, threshold_value_,
+            [this](int value) { threshold_value_->setText(QString::number(value)); });
+    threshold_var_->setValue(5);
+    threshold_var_->setFixedHeight(20);
+    place(grid, threshold_var_, 5, 0, {12, 0, 12, 0});
+
+    recursive_var_ = new ToggleSwitch(QStringLiteral("包含子文件夹"));
+    recursive_var_->setObjectName("recursive_var");
+    recursive_var_->setFont(ui_font(12));
+    place(grid, recursive_var_, 6, 0, {12, 10, 12, 10}, Qt::AlignLeft);
+
+    scan_button_ = make_button(SCAN_BUTTON_TEXT, ui_font(13, "bold"), 40, nullptr);
+    scan_button_->setObjectName("scan_button");
+    place(grid, scan_button_, 7, 0, {12, 0, 12, 12});
+    demo_button_ = make_button(DEMO_BUTTON_TEXT, ui_font(12), 36, "dark");
+    demo_button_->setObjectName("demo_button");
+    place(grid, demo_button_, 8, 0, {12, 0, 12, 12});
+    bind(scan_button_, &DesktopApp::scan_async);
+    bind(demo_button_, &DesktopApp::load_demo_async);
+    progress_row_ = build_progress_row("scan", scans_, scan_progress_, stop_button_,
+                                       QStringLiteral("停止筛选"), &DesktopApp::stop_scan);
+    place(grid, progress_row_, 9, 0, {12, 0, 12, 12});
+    return block;
+}
+
+QFrame* DesktopApp::build_progress_row(const char* name, BackgroundRunner* runner, QProgressBar*& bar,
+                                       QPushButton*& stop, const QString& stop_text,
+                                       void (DesktopApp::*command)()) {
+    const QString prefix = QString::fromLatin1(name);
+    QFrame* row_frame = frame(nullptr);
+    row_frame->setObjectName(prefix + "_row");
+    auto* row = new QHBoxLayout(row_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    bar = new QProgressBar;
+    bar->setObjectName(prefix + "_progress");
+    bar->setProperty("role", "progress");
+    bar->setFont(ui_font(11));
+    bar->setFormat(QStringLiteral("%v/%m"));
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFixedHeight(18);
+    connect(runner, &BackgroundRunner::progress, bar, [shown = bar](int done, int total) {
+        shown->setRange(0, total);
+        shown->setValue(done);
+    });
+    row->addWidget(bar, 1, Qt::AlignVCenter);
+    stop = make_button(stop_text, ui_font(12), 30, "dark");
+    stop->setObjectName(prefix == "scan" ? QStringLiteral("stop_button") : prefix + "_stop_button");
+    stop->setFixedWidth(84);
+    bind(stop, command);
+    row->addWidget(stop);
+    row_frame->hide();
+    return row_frame;
+}
+
+void DesktopApp::bind(QPushButton* button, void (DesktopApp::*command)()) {
+    connect(button, &QPushButton::clicked, this, [this, command] { act([&] { (this->*command)(); }); });
+}
+
+void DesktopApp::path_picker(QFrame* parent, const QString& label_text, QLineEdit* variable, int row,
+                             void (DesktopApp::*command)(), const QString& placeholder) {
+    auto* grid = static_cast<QGridLayout*>(parent->layout());
+    place(grid, label(label_text, ui_font(12), nullptr, "field_label"), row, 0,
+          {12, row == 0 ? 12 : 8, 12, 4});
+
+    QFrame* line = frame(nullptr);
+    QGridLayout* line_grid = grid_of(line);
+    line_grid->setColumnStretch(0, 1);
+    variable->setPlaceholderText(placeholder);
+    variable->setFont(ui_font(12));
+    variable->setFixedHeight(34);
+    variable->setCursorPosition(0);  // show a long path from its start
+    place(line_grid, variable, 0, 0, {0, 0, 8, 0});
+    QPushButton* choose = make_button(QStringLiteral("选择"), ui_font(12), 34, "dark");
+    choose->setFixedWidth(64);
+    line_grid->addWidget(choose, 0, 1);
+    bind(choose, command);
+    place(grid, line, row + 1, 0, {12, 0, 12, 0});
+}
+
+QFrame* DesktopApp::build_export_block() {
+    QFrame* block = frame("export_block", "block");
+    QGridLayout* grid = grid_of(block);
+    // 10/4 and 4/10 beside the two columns; 10 above the first row, 4 above
+    // the others and 6 below every row.
+    grid->setContentsMargins(10, 10, 10, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    int i = 0;
+    for (const Command& command : EXPORT_COMMANDS) {
+        QPushButton* b = make_button(command.text, ui_font(12), 34, "export");
+        b->setObjectName(command.name);
+        b->setProperty("copies", command.copies);
+        bind(b, command.run);
+        grid->addWidget(b, i / 2, i % 2);
+        export_buttons_.push_back(b);
+        ++i;
+    }
+    export_row_ = build_progress_row("export", exports_, export_progress_, export_stop_button_,
+                                     QStringLiteral("停止"), &DesktopApp::stop_export);
+    grid->addWidget(export_row_, i / 2, 0, 1, 2);  // under the last row of buttons
+    return block;
+}
+
+QFrame* DesktopApp::build_main() {
+    main_ = frame("main");
+    main_->installEventFilter(this);
+    QGridLayout* grid = grid_of(main_);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(3, 1);
+
+    QFrame* header = frame(nullptr);
+    QGridLayout* header_grid = grid_of(header);
+    header_grid->setColumnStretch(0, 1);
+    title_label_ = label(QStringLiteral("全部"), ui_font(26, "bold"), "title_label");
+    header_grid->addWidget(title_label_, 0, 0, Qt::AlignLeft);
+    search_var_ = new QLineEdit;
+    search_var_->setObjectName("search_var");
+    search_var_->setPlaceholderText(QStringLiteral("搜索文件名"));
+    search_var_->setFont(ui_font(13));
+    search_var_->setFixedSize(320, 36);
+    search_var_->setClearButtonEnabled(true);
+    // The clear button empties the field without a key release.
+    connect(search_var_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) act([this] { load_content(); });
+    });
+    search_var_->installEventFilter(this);
+    header_grid->addWidget(build_culling_buttons(), 0, 1, Qt::AlignRight);
+    header_grid->addWidget(search_var_, 0, 2, Qt::AlignRight);
+    place(grid, header, 0, 0, {22, 22, 22, 12});
+
+    stats_frame_ = frame("stats_frame");
+    QGridLayout* stats_grid = grid_of(stats_frame_);
+    // Each count button has 8 px of space on its right.
+    stats_grid->setContentsMargins(0, 0, 8, 0);
+    stats_grid->setHorizontalSpacing(8);
+    place(grid, stats_frame_, 1, 0, {22, 0, 22, 8});
+
+    place(grid, build_status_row(), 2, 0, {22, 0, 22, 8});
+
+    grid_container_ = new CardGridView;
+    grid_container_->setObjectName("grid_container");
+    cards_ = new CardModel(image_refs_, &checked_ids_, this);
+    grid_container_->setModel(cards_);
+    connect_grid();
+    place(grid, grid_container_, 3, 0, {16, 0, 16, 16});
+    // In the same cell, over the empty grid.
+    empty_label_ = label(QString(), ui_font(14), "empty_label");
+    empty_label_->setAlignment(Qt::AlignCenter);
+    empty_label_->setWordWrap(true);
+    empty_label_->hide();
+    place(grid, empty_label_, 3, 0, {40, 0, 40, 80});
+    return main_;
+}
+
+QFrame* DesktopApp::build_status_row() {
+    QFrame* row_frame = frame(nullptr);
+    auto* row = new QHBoxLayout(row_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    status_label_ = label(QString(), ui_font(12), "status_label");
+    row->addWidget(status_label_, 1);
+    failures_button_ = make_button(QStringLiteral("查看无法读取的文件"), ui_font(12), 24, "link");
+    failures_button_->setObjectName("failures_button");
+    bind(failures_button_, &DesktopApp::show_failed_files);
+    failures_button_->hide();
+    row->addWidget(failures_button_);
+    return row_frame;
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,144 @@
+// Scans from the window: started on a background thread, followed through
+// its progress, its end taken up on the window thread.
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <filesystem>
+
+#include "background/scan_runner.h"
+#include "grid/thumbnails.h"
+#include "look/qt_text.h"
+#include "look/toggle_switch.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "window/desktop_app.h"
+#include "window/user_errors.h"
+
+namespace velmora::desktop {
+
+namespace {
+
+constexpr int DEMO_THRESHOLD = 5;
+
+QString summary_counts(const scanner::ScanSummary& summary) {
+    QString text = QStringLiteral("%1 张，重复 %2 组，相似 %3 组")
+                       .arg(summary.total)
+                       .arg(summary.exact_groups)
+                       .arg(summary.similar_groups);
+    if (!summary.failed.empty()) text += QStringLiteral("，%1 个文件无法读取").arg(summary.failed.size());
+    if (summary.hand_kept > 0) text += QStringLiteral("，保留手动调整 %1 张").arg(summary.hand_kept);
+    return text + QStringLiteral("。");
+}
+
+}  // namespace
+
+void DesktopApp::scan_async() {
+    const std::string folder = text::trim(utf8(source_var_->text()));
+    if (folder.empty()) {
+        dialogs_->information(QStringLiteral("请选择原图文件夹"),
+                              QStringLiteral("请先点击“选择”，授权要筛选的原图文件夹。"));
+        set_status(QStringLiteral("请先选择原图文件夹。"));
+        return;
+    }
+    scan_button_->setEnabled(false);
+    scan_button_->setText(QStringLiteral("筛选中..."));
+    demo_button_->setEnabled(false);
+    set_status(QStringLiteral("正在筛选图片，原图不会被删除或移动..."));
+    // Taken now: moving the slider or the switch later does not change this scan.
+    start_scan({.folder = folder,
+                .similar_threshold = threshold_var_->value(),
+                .recursive = recursive_var_->isChecked(),
+                .demo = false});
+}
+
+void DesktopApp::load_demo_async() {
+    const std::filesystem::path& demo = paths::locations().TAMSEL_DEMO_DIR;
+    std::error_code ec;
+    if (!std::filesystem::exists(demo, ec)) {
+        dialogs_->error(QStringLiteral("演示数据不存在"), QStringLiteral("Tamsel 演示数据没有打进软件。"));
+        return;
+    }
+    if (!dialogs_->ask_yes_no(
+            QStringLiteral("载入演示数据"),
+            QStringLiteral("确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。")))
+        return;
+    source_var_->setText(QDir::toNativeSeparators(qs(path_utf8(demo))));
+    source_var_->setCursorPosition(0);
+    scan_button_->setEnabled(false);
+    demo_button_->setEnabled(false);
+    demo_button_->setText(QStringLiteral("载入中..."));
+    set_status(QStringLiteral("正在载入 Tamsel 演示数据..."));
+    // Fixed settings, whatever the slider and the switch show.
+    start_scan(
+        {.folder = path_utf8(demo), .similar_threshold = DEMO_THRESHOLD, .recursive = true, .demo = true});
+}
+
+void DesktopApp::start_scan(ScanRequest request) {
+    scans_->start(std::move(request));
+    scan_progress_->setRange(0, 0);  // busy until the files are counted
+    stop_button_->setEnabled(true);
+    progress_row_->show();
+}
+
+void DesktopApp::stop_scan() {
+    scans_->stop();
+    stop_button_->setEnabled(false);
+}
+
+void DesktopApp::scan_ended(const ScanOutcome& outcome) {
+    show_idle();
+    switch (outcome.end) {
+        case ScanOutcome::End::done:
+            show_scan_result(outcome.summary, outcome.demo);
+            break;
+        case ScanOutcome::End::failed: {
+            const UserError error =
+                explain_error(outcome.detail, QStringLiteral("筛选没有完成，之前的结果保持不变。"));
+            dialogs_->error(QStringLiteral("筛图失败"), error.message, error.detail);
+            set_status(error.message);
+            break;
+        }
+        case ScanOutcome::End::busy: {
+            const QString busy = QStringLiteral("另一个筛选正在进行，请稍后再试。");
+            dialogs_->error(QStringLiteral("筛图失败"), busy, qs(outcome.detail));
+            set_status(busy);
+            break;
+        }
+        case ScanOutcome::End::stopped:
+            set_status(QStringLiteral("已停止筛选，结果未改变。"));
+            break;
+    }
+}
+
+void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo) {
+    // The scan replaced every thumbnail file.
+    image_refs_->clear();
+    checked_ids_.clear();
+    reset_culling();
+    set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
+    failed_files_.clear();
+    for (const std::string& failure : summary.failed) failed_files_ << qs(failure);
+    failures_button_->setVisible(!failed_files_.isEmpty());
+    const QString counts = summary_counts(summary);
+    set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts
+                    : QStringLiteral("筛选完成：") + counts);
+}
+
+void DesktopApp::show_failed_files() {
+    dialogs_->show_list(
+        QStringLiteral("无法读取的文件"),
+        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files_.size()),
+        failed_files_);
+}
+
+void DesktopApp::show_idle() {
+    scan_button_->setEnabled(true);
+    scan_button_->setText(SCAN_BUTTON_TEXT);
+    demo_button_->setEnabled(true);
+    demo_button_->setText(DEMO_BUTTON_TEXT);
+    progress_row_->hide();
+}
+
+}  // namespace velmora::desktop

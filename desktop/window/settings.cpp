@@ -1,0 +1,48 @@
+// Settings remembered between runs: the two folders, the threshold, the
+// subfolder switch, the window's geometry and the last view.
+#include <QLineEdit>
+#include <QSettings>
+#include <QSlider>
+
+#include "library/views.h"
+#include "look/qt_text.h"
+#include "look/toggle_switch.h"
+#include "platform/paths.h"
+#include "window/desktop_app.h"
+
+namespace velmora::desktop {
+
+namespace {
+
+QSettings store() { return QSettings(QString::fromLatin1(APP_NAME), QString::fromLatin1(APP_NAME)); }
+
+}  // namespace
+
+void DesktopApp::save_settings() const {
+    QSettings settings = store();
+    settings.setValue("source_folder", source_var_->text());
+    settings.setValue("output_folder", output_var_->text());
+    settings.setValue("threshold", threshold_var_->value());
+    settings.setValue("recursive", recursive_var_->isChecked());
+    settings.setValue("geometry", saveGeometry());
+    settings.setValue("view", view_);
+}
+
+void DesktopApp::restore_settings() {
+    const QSettings settings = store();
+    // Only what was saved replaces a default.
+    if (settings.contains("source_folder")) source_var_->setText(settings.value("source_folder").toString());
+    if (settings.contains("output_folder")) output_var_->setText(settings.value("output_folder").toString());
+    if (settings.contains("threshold")) threshold_var_->setValue(settings.value("threshold").toInt());
+    if (settings.contains("recursive")) recursive_var_->setChecked(settings.value("recursive").toBool());
+    if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
+    const QString saved_view = settings.value("view").toString();
+    if (views::view_of(utf8(saved_view))) {
+        view_ = saved_view;
+        render_nav();
+    }
+    source_var_->setCursorPosition(0);
+    output_var_->setCursorPosition(0);
+}
+
+}  // namespace velmora::desktop
