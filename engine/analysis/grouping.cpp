@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <tuple>
 
@@ -103,7 +104,12 @@ KeyedGroups build_exact_groups(const std::vector<ImageRecord>& rows) {
 }
 
 KeyedGroups build_name_groups(const std::vector<ImageRecord>& rows) {
-    return build_keyed_groups(rows, 'N', [](const ImageRecord& r) { return normalize_name(r.name); });
+    return build_keyed_groups(rows, 'N', [](const ImageRecord& r) {
+        // The folder is the path up to its last separator; NUL never occurs in a path.
+        const std::size_t end =
+            r.path.find_last_of(static_cast<char>(std::filesystem::path::preferred_separator));
+        return r.path.substr(0, end == std::string::npos ? 0 : end) + '\0' + normalize_name(r.name);
+    });
 }
 
 GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshold) {

@@ -45,7 +45,10 @@ struct KeyedGroups {
     GroupMap map;
 };
 
-// Same sha256 → one "E" group; same normalize_name → one "N" group.
+// Same sha256 → one "E" group, whatever the folders. Same folder and same
+// normalize_name → one "N" group: copy markers are what a file manager adds
+// to a second file of one name in one folder, while one name in two folders
+// is camera numbering (a new card folder, a second body), not a copy.
 KeyedGroups build_exact_groups(const std::vector<ImageRecord>& rows);
 KeyedGroups build_name_groups(const std::vector<ImageRecord>& rows);
 

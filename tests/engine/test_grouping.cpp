@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -187,6 +188,33 @@ TEST(Grouping, ExactAndNameGroupsInOrderOfFirstMember) {
     const KeyedGroups name = build_name_groups(rows);
     EXPECT_EQ(name.groups, (std::vector<Group>{{0, 3, 5}, {2, 4}}));
     EXPECT_EQ(name.map, map_of({{0, "N0001"}, {3, "N0001"}, {5, "N0001"}, {2, "N0002"}, {4, "N0002"}}));
+}
+
+TEST(Grouping, NameGroupsStayInsideOneFolder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::vector<Group> groups;
+    };
+    const Case cases[] = {
+        {"one camera number in two card folders",
+         {"/card/DCIM/100CANON/IMG_0001.JPG", "/card/DCIM/101CANON/IMG_0001.JPG"},
+         {}},
+        {"a phone and a camera", {"/card/DCIM/100CANON/IMG_0001.JPG", "/phone/IMG_0001.JPG"}, {}},
+        {"copy markers inside one folder",
+         {"/shoot/IMG_0001.JPG", "/shoot/IMG_0001 (1).JPG", "/shoot/sub/IMG_0001 copy.JPG",
+          "/shoot/sub/IMG_0001.JPG"},
+         {{0, 1}, {2, 3}}},
+        {"a folder named like a file", {"/a/b", "/a/b/b"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ImageRecord> rows;
+        for (const std::string& path : c.paths) {
+            rows.push_back(record(std::filesystem::path(path).filename().string(), 90, "0"));
+            rows.back().path = path;
+        }
+        EXPECT_EQ(build_name_groups(rows).groups, c.groups) << c.what;
+    }
 }
 
 TEST(Grouping, SimilarGroupsMeasureAgainstTheSeedOnly) {
