@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora::scanner {
@@ -549,6 +550,17 @@ void identify_with_libraw(const fs::path& path) {
     if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
 }
 
+// The size of the image LibRaw would develop, turned upright; nothing when
+// LibRaw does not take the file. Only the header is read.
+std::optional<std::pair<int, int>> developed_size(const fs::path& path) {
+    const auto raw = std::make_unique<LibRaw>();
+    if (raw->open_file(path.string().c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+    raw->adjust_sizes_info_only();
+    const auto& sizes = raw->imgdata.sizes;
+    if (sizes.iwidth <= 0 || sizes.iheight <= 0) return std::nullopt;
+    return std::pair<int, int>(sizes.iwidth, sizes.iheight);
+}
+
 #else
 
 [[noreturn]] void identify_with_libraw(const fs::path& path) {
@@ -558,7 +570,20 @@ void identify_with_libraw(const fs::path& path) {
 
 Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&) { identify_with_libraw(path); }
 
+std::optional<std::pair<int, int>> developed_size(const fs::path&) { return std::nullopt; }
+
 #endif
+
+// Whether a picture of `width` × `height` that the general decoder read from
+// a RAW file is the photo itself rather than a preview: at least 90 % of
+// what LibRaw would develop on both sides, in either orientation. A file
+// LibRaw does not take keeps the general decoder's picture.
+bool is_full_picture(int width, int height, const fs::path& path) {
+    const auto developed = developed_size(path);
+    if (!developed) return true;
+    const auto [w, h] = *developed;
+    return std::max(width, height) >= 0.9 * std::max(w, h) && std::min(width, height) >= 0.9 * std::min(w, h);
+}
 
 bool has_raw_ext(const fs::path& path) { return is_raw_ext(lower_ext(path.filename().string())); }
 
@@ -592,10 +617,15 @@ SourceImage::SourceImage(const fs::path& path) : path_(path) {
         return;
     }
     // A RAW file goes to LibRaw when libvips fails on it, also late in its
-    // pixels, so it is decoded whole before anything is handed on.
+    // pixels, so it is decoded whole before anything is handed on; and when
+    // what libvips reads is only a preview (the first image of a DNG or NEF
+    // file is often a small one).
     try {
         open_streamed(true);
-        decoded_ = take_pixels();
+        if (is_full_picture(vips_image_get_width(vips_.get()), vips_image_get_height(vips_.get()), path))
+            decoded_ = take_pixels();
+        else
+            develop_with_libraw();
     } catch (const ImageIOError&) {
         develop_with_libraw();
     } catch (const UnidentifiedImageError&) {

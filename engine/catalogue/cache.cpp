@@ -36,7 +36,7 @@ namespace {
 
 // Bump whenever the table layout changes or the analysis would give another
 // record for the same file: older caches are then discarded, not trusted.
-constexpr int CACHE_FORMAT = 2;
+constexpr int CACHE_FORMAT = 3;  // 3: a RAW file is measured from its full picture, never a preview
 // Marks the file as this program's cache ("VLMC").
 constexpr int APPLICATION_ID = 0x564c4d43;
 // A file changed this shortly before its analysis is not kept, and a change

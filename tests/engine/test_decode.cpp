@@ -169,6 +169,20 @@ TEST(Decode, RawExtensionsFallBackToLibRaw) {
     EXPECT_TRUE(near(centre, quadrant(developed, 3)));
 }
 
+TEST(Decode, ACameraStyleRawIsDevelopedWholeNotReadFromItsPreview) {
+    const test_support::TempDir dir("velmora-decode-");
+    // As cameras write a DNG: a small 8-bit preview first, the sensor data in
+    // a sub-IFD. The general decoder reads the preview; it is not the photo.
+    test_support::write_dng(dir / "camera.dng", 320, 240, 30000, 10000, 5000, 64);
+    if (failure_text(dir / "camera.dng").find("requires installing") != std::string::npos)
+        GTEST_SKIP() << "built without LibRaw";
+    const Image developed = scanner::open_source_image(dir / "camera.dng");
+    EXPECT_EQ(developed.width, 320);
+    EXPECT_EQ(developed.height, 240);
+    const Rgb centre = quadrant(developed, 0);
+    EXPECT_GT(centre[0], centre[2] + 40) << "developed from the red-heavy mosaic, not the grey preview";
+}
+
 TEST(Decode, DecompressionBombIsRefusedFromTheHeader) {
     const test_support::TempDir dir("velmora-decode-");
     // A small JPEG whose frame header claims 20000 × 10000 pixels.

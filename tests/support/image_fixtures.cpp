@@ -166,8 +166,9 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 namespace {
 
-// Little-endian TIFF writer for exactly what write_dng needs.
-class TiffWriter {
+// One IFD of a little-endian TIFF, for exactly what write_dng needs: its
+// entries and the one strip of pixels that tag 273 points at.
+class TiffIfd {
 public:
     void entry(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::vector<std::uint8_t> value) {
         entries_.push_back({tag, type, count, std::move(value)});
@@ -193,42 +194,35 @@ public:
         entry(tag, 2, static_cast<std::uint32_t>(bytes.size()), bytes);
     }
 
-    // Header, one IFD, the out-of-line values, then `pixels`; tag 273
-    // (strip offset) is filled in to point at the pixels.
-    std::string build(const std::vector<std::uint8_t>& pixels) {
-        std::sort(entries_.begin(), entries_.end(), [](auto& a, auto& b) { return a.tag < b.tag; });
+    std::vector<std::uint8_t> pixels;
+
+    // The header, then each IFD with its out-of-line values and its strip.
+    // The first IFD is the file's; the others are its sub-IFDs, which tag
+    // 330 of the first names. Tags 273 (strip offset) and 330 are filled in.
+    static std::string build(std::vector<TiffIfd> ifds) {
+        std::vector<std::uint32_t> ifd_at, strip_at;
+        std::uint32_t at = 8;
+        for (auto& ifd : ifds) {
+            std::sort(ifd.entries_.begin(), ifd.entries_.end(),
+                      [](auto& x, auto& y) { return x.tag < y.tag; });
+            ifd_at.push_back(at);
+            at += 2 + 12 * static_cast<std::uint32_t>(ifd.entries_.size()) + 4;
+            for (const auto& e : ifd.entries_)
+                if (e.value.size() > 4) at += static_cast<std::uint32_t>(e.value.size() + e.value.size() % 2);
+            strip_at.push_back(at);
+            at += static_cast<std::uint32_t>(ifd.pixels.size() + ifd.pixels.size() % 2);
+        }
         std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
         append(out, 8, 4);
-        const std::uint32_t ifd_size = 2 + 12 * static_cast<std::uint32_t>(entries_.size()) + 4;
-        std::uint32_t extra_offset = 8 + ifd_size;
-        std::vector<std::uint8_t> extra;
-        for (const auto& e : entries_) {
-            if (e.value.size() <= 4) continue;
-            extra.insert(extra.end(), e.value.begin(), e.value.end());
-            if (e.value.size() % 2) extra.push_back(0);  // values start at even offsets
-        }
-        const std::uint32_t pixel_offset = extra_offset + static_cast<std::uint32_t>(extra.size());
-        append(out, entries_.size(), 2);
-        for (auto& e : entries_) {
-            if (e.tag == 273) {
-                e.value.clear();
-                append(e.value, pixel_offset, 4);
+        for (std::size_t i = 0; i < ifds.size(); ++i) {
+            for (auto& e : ifds[i].entries_) {
+                if (e.tag == 273) e.value = le32(strip_at[i]);
+                if (e.tag == 330) e.value = le32(ifd_at.at(1));
             }
-            append(out, e.tag, 2);
-            append(out, e.type, 2);
-            append(out, e.count, 4);
-            if (e.value.size() > 4) {
-                append(out, extra_offset, 4);
-                extra_offset += static_cast<std::uint32_t>(e.value.size() + e.value.size() % 2);
-            } else {
-                std::vector<std::uint8_t> inline_value = e.value;
-                inline_value.resize(4, 0);
-                out.insert(out.end(), inline_value.begin(), inline_value.end());
-            }
+            ifds[i].write(out, ifd_at[i]);
+            out.insert(out.end(), ifds[i].pixels.begin(), ifds[i].pixels.end());
+            if (ifds[i].pixels.size() % 2) out.push_back(0);
         }
-        append(out, 0, 4);
-        out.insert(out.end(), extra.begin(), extra.end());
-        out.insert(out.end(), pixels.begin(), pixels.end());
         return std::string(out.begin(), out.end());
     }
 
@@ -241,45 +235,109 @@ private:
     static void append(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
+    static std::vector<std::uint8_t> le32(std::uint32_t value) {
+        std::vector<std::uint8_t> bytes;
+        append(bytes, value, 4);
+        return bytes;
+    }
+    // The IFD at `at` (where `out` ends), then its out-of-line values.
+    void write(std::vector<std::uint8_t>& out, std::uint32_t at) const {
+        std::uint32_t extra_at = at + 2 + 12 * static_cast<std::uint32_t>(entries_.size()) + 4;
+        std::vector<std::uint8_t> extra;
+        append(out, entries_.size(), 2);
+        for (const auto& e : entries_) {
+            append(out, e.tag, 2);
+            append(out, e.type, 2);
+            append(out, e.count, 4);
+            if (e.value.size() > 4) {
+                append(out, extra_at + static_cast<std::uint32_t>(extra.size()), 4);
+                extra.insert(extra.end(), e.value.begin(), e.value.end());
+                if (e.value.size() % 2) extra.push_back(0);  // values start at even offsets
+            } else {
+                std::vector<std::uint8_t> inline_value = e.value;
+                inline_value.resize(4, 0);
+                out.insert(out.end(), inline_value.begin(), inline_value.end());
+            }
+        }
+        append(out, 0, 4);  // no next IFD
+        out.insert(out.end(), extra.begin(), extra.end());
+    }
+
     std::vector<Entry> entries_;
 };
+
+// The IFD of a 16-bit RGGB mosaic, every 2 × 2 cell alike.
+TiffIfd mosaic_ifd(int width, int height, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+    TiffIfd ifd;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t v = (y % 2 == 0) ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue);
+            ifd.pixels.push_back(static_cast<std::uint8_t>(v & 0xff));
+            ifd.pixels.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    ifd.longs(254, {0});  // full-resolution image
+    ifd.longs(256, {w});
+    ifd.longs(257, {h});
+    ifd.shorts(258, {16});
+    ifd.shorts(259, {1});      // uncompressed
+    ifd.shorts(262, {32803});  // colour filter array
+    ifd.longs(273, {0});       // strip offset, filled in by build
+    ifd.shorts(277, {1});
+    ifd.longs(278, {h});
+    ifd.longs(279, {w * h * 2});
+    ifd.shorts(284, {1});
+    ifd.shorts(33421, {2, 2});
+    ifd.entry(33422, 1, 4, {0, 1, 1, 2});  // RGGB
+    ifd.longs(50717, {65535});             // white level
+    return ifd;
+}
+
+// What a DNG says of itself in its first IFD.
+void add_dng_tags(TiffIfd& ifd) {
+    ifd.ascii(271, "Velmora");
+    ifd.ascii(272, "Test Sensor");
+    ifd.shorts(274, {1});
+    ifd.entry(50706, 1, 4, {1, 4, 0, 0});  // DNG version 1.4
+    ifd.ascii(50708, "Velmora Test Sensor");
+    ifd.rationals(50721, 10, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1});  // colour matrix
+    ifd.rationals(50728, 5, {1, 1, 1, 1, 1, 1});                                       // as-shot neutral
+    ifd.shorts(50778, {21});                                                           // D65
+}
+
+// A mid-grey 8-bit RGB picture of the given size, marked as a preview.
+TiffIfd preview_ifd(int width, int height) {
+    TiffIfd ifd;
+    ifd.pixels.assign(static_cast<std::size_t>(width) * height * 3, 128);
+    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    ifd.longs(254, {1});  // a reduced-resolution copy
+    ifd.longs(256, {w});
+    ifd.longs(257, {h});
+    ifd.shorts(258, {8, 8, 8});
+    ifd.shorts(259, {1});
+    ifd.shorts(262, {2});  // RGB
+    ifd.longs(273, {0});
+    ifd.shorts(277, {3});
+    ifd.longs(278, {h});
+    ifd.longs(279, {w * h * 3});
+    ifd.shorts(284, {1});
+    ifd.longs(330, {0});  // the sub-IFD with the sensor data, filled in by build
+    return ifd;
+}
 
 }  // namespace
 
 void write_dng(const fs::path& path, int width, int height, std::uint16_t red, std::uint16_t green,
-               std::uint16_t blue) {
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint16_t v = (y % 2 == 0) ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue);
-            pixels.push_back(static_cast<std::uint8_t>(v & 0xff));
-            pixels.push_back(static_cast<std::uint8_t>(v >> 8));
-        }
-    const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
-    TiffWriter tiff;
-    tiff.longs(254, {0});  // full-resolution image
-    tiff.longs(256, {w});
-    tiff.longs(257, {h});
-    tiff.shorts(258, {16});
-    tiff.shorts(259, {1});      // uncompressed
-    tiff.shorts(262, {32803});  // colour filter array
-    tiff.ascii(271, "Velmora");
-    tiff.ascii(272, "Test Sensor");
-    tiff.longs(273, {0});  // strip offset, filled in by build
-    tiff.shorts(274, {1});
-    tiff.shorts(277, {1});
-    tiff.longs(278, {h});
-    tiff.longs(279, {w * h * 2});
-    tiff.shorts(284, {1});
-    tiff.shorts(33421, {2, 2});
-    tiff.entry(33422, 1, 4, {0, 1, 1, 2});  // RGGB
-    tiff.entry(50706, 1, 4, {1, 4, 0, 0});  // DNG version 1.4
-    tiff.ascii(50708, "Velmora Test Sensor");
-    tiff.longs(50717, {65535});                                                         // white level
-    tiff.rationals(50721, 10, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1});  // colour matrix
-    tiff.rationals(50728, 5, {1, 1, 1, 1, 1, 1});                                       // as-shot neutral
-    tiff.shorts(50778, {21});                                                           // D65
-    write_bytes(path, tiff.build(pixels));
+               std::uint16_t blue, int preview_width) {
+    TiffIfd mosaic = mosaic_ifd(width, height, red, green, blue);
+    if (preview_width <= 0) {
+        add_dng_tags(mosaic);
+        write_bytes(path, TiffIfd::build({mosaic}));
+        return;
+    }
+    TiffIfd preview = preview_ifd(preview_width, std::max(1, preview_width * height / width));
+    add_dng_tags(preview);
+    write_bytes(path, TiffIfd::build({preview, mosaic}));
 }
 
 }  // namespace velmora::test_support

@@ -65,7 +65,10 @@ std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 // A minimal uncompressed DNG holding a 16-bit RGGB mosaic of the given size
 // whose every 2 × 2 cell has the same red, green and blue sensor values.
+// With a `preview_width` it is laid out as cameras write it: the first IFD a
+// small 8-bit RGB preview of that width (NewSubFileType 1), the mosaic in a
+// sub-IFD (NewSubFileType 0).
 void write_dng(const std::filesystem::path& path, int width, int height, std::uint16_t red,
-               std::uint16_t green, std::uint16_t blue);
+               std::uint16_t green, std::uint16_t blue, int preview_width = 0);
 
 }  // namespace velmora::test_support
