@@ -21,6 +21,7 @@ struct ScanOptions {
     bool recursive = false;
     bool json = false;
     bool forget_hand = false;
+    bool separate_raw = false;
 };
 
 // Set by Ctrl-C; the scan finishes the files in progress and writes nothing.
@@ -64,7 +65,8 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
                                       {"name_groups", s.name_groups},
                                       {"similar_groups", s.similar_groups},
                                       {"failed", s.failed},
-                                      {"hand_kept", s.hand_kept}};
+                                      {"hand_kept", s.hand_kept},
+                                      {"raw_companions", s.raw_companions}};
         std::cout << dump_json(out) << "\n";
         return;
     }
@@ -74,7 +76,8 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
               << "similar_groups: " << s.similar_groups << "\n"
               << "failed:         " << s.failed.size() << "\n";
     for (const auto& f : s.failed) std::cout << "  " << escape_text(f) << "\n";
-    std::cout << "hand_kept:      " << s.hand_kept << "\n";
+    std::cout << "hand_kept:      " << s.hand_kept << "\n"
+              << "raw_companions: " << s.raw_companions << "\n";
 }
 
 }  // namespace
@@ -92,6 +95,9 @@ void register_scan(CLI::App& app, int& status) {
     cmd->add_flag("--forget-hand-decisions", opts->forget_hand,
                   "Forget every verdict and star set by hand (they survive rescans otherwise); only a "
                   "scan that replaces the catalogue forgets them");
+    cmd->add_flag("--separate-raw", opts->separate_raw,
+                  "Keep a RAW file and a JPEG (or other picture) of the same name apart, one photo each; "
+                  "by default they are one photo, the picture leading and the RAW file going with it");
     cmd->callback([opts, &status] {
         StopOnInterrupt interrupt;
         scanner::ScanOptions scan;
@@ -100,6 +106,7 @@ void register_scan(CLI::App& app, int& status) {
         if (isatty(STDERR_FILENO)) scan.progress = draw_progress;
         scan.stop = &stop_requested;
         scan.forget_hand_decisions = opts->forget_hand;
+        scan.pair_raw = !opts->separate_raw;
         try {
             const scanner::ScanSummary summary = scanner::scan_folder_with(opts->folder, scan);
             if (opts->forget_hand) std::cerr << "forgot " << summary.hand_forgotten << " hand decisions\n";

@@ -95,6 +95,16 @@ CREATE TABLE IF NOT EXISTS exported_copies (
     inode INTEGER NOT NULL,
     birth_ns INTEGER NOT NULL
 ))sql",
+    // The RAW files that go with a photo, by the photo's row.
+    R"sql(
+CREATE TABLE IF NOT EXISTS raw_companions (
+    image_id INTEGER NOT NULL,
+    path TEXT NOT NULL UNIQUE,
+    size_bytes INTEGER NOT NULL,
+    mtime_ns INTEGER NOT NULL
+))sql",
+    R"sql(
+CREATE INDEX IF NOT EXISTS idx_raw_companions_image ON raw_companions(image_id))sql",
     // Verdicts and stars set by hand, keyed by file, not by row id: ids
     // change with every scan, a file's path and content do not. Null hand
     // fields mean "as the scan gave it".

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
+#include "catalogue/companions.h"
 #include "catalogue/photos.h"
 #include "catalogue/source_folders.h"
 #include "library/export_copy.h"
@@ -63,23 +65,35 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     }
     MadeCopies copies;
     ExportReport report;
+    // One file under the photo's export name; a file gone since the scan is
+    // passed over.
+    const auto copy_file = [&](const std::string& path, std::int64_t id, const fs::path& target) {
+        const fs::path source = path_from_utf8(path);
+        try {
+            if (!fs::exists(source)) return;
+            copy_photo(source, target / path_from_utf8(export_name(id, source)), photos, copies);
+            ++report.copied;
+        } catch (const std::exception& e) {
+            report.failures.push_back({path, e.what()});
+        }
+    };
     int done = 0;
     for (const ExportBatch& batch : batches) {
+        // A photo's RAW file goes beside it, under the same number.
+        std::map<std::int64_t, std::vector<std::string>> raw_files;
+        {
+            std::vector<std::int64_t> ids;
+            for (const Photo& photo : batch.rows) ids.push_back(photo.id);
+            db::Scope scope;
+            raw_files = catalogue::companions_of(scope.conn(), ids);
+        }
         for (const Photo& photo : batch.rows) {
             if (stop && stop->load()) {
                 report.stopped = true;
                 return report;
             }
-            const fs::path source = path_from_utf8(photo.path);
-            try {
-                if (fs::exists(source)) {
-                    copy_photo(source, batch.target / path_from_utf8(export_name(photo.id, source)), photos,
-                               copies);
-                    ++report.copied;
-                }
-            } catch (const std::exception& e) {
-                report.failures.push_back({photo.path, e.what()});
-            }
+            copy_file(photo.path, photo.id, batch.target);
+            for (const std::string& raw : raw_files[photo.id]) copy_file(raw, photo.id, batch.target);
             if (progress) progress(++done, total);
         }
     }

@@ -1,7 +1,10 @@
 #include "scan/scan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <utility>
@@ -11,6 +14,7 @@
 #include "analysis/record.h"
 #include "catalogue/cache.h"
 #include "catalogue/catalogue_write.h"
+#include "catalogue/companions.h"
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
@@ -19,6 +23,7 @@
 #include "platform/paths.h"
 #include "scan/completion_pool.h"
 #include "scan/listing.h"
+#include "scan/raw_pairs.h"
 
 namespace velmora::scanner {
 
@@ -97,6 +102,36 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
     return out;
 }
 
+// The RAW files of the analysed leads as companions. A RAW file whose lead
+// could not be analysed is analysed as a photo of its own instead, so that
+// a broken JPEG never hides its RAW file.
+std::vector<catalogue::Companion> take_companions(const PairedListing& listing, Gathered& g,
+                                                  cache::AnalysisCache& cache, ThumbnailStaging& staging,
+                                                  const std::atomic<bool>* stop) {
+    std::set<std::string> analysed;
+    for (const ImageRecord& r : g.records) analysed.insert(r.path);
+    std::vector<catalogue::Companion> companions;
+    std::vector<fs::path> alone;
+    for (const auto& [lead, raw] : listing.companions) {
+        const std::string lead_path = utf8_of(listing.photos[lead]);
+        struct stat st {};
+        if (!analysed.contains(lead_path) || ::stat(raw.c_str(), &st) != 0) {
+            alone.push_back(raw);
+            continue;
+        }
+        companions.push_back(
+            {lead_path, utf8_of(raw), static_cast<std::int64_t>(st.st_size),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+    }
+    if (!alone.empty()) {
+        Gathered more = analyse(alone, cache, staging, {}, stop);
+        std::move(more.records.begin(), more.records.end(), std::back_inserter(g.records));
+        std::move(more.thumbnails.begin(), more.thumbnails.end(), std::back_inserter(g.thumbnails));
+        std::move(more.failed.begin(), more.failed.end(), std::back_inserter(g.failed));
+    }
+    return companions;
+}
+
 // Sorts records (and their thumbnails alongside) by lower-cased name. Equal
 // names (same-named files in sub-folders, names differing in case) go by
 // path, not by which analysis finished first, so that two scans of one
@@ -129,7 +164,7 @@ void sort_by_name(Gathered& g) {
 }  // namespace
 
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
-    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand] = options;
+    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw] = options;
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
     const ScanLock lock(paths::locations().DATA_DIR);
@@ -150,10 +185,11 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     // it ends, the cache keeps what was analysed and forgets unlisted files.
     cache::AnalysisCache cache(root, recursive, files);
     ThumbnailStaging staging(lock);
-    Gathered g = analyse(files, cache, staging, progress, stop);
+    PairedListing listing = pair_raw ? pair_raw_files(std::move(files)) : PairedListing{std::move(files), {}};
+    Gathered g = analyse(listing.photos, cache, staging, progress, stop);
+    const std::vector<catalogue::Companion> companions = take_companions(listing, g, cache, staging, stop);
     // Only the analysis needed the listing; the records carry the paths on.
-    files.clear();
-    files.shrink_to_fit();
+    listing = {};
     sort_by_name(g);
     const Grouping groups = group_and_review(g.records, similar_threshold);
     // Verdicts and stars the user set by hand outlive the rescan of their
@@ -172,6 +208,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
         else
             hand_decisions::reattach(conn, g.records, kept);
         sources::record_scan_source(conn, root, recursive);
+        catalogue::write_companions(conn, companions);
     });
 
     ScanSummary summary;
@@ -182,6 +219,9 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     summary.failed = std::move(g.failed);
     summary.hand_kept = static_cast<int>(kept.size());
     summary.hand_forgotten = forgotten;
+    std::set<std::string> leads;
+    for (const auto& c : companions) leads.insert(c.lead_path);
+    summary.raw_companions = static_cast<int>(leads.size());
     return summary;
 }
 

@@ -17,6 +17,7 @@ struct ScanSummary {
     std::vector<std::string> failed;
     int hand_kept = 0;       // files whose hand-set verdict or stars were put back
     int hand_forgotten = 0;  // hand decisions forgotten at the scan's request
+    int raw_companions = 0;  // photos that carry a RAW file
 };
 
 // Thrown when the stop flag ended a scan; nothing was written.
@@ -39,6 +40,9 @@ struct ScanOptions {
     // in the transaction that replaces the catalogue: a scan that fails or is
     // stopped forgets nothing.
     bool forget_hand_decisions = false;
+    // A RAW file and non-RAW files of one stem in one folder are one photo
+    // (raw_pairs.h); off, every file is a photo of its own.
+    bool pair_raw = true;
 };
 
 // Only one scan at a time uses a data folder: while another holds it, this

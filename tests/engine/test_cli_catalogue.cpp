@@ -51,12 +51,14 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     EXPECT_EQ(summary["total"], 2);
     ASSERT_EQ(summary["failed"].size(), 1u);
     EXPECT_EQ(summary["hand_kept"], 0);
+    EXPECT_EQ(summary["raw_companions"], 0);
     EXPECT_EQ(summary["failed"][0].get<std::string>().rfind("bad.jpg: ", 0), 0u);
 
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["name"], "one.jpg");
-    EXPECT_EQ(rows[0].size(), 22u);
+    EXPECT_EQ(rows[0].size(), 23u);  // every column, and the RAW files that go with the photo
+    EXPECT_EQ(rows[0]["companions"], nlohmann::json::array());
     EXPECT_TRUE(rows[0]["quality_score"].is_number_float());
 
     const auto stats = nlohmann::ordered_json::parse(cli("stats --json").out);
