@@ -1,11 +1,9 @@
 // `velmora-cli list`: the rows of one view, as the window lists them.
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "catalogue/companions.h"
 #include "catalogue/db.h"
 #include "commands.h"
 #include "library/views.h"
@@ -56,20 +54,8 @@ void register_list(CLI::App& app, int& status) {
         db::init_db();
         const auto rows = views::query_rows(opts->view, opts->search);
         if (opts->json) {
-            std::vector<std::int64_t> ids;
-            for (const auto& row : rows) ids.push_back(row.id);
-            std::map<std::int64_t, std::vector<std::string>> companions;
-            {
-                db::Scope scope;
-                companions = catalogue::companions_of(scope.conn(), ids);
-            }
             nlohmann::ordered_json out = nlohmann::ordered_json::array();
-            for (const auto& row : rows) {
-                nlohmann::ordered_json object = row_to_json(row);
-                // The RAW files that go with the photo.
-                object["companions"] = companions[row.id];
-                out.push_back(std::move(object));
-            }
+            for (const auto& row : rows) out.push_back(row_to_json(row));
             std::cout << dump_json(out) << "\n";
         } else {
             print_rows(rows);

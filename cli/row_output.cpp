@@ -77,6 +77,7 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
         out[std::string(column.name)] = json_of(schema::value_of(photo, column));
         if (column.name == "path" && !valid_utf8(photo.path)) out["path_bytes"] = base64(photo.path);
     }
+    out["companions"] = photo.companions;
     return out;
 }
 

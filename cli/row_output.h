@@ -12,7 +12,7 @@ namespace velmora::cli {
 
 // A path that is not valid UTF-8 also gets "path_bytes", the base64 of its
 // raw bytes: "path" then shows U+FFFD in their place and no longer names the
-// file.
+// file. "companions" lists the RAW files that go with the photo.
 nlohmann::ordered_json row_to_json(const Photo& photo);
 
 // Non-UTF-8 file names must not abort the output.

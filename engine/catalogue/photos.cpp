@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "catalogue/companions.h"
+
 namespace velmora::catalogue {
 
 namespace {
@@ -79,6 +81,14 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
             schema::assign(photo, *columns[i], column_value(stmt.get(), static_cast<int>(i)));
     }
     if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
+    if (fields.empty()) {
+        std::vector<std::int64_t> ids;
+        for (const Photo& photo : photos) ids.push_back(photo.id);
+        auto companions = companions_of(conn, ids);
+        for (Photo& photo : photos)
+            if (auto found = companions.find(photo.id); found != companions.end())
+                photo.companions = std::move(found->second);
+    }
     return photos;
 }
 

@@ -14,8 +14,8 @@ struct sqlite3_stmt;
 
 namespace velmora::catalogue {
 
-// The members to read; none means every column. Members left out keep their
-// defaults.
+// The members to read; none means every column and the photo's companions.
+// Members left out keep their defaults.
 using Fields = std::vector<schema::Member>;
 
 // The rows of `images` that `clause` picks ("WHERE … ORDER BY …", or

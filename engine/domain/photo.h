@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "domain/status.h"
 
@@ -41,6 +42,9 @@ struct Photo : PhotoFile, Measured {
     std::string name_group;
     std::string similar_group;
     std::string created_at;  // "YYYY-MM-DD HH:MM:SS", UTC
+    // The RAW files that go with the photo (a RAW+JPEG pair), in path order;
+    // no column of the row.
+    std::vector<std::string> companions;
 };
 
 }  // namespace velmora

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
-#include "catalogue/companions.h"
 #include "catalogue/photos.h"
 #include "catalogue/source_folders.h"
 #include "library/export_copy.h"
@@ -79,21 +77,14 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     };
     int done = 0;
     for (const ExportBatch& batch : batches) {
-        // A photo's RAW file goes beside it, under the same number.
-        std::map<std::int64_t, std::vector<std::string>> raw_files;
-        {
-            std::vector<std::int64_t> ids;
-            for (const Photo& photo : batch.rows) ids.push_back(photo.id);
-            db::Scope scope;
-            raw_files = catalogue::companions_of(scope.conn(), ids);
-        }
         for (const Photo& photo : batch.rows) {
             if (stop && stop->load()) {
                 report.stopped = true;
                 return report;
             }
             copy_file(photo.path, photo.id, batch.target);
-            for (const std::string& raw : raw_files[photo.id]) copy_file(raw, photo.id, batch.target);
+            // A photo's RAW file goes beside it, under the same number.
+            for (const std::string& raw : photo.companions) copy_file(raw, photo.id, batch.target);
             if (progress) progress(++done, total);
         }
     }
