@@ -16,8 +16,14 @@ ScanOutcome run_scan(ScanJob& job, const ScanRequest& request) {
     ScanOutcome outcome;
     outcome.demo = request.demo;
     try {
-        outcome.summary = job.scan(request.folder, request.similar_threshold, request.recursive, job.progress,
-                                   &job.stop, &job.writing);
+        scanner::ScanOptions options;
+        options.similar_threshold = request.similar_threshold;
+        options.recursive = request.recursive;
+        options.progress = job.progress;
+        options.stop = &job.stop;
+        options.writing = &job.writing;
+        options.pair_raw = request.pair_raw;
+        outcome.summary = job.scan(request.folder, options);
     } catch (const scanner::ScanStopped&) {
         outcome.end = ScanOutcome::End::stopped;
     } catch (const ScanBusy& e) {

@@ -13,16 +13,16 @@
 
 namespace velmora::desktop {
 
-// scanner::scan_folder's shape, so tests can stand in for the engine.
-using ScanFunction = std::function<scanner::ScanSummary(
-    const std::string& folder, int similar_threshold, bool recursive, const scanner::ScanProgress& progress,
-    const std::atomic<bool>* stop, std::atomic<bool>* writing)>;
+// scanner::scan_folder_with's shape, so tests can stand in for the engine.
+using ScanFunction =
+    std::function<scanner::ScanSummary(const std::string& folder, const scanner::ScanOptions& options)>;
 
 // What to scan. A demo load is a scan with fixed settings that ends as one.
 struct ScanRequest {
     std::string folder;
     int similar_threshold = 0;
     bool recursive = false;
+    bool pair_raw = true;  // a RAW file and a picture of one name are one photo
     bool demo = false;
 };
 

@@ -38,6 +38,7 @@ Card make_card(const Photo& row) {
     card.rating = rating_line(row.star_rating, row.quality_score);
     card.tags = tag_line(row.tags);
     card.path = qs(row.path);
+    card.raw = !row.companions.empty();
     return card;
 }
 

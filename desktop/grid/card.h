@@ -13,9 +13,10 @@ struct Card {
     QString chip_text;  // the verdict's word, or its text when it is none of the four
     QColor chip_color;  // the verdict's colour, or grey when it is none of the four
     QString name;
-    QString rating;  // "★★★  分数 72"
-    QString tags;    // the stored tags, or "无标签"
-    QString path;    // the source file
+    QString rating;    // "★★★  分数 72"
+    QString tags;      // the stored tags, or "无标签"
+    QString path;      // the source file
+    bool raw = false;  // a RAW file goes with the photo
 };
 
 Card make_card(const Photo& row);

@@ -27,6 +27,8 @@ const QColor BUTTON_HOVER("#dbe3ec");
 const QColor TICK_BORDER("#94a3b8");
 const QColor TICK_ON("#11a77a");
 const QColor PICTURE_LOADING("#eef2f7");
+const QColor RAW_BADGE_COLOR("#334155");
+const QString RAW_BADGE = QStringLiteral("RAW");
 const QColor FOCUS_RING("#11a77a");
 // Bound on remembered line counts (some tens of MB at most); rescans give
 // new ids, so without it the counts of old ones would pile up.
@@ -150,6 +152,15 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setFont(chip_font_);
     p->drawText(chip, Qt::AlignCenter,
                 chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
+    if (card.raw) {
+        // Outlined beside the chip: the pair's RAW file.
+        const QRect badge = geometry.raw_badge(chip, chip_metrics.horizontalAdvance(RAW_BADGE));
+        p->setPen(QPen(RAW_BADGE_COLOR, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p->setPen(RAW_BADGE_COLOR);
+        p->drawText(badge, Qt::AlignCenter, RAW_BADGE);
+    }
 
     if (const QPixmap* picture = model->picture(index.row()))
         p->drawPixmap(geometry.picture().topLeft(), *picture);

@@ -25,6 +25,11 @@ QRect CardGeometry::chip(int text_width) const {
     return {size_.width() - 10 - width, 10, width, 24};
 }
 
+QRect CardGeometry::raw_badge(const QRect& chip, int text_width) const {
+    const int width = text_width + 12;
+    return {chip.left() - 6 - width, chip.top(), width, chip.height()};
+}
+
 QRect CardGeometry::picture() const {
     const QRect cell = thumbnail_cell();
     return {cell.left() + (cell.width() - THUMB_BOX.width()) / 2, cell.top(), THUMB_BOX.width(),

@@ -37,6 +37,8 @@ public:
     // 48 wide, or wider for a longer text (an unknown status shows its own
     // text), short of the tick box.
     QRect chip(int text_width) const;
+    // The RAW badge, left of the chip.
+    QRect raw_badge(const QRect& chip, int text_width) const;
     // The thumbnail's cell, and the 184 × 132 picture centred in it.
     QRect thumbnail_cell() const { return {10, 38, size_.width() - 20, 132}; }
     QRect picture() const;

@@ -39,18 +39,25 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     chip->setAlignment(Qt::AlignCenter);
     chip->setFixedHeight(24);
     chip->setMinimumWidth(48);
+    raw = info_label(prefix + "_raw", 11, "bold", "#e2e8f0");
+    raw->setText(QStringLiteral("RAW"));
+    raw->setAlignment(Qt::AlignCenter);
+    raw->setFixedHeight(24);
+    raw->setStyleSheet(
+        QStringLiteral("color: #e2e8f0; background: transparent; border: 1px solid #94a3b8; border-radius: "
+                       "6px; padding: 0 6px;"));
     name = info_label(prefix + "_name", 13, "bold", "#f8fafc");
     rating = info_label(prefix + "_rating", 12, "normal", "#fbbf24");
     tags = info_label(prefix + "_tags", 12, "normal", "#cbd5e1");
     groups = info_label(prefix + "_groups", 12, "normal", "#94a3b8");
-    const std::initializer_list<std::initializer_list<QLabel*>> layout = {{chip, name},
+    const std::initializer_list<std::initializer_list<QLabel*>> layout = {{chip, raw, name},
                                                                           {rating, tags, groups}};
     for (const auto& labels : layout) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         for (QLabel* label : labels) {
-            label->setWordWrap(label != chip);
-            row->addWidget(label, label == chip || label == rating ? 0 : 1);
+            label->setWordWrap(label != chip && label != raw);
+            row->addWidget(label, label == chip || label == raw || label == rating ? 0 : 1);
         }
         lines->addLayout(row);
     }
@@ -61,6 +68,7 @@ void PhotoInfo::show_row(const Photo& row) {
     chip->setText(card.chip_text);
     chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 0 8px;")
                             .arg(card.chip_color.name()));
+    raw->setVisible(card.raw);
     name->setText(card.name);
     rating->setText(card.rating);
     tags->setText(card.tags);

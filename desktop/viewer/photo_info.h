@@ -19,6 +19,7 @@ public:
 
     QLabel* name = nullptr;
     QLabel* chip = nullptr;
+    QLabel* raw = nullptr;  // shown when a RAW file goes with the photo
     QLabel* rating = nullptr;
     QLabel* tags = nullptr;
     QLabel* groups = nullptr;

@@ -59,7 +59,7 @@ QString status_text(const QString& text);
 // The work the window hands to background threads; tests stand in for the
 // engine here.
 struct Workers {
-    ScanFunction scan = scanner::scan_folder;
+    ScanFunction scan = scanner::scan_folder_with;
     ExportFunction copy = [](const auto& batches, const auto& progress, const auto* stop) {
         return exporting::copy_batches(batches, progress, stop);
     };
@@ -218,6 +218,7 @@ private:
     QLineEdit* output_var_ = nullptr;
     QSlider* threshold_var_ = nullptr;
     ToggleSwitch* recursive_var_ = nullptr;
+    ToggleSwitch* pair_raw_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
 
     // The sidebar.

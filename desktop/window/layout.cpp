@@ -172,19 +172,25 @@ QFrame* DesktopApp::build_settings_block() {
     recursive_var_ = new ToggleSwitch(QStringLiteral("包含子文件夹"));
     recursive_var_->setObjectName("recursive_var");
     recursive_var_->setFont(ui_font(12));
-    place(grid, recursive_var_, 6, 0, {12, 10, 12, 10}, Qt::AlignLeft);
+    place(grid, recursive_var_, 6, 0, {12, 10, 12, 4}, Qt::AlignLeft);
+    pair_raw_var_ = new ToggleSwitch(QStringLiteral("RAW+JPEG 合为一张"));
+    pair_raw_var_->setObjectName("pair_raw_var");
+    pair_raw_var_->setFont(ui_font(12));
+    pair_raw_var_->setChecked(true);
+    pair_raw_var_->setToolTip(QStringLiteral("同名的 RAW 与 JPEG 算作一张照片，RAW 随 JPEG 一起评定和导出"));
+    place(grid, pair_raw_var_, 7, 0, {12, 4, 12, 10}, Qt::AlignLeft);
 
     scan_button_ = make_button(SCAN_BUTTON_TEXT, ui_font(13, "bold"), 40, nullptr);
     scan_button_->setObjectName("scan_button");
-    place(grid, scan_button_, 7, 0, {12, 0, 12, 12});
+    place(grid, scan_button_, 8, 0, {12, 0, 12, 12});
     demo_button_ = make_button(DEMO_BUTTON_TEXT, ui_font(12), 36, "dark");
     demo_button_->setObjectName("demo_button");
-    place(grid, demo_button_, 8, 0, {12, 0, 12, 12});
+    place(grid, demo_button_, 9, 0, {12, 0, 12, 12});
     bind(scan_button_, &DesktopApp::scan_async);
     bind(demo_button_, &DesktopApp::load_demo_async);
     progress_row_ = build_progress_row("scan", scans_, scan_progress_, stop_button_,
                                        QStringLiteral("停止筛选"), &DesktopApp::stop_scan);
-    place(grid, progress_row_, 9, 0, {12, 0, 12, 12});
+    place(grid, progress_row_, 10, 0, {12, 0, 12, 12});
     return block;
 }
 

@@ -23,10 +23,9 @@ namespace {
 constexpr int DEMO_THRESHOLD = 5;
 
 QString summary_counts(const scanner::ScanSummary& summary) {
-    QString text = QStringLiteral("%1 张，重复 %2 组，相似 %3 组")
-                       .arg(summary.total)
-                       .arg(summary.exact_groups)
-                       .arg(summary.similar_groups);
+    QString text = QStringLiteral("%1 张").arg(summary.total);
+    if (summary.raw_companions > 0) text += QStringLiteral("，其中 %1 张带 RAW").arg(summary.raw_companions);
+    text += QStringLiteral("，重复 %1 组，相似 %2 组").arg(summary.exact_groups).arg(summary.similar_groups);
     if (!summary.failed.empty()) text += QStringLiteral("，%1 个文件无法读取").arg(summary.failed.size());
     if (summary.hand_kept > 0) text += QStringLiteral("，保留手动调整 %1 张").arg(summary.hand_kept);
     return text + QStringLiteral("。");
@@ -50,6 +49,7 @@ void DesktopApp::scan_async() {
     start_scan({.folder = folder,
                 .similar_threshold = threshold_var_->value(),
                 .recursive = recursive_var_->isChecked(),
+                .pair_raw = pair_raw_var_->isChecked(),
                 .demo = false});
 }
 

@@ -24,6 +24,7 @@ void DesktopApp::save_settings() const {
     settings.setValue("output_folder", output_var_->text());
     settings.setValue("threshold", threshold_var_->value());
     settings.setValue("recursive", recursive_var_->isChecked());
+    settings.setValue("pair_raw", pair_raw_var_->isChecked());
     settings.setValue("geometry", saveGeometry());
     settings.setValue("view", view_);
 }
@@ -35,6 +36,7 @@ void DesktopApp::restore_settings() {
     if (settings.contains("output_folder")) output_var_->setText(settings.value("output_folder").toString());
     if (settings.contains("threshold")) threshold_var_->setValue(settings.value("threshold").toInt());
     if (settings.contains("recursive")) recursive_var_->setChecked(settings.value("recursive").toBool());
+    if (settings.contains("pair_raw")) pair_raw_var_->setChecked(settings.value("pair_raw").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
     const QString saved_view = settings.value("view").toString();
     if (views::view_of(utf8(saved_view))) {

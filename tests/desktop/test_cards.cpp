@@ -126,6 +126,9 @@ private Q_SLOTS:
         QCOMPARE(card.rating, QString("★★  分数 62"));
         QCOMPARE(card.tags, QString("清晰,组内最佳"));
         QCOMPARE(card.path, QString("/photos/西湖.jpg"));
+        QVERIFY(!card.raw);
+        photo.companions = {"/photos/西湖.CR2"};
+        QVERIFY(make_card(photo).raw);
         QCOMPARE(make_card(Photo{}).tags, QString("无标签"));
         QCOMPARE(make_card(Photo{}).rating, QString("未评分  分数 0"));
     }

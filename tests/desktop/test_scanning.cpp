@@ -24,13 +24,13 @@ struct ScanCall {
     std::string folder;
     int threshold = -1;
     bool recursive = false;
+    bool pair_raw = false;
 };
 
 // Stands in for the engine: records its arguments and returns `summary`.
 ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary summary = {}) {
-    return [call, summary](const std::string& folder, int threshold, bool recursive,
-                           const scanner::ScanProgress&, const std::atomic<bool>*, std::atomic<bool>*) {
-        *call = {folder, threshold, recursive};
+    return [call, summary](const std::string& folder, const scanner::ScanOptions& options) {
+        *call = {folder, options.similar_threshold, options.recursive, options.pair_raw};
         return summary;
     };
 }
@@ -38,8 +38,7 @@ ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary
 // Stands in for the engine: every scan ends as `end` does, with its summary
 // or what it throws.
 ScanFunction ending_with(std::function<scanner::ScanSummary()> end) {
-    return [end](const std::string&, int, bool, const scanner::ScanProgress&, const std::atomic<bool>*,
-                 std::atomic<bool>*) { return end(); };
+    return [end](const std::string&, const scanner::ScanOptions&) { return end(); };
 }
 
 bool idle(const DesktopApp& app) {
@@ -163,17 +162,17 @@ private Q_SLOTS:
         // The real engine, watched.
         auto call = std::make_shared<ScanCall>();
         auto summary = std::make_shared<scanner::ScanSummary>();
-        auto app =
-            make_app({.scan = [call, summary](const std::string& folder, int threshold, bool recursive,
-                                              const scanner::ScanProgress& progress,
-                                              const std::atomic<bool>* stop, std::atomic<bool>* writing) {
-                *call = {folder, threshold, recursive};
-                return *summary = scanner::scan_folder(folder, threshold, recursive, progress, stop, writing);
+        auto app = make_app(
+            {.scan = [call, summary](const std::string& folder, const scanner::ScanOptions& options) {
+                *call = {folder, options.similar_threshold, options.recursive, options.pair_raw};
+                return *summary = scanner::scan_folder_with(folder, options);
             }});
         app->toggle_checked(old);
         widget<QLineEdit>(*app, "search_var")->setText("keep");
         widget<QSlider>(*app, "threshold_var")->setValue(9);
         widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
+        QVERIFY(widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());  // on by default
+        widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
         const QString entry = "  " + native(photos.path()) + " ";
         widget<QLineEdit>(*app, "source_var")->setText(entry);
         app->scan_async();
@@ -185,6 +184,7 @@ private Q_SLOTS:
         QCOMPARE(call->folder, photos.path().string());
         QCOMPARE(call->threshold, 9);
         QCOMPARE(call->recursive, true);
+        QCOMPARE(call->pair_raw, false);
         QCOMPARE(summary->total, 3);
         QCOMPARE(summary->exact_groups, 1);
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
@@ -208,9 +208,11 @@ private Q_SLOTS:
         summary.exact_groups = 2;
         summary.name_groups = 4;
         summary.similar_groups = 3;
+        summary.raw_companions = 4;
         auto app = make_app({.scan = recording_scan(call, summary)});
         widget<QSlider>(*app, "threshold_var")->setValue(12);
         widget<ToggleSwitch>(*app, "recursive_var")->setChecked(false);
+        widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
         app->set_view("weak");
         const QString source = widget<QLineEdit>(*app, "source_var")->text();
         const QString status = widget<QLabel>(*app, "status_label")->text();
@@ -238,10 +240,11 @@ private Q_SLOTS:
         QCOMPARE(call->folder, demo.string());
         QCOMPARE(call->threshold, 5);
         QCOMPARE(call->recursive, true);
+        QCOMPARE(call->pair_raw, true);
         QCOMPARE(app->view(), QString("all"));
         QCOMPARE(widget<QPushButton>(*app, "demo_button")->text(), QString("载入 Tamsel 演示数据"));
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
-                 QString("已载入 Tamsel 演示数据：7 张，重复 2 组，相似 3 组。"));
+                 QString("已载入 Tamsel 演示数据：7 张，其中 4 张带 RAW，重复 2 组，相似 3 组。"));
         QCOMPARE(dialogs_->shown.size(), 2);
     }
 
@@ -377,15 +380,14 @@ private Q_SLOTS:
         // The real engine; the first scan is held after its first file until
         // the stop button is pressed.
         auto scans = std::make_shared<std::atomic<int>>(0);
-        auto app = make_app({.scan = [scans](const std::string& folder, int threshold, bool recursive,
-                                             const scanner::ScanProgress& progress,
-                                             const std::atomic<bool>* stop, std::atomic<bool>* writing) {
+        auto app = make_app({.scan = [scans](const std::string& folder, const scanner::ScanOptions& options) {
             const bool hold = (*scans)++ == 0;
-            const auto held = [&](int done, int total) {
-                progress(done, total);
-                if (hold && done == 1) wait_for(*stop);
+            scanner::ScanOptions held = options;
+            held.progress = [&](int done, int total) {
+                options.progress(done, total);
+                if (hold && done == 1) wait_for(*options.stop);
             };
-            return scanner::scan_folder(folder, threshold, recursive, held, stop, writing);
+            return scanner::scan_folder_with(folder, held);
         }});
         app->toggle_checked(before[0]);
         widget<QLineEdit>(*app, "source_var")->setText(native(photos.path()));
@@ -425,9 +427,8 @@ private Q_SLOTS:
         // In its write phase: the window waits until the write is over.
         {
             auto shared = std::make_shared<Shared>();
-            auto app = make_app({.scan = [shared](const std::string&, int, bool, const scanner::ScanProgress&,
-                                                  const std::atomic<bool>*, std::atomic<bool>* writing) {
-                writing->store(true);
+            auto app = make_app({.scan = [shared](const std::string&, const scanner::ScanOptions& options) {
+                options.writing->store(true);
                 shared->started = true;
                 std::this_thread::sleep_for(300ms);
                 shared->wrote = true;
@@ -443,13 +444,13 @@ private Q_SLOTS:
         // Analysing: the window asks it to stop and does not wait.
         {
             auto shared = std::make_shared<Shared>();
-            auto app = make_app(
-                {.scan = [shared](const std::string&, int, bool, const scanner::ScanProgress& progress,
-                                  const std::atomic<bool>* stop, std::atomic<bool>*) -> scanner::ScanSummary {
+            auto app =
+                make_app({.scan = [shared](const std::string&,
+                                           const scanner::ScanOptions& options) -> scanner::ScanSummary {
                     shared->started = true;
-                    wait_for(*stop);
+                    wait_for(*options.stop);
                     shared->saw_stop = true;
-                    progress(1, 2);  // reported after the window has gone: dropped
+                    options.progress(1, 2);  // reported after the window has gone: dropped
                     wait_for(shared->release);
                     throw scanner::ScanStopped();
                 }});

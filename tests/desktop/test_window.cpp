@@ -365,6 +365,7 @@ private Q_SLOTS:
             widget<QLineEdit>(*app, "output_var")->setText("/tmp/导出");
             widget<QSlider>(*app, "threshold_var")->setValue(11);
             widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
+            widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
             app->set_view("weak");
             app->resize(1200, 800);
             app->close();
@@ -375,6 +376,7 @@ private Q_SLOTS:
         QCOMPARE(widget<QSlider>(*app, "threshold_var")->value(), 11);
         QCOMPARE(widget<QLabel>(*app, "threshold_value")->text(), QString("11"));
         QVERIFY(widget<ToggleSwitch>(*app, "recursive_var")->isChecked());
+        QVERIFY(!widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());
         QCOMPARE(app->view(), QString("weak"));
         QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("较差"));
         QCOMPARE(current_nav(*app), QString("较差"));
