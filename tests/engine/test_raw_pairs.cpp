@@ -135,3 +135,43 @@ TEST_F(RawPairScan, ExportCopiesTheRawFileAndAHandDecisionCoversThePairAcrossARe
     EXPECT_EQ(test_support::names_in(out.path() / "废片"),
               (std::vector<std::string>{prefix + "IMG_0001.DNG", prefix + "IMG_0001.JPG"}));
 }
+
+TEST(RawPairCard, ACardOfDistinctShotsLosesNoneAsACopy) {
+    test_support::reset_catalogue();
+    const test_support::TempDir card("velmora-card-");
+    // Laid out as cameras and phones write a card: the counter restarted in
+    // a second folder, a phone with the same numbers, a RAW+JPEG pair and a
+    // RAW file alone. Every file is a distinct shot.
+    const std::vector<std::string> jpegs = {
+        "DCIM/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0002.JPG", "DCIM/100CANON/IMG_0003.JPG",
+        "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.JPG", "Phone/IMG_0001.JPG",
+    };
+    int shade = 0;
+    for (const std::string& name : jpegs) {
+        scanner::Image picture = test_support::pattern_image(96, 64);
+        test_support::fill_rect(picture, 0, 0, 24 + 8 * shade, 32,
+                                {static_cast<std::uint8_t>(40 * shade), 90, 200});
+        ++shade;
+        fs::create_directories((card.path() / name).parent_path());
+        test_support::write_image(card.path() / name, picture, test_support::Format::jpeg);
+    }
+    test_support::write_dng(card / "DCIM/100CANON/IMG_0003.DNG", 96, 64, 30000, 10000, 5000, 32);
+    test_support::write_dng(card / "DCIM/101CANON/IMG_0009.DNG", 96, 64, 8000, 20000, 30000, 32);
+
+    scanner::ScanOptions recursive;
+    recursive.recursive = true;
+    const auto summary = scanner::scan_folder_with(card.path().string(), recursive);
+    EXPECT_EQ(summary.total, 7);
+    EXPECT_EQ(summary.name_groups, 0) << "one number in two folders is two shots";
+    EXPECT_EQ(summary.raw_companions, 1);
+    db::Scope scope;
+    for (const Photo& photo : catalogue::select_photos(scope.conn())) {
+        EXPECT_EQ(photo.name_group, "") << photo.path;
+        if (photo.name == "IMG_0009.DNG")
+            EXPECT_EQ(std::pair(photo.width, photo.height), std::pair(96, 64))
+                << "measured whole, not its preview";
+        if (photo.path.ends_with("100CANON/IMG_0003.JPG"))
+            EXPECT_EQ(photo.companions,
+                      std::vector<std::string>{(card / "DCIM/100CANON/IMG_0003.DNG").string()});
+    }
+}
