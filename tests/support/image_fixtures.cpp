@@ -266,12 +266,16 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The IFD of a 16-bit RGGB mosaic, every 2 × 2 cell alike.
-TiffIfd mosaic_ifd(int width, int height, std::uint16_t red, std::uint16_t green, std::uint16_t blue) {
+// The IFD of a 16-bit RGGB mosaic whose sample at (x, y) is `sensor(x, y, c)`
+// for the filter colour c there (0 red, 1 green, 2 blue).
+template <typename Sensor>
+TiffIfd mosaic_ifd(int width, int height, Sensor sensor) {
     TiffIfd ifd;
+    ifd.pixels.reserve(static_cast<std::size_t>(width) * height * 2);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::uint16_t v = (y % 2 == 0) ? (x % 2 == 0 ? red : green) : (x % 2 == 0 ? green : blue);
+            const int colour = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
+            const std::uint16_t v = sensor(x, y, colour);
             ifd.pixels.push_back(static_cast<std::uint8_t>(v & 0xff));
             ifd.pixels.push_back(static_cast<std::uint8_t>(v >> 8));
         }
@@ -327,9 +331,9 @@ TiffIfd preview_ifd(int width, int height) {
 
 }  // namespace
 
-void write_dng(const fs::path& path, int width, int height, std::uint16_t red, std::uint16_t green,
-               std::uint16_t blue, int preview_width) {
-    TiffIfd mosaic = mosaic_ifd(width, height, red, green, blue);
+namespace {
+
+void write_mosaic_dng(const fs::path& path, TiffIfd mosaic, int width, int height, int preview_width) {
     if (preview_width <= 0) {
         add_dng_tags(mosaic);
         write_bytes(path, TiffIfd::build({mosaic}));
@@ -338,6 +342,23 @@ void write_dng(const fs::path& path, int width, int height, std::uint16_t red, s
     TiffIfd preview = preview_ifd(preview_width, std::max(1, preview_width * height / width));
     add_dng_tags(preview);
     write_bytes(path, TiffIfd::build({preview, mosaic}));
+}
+
+}  // namespace
+
+void write_dng(const fs::path& path, int width, int height, std::uint16_t red, std::uint16_t green,
+               std::uint16_t blue, int preview_width) {
+    const std::uint16_t values[] = {red, green, blue};
+    write_mosaic_dng(path, mosaic_ifd(width, height, [&](int, int, int c) { return values[c]; }), width,
+                     height, preview_width);
+}
+
+void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width) {
+    const auto sensor = [&](int x, int y, int c) {
+        return static_cast<std::uint16_t>(picture.row(y)[x * picture.channels + c] * 257);
+    };
+    write_mosaic_dng(path, mosaic_ifd(picture.width, picture.height, sensor), picture.width, picture.height,
+                     preview_width);
 }
 
 }  // namespace velmora::test_support

@@ -70,5 +70,8 @@ std::vector<std::string> names_in(const std::filesystem::path& folder);
 // sub-IFD (NewSubFileType 0).
 void write_dng(const std::filesystem::path& path, int width, int height, std::uint16_t red,
                std::uint16_t green, std::uint16_t blue, int preview_width = 0);
+// The same with the mosaic sampled from a 3-channel picture (8-bit values
+// widened to 16 bits), as a camera's sensor would have seen it.
+void write_dng(const std::filesystem::path& path, const scanner::Image& picture, int preview_width = 0);
 
 }  // namespace velmora::test_support
