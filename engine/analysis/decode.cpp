@@ -514,9 +514,11 @@ struct ClearMem {
     void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
 };
 
-// `memory` receives the decode's share of the budget.
-Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket& memory) {
+// `memory` receives the decode's share of the budget. `half` develops at
+// half the size without interpolating colours, some four times faster.
+Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket& memory, bool half) {
     auto raw = std::make_unique<LibRaw>();
+    raw->imgdata.params.half_size = half ? 1 : 0;
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.no_auto_bright = 0;
     raw->imgdata.params.output_bps = 8;
@@ -568,7 +570,7 @@ std::optional<std::pair<int, int>> developed_size(const fs::path& path) {
                                  ": RAW support requires installing the LibRaw decoder");
 }
 
-Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&) { identify_with_libraw(path); }
+Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&, bool) { identify_with_libraw(path); }
 
 std::optional<std::pair<int, int>> developed_size(const fs::path&) { return std::nullopt; }
 
@@ -605,7 +607,7 @@ bool has_decoder_signature(std::string_view head) {
 
 }  // namespace
 
-SourceImage::SourceImage(const fs::path& path) : path_(path) {
+SourceImage::SourceImage(const fs::path& path, int needed_side) : path_(path), needed_side_(needed_side) {
     ensure_image_library();
     if (!has_raw_ext(path) && (direct_ = JpegDirect::open(path))) {
         width_ = direct_->width();
@@ -641,7 +643,15 @@ void SourceImage::develop_with_libraw() {
     // Released before LibRaw asks for its own: a worker never waits for the
     // budget while holding part of it.
     memory_ = MemoryBudget::Ticket();
-    decoded_ = decode_with_libraw(path_, memory_);
+    // Half the size still more than the caller needs: developed at half the
+    // cost, the photo's own size kept.
+    const auto full = developed_size(path_);
+    const bool half = full && needed_side_ > 0 && std::max(full->first, full->second) / 2 >= needed_side_;
+    decoded_ = decode_with_libraw(path_, memory_, half);
+    if (half) {
+        photo_width_ = full->first;
+        photo_height_ = full->second;
+    }
 }
 
 SourceImage::~SourceImage() = default;

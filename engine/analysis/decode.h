@@ -35,13 +35,21 @@ struct VipsUnref {
 // failures and the same RAW fallback as open_source_image.
 class SourceImage {
 public:
-    explicit SourceImage(const std::filesystem::path& path);
+    // `needed_side`, when given, is the longest side the caller will make of
+    // the picture: a RAW file is then developed at half its size when that
+    // is still at least as large.
+    explicit SourceImage(const std::filesystem::path& path, int needed_side = 0);
     ~SourceImage();
     SourceImage(const SourceImage&) = delete;
     SourceImage& operator=(const SourceImage&) = delete;
 
+    // The size of the rows handed on.
     int width() const { return width_; }
     int height() const { return height_; }
+    // The photo's own size: the rows' size, or twice it for a RAW file
+    // developed at half its size.
+    int photo_width() const { return photo_width_ ? photo_width_ : width_; }
+    int photo_height() const { return photo_height_ ? photo_height_ : height_; }
 
     // Receives (row index, the row's RGB samples, bytes readable from there on).
     using RowSink = std::function<void(int y, const std::uint8_t* row, std::size_t readable)>;
@@ -71,8 +79,11 @@ private:
     std::unique_ptr<_VipsImage, VipsUnref> vips_;  // streamed pipeline, or
     Image decoded_;                                // pixels decoded beforehand
     MemoryBudget::Ticket memory_;                  // what the decode may take at its peak
+    int needed_side_ = 0;
     int width_ = 0;
     int height_ = 0;
+    int photo_width_ = 0;  // 0: the rows' size
+    int photo_height_ = 0;
 };
 
 // The file's first image, identified from its content, turned upright by its

@@ -63,10 +63,10 @@ ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
     // never held.
     Size full;
     const Image sample = [&] {
-        SourceImage source(path);
-        full = {source.width(), source.height()};
+        SourceImage source(path, SAMPLE_BOX);
+        full = {source.photo_width(), source.photo_height()};
         const Size size = fit_size(full.width, full.height, SAMPLE_BOX, SAMPLE_BOX);
-        RowResizer sampler(full.width, full.height, 3, size.width, size.height);
+        RowResizer sampler(source.width(), source.height(), 3, size.width, size.height);
         source.read_rows(
             [&](int y, const std::uint8_t* row, std::size_t readable) { sampler.add_row(y, row, readable); });
         return sampler.finish();

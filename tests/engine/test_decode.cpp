@@ -183,6 +183,24 @@ TEST(Decode, ACameraStyleRawIsDevelopedWholeNotReadFromItsPreview) {
     EXPECT_GT(centre[0], centre[2] + 40) << "developed from the red-heavy mosaic, not the grey preview";
 }
 
+TEST(Decode, ARawFileIsDevelopedAtHalfSizeWhenThatIsStillEnough) {
+    const test_support::TempDir dir("velmora-decode-");
+    test_support::write_dng(dir / "camera.dng", 1200, 800, 30000, 10000, 5000, 64);
+    if (failure_text(dir / "camera.dng").find("requires installing") != std::string::npos)
+        GTEST_SKIP() << "built without LibRaw";
+    struct Case {
+        int needed_side;
+        int rows_width;
+    };
+    // Half of 1200 covers a 512 sample; it does not cover 700.
+    for (const Case c : {Case{512, 600}, Case{700, 1200}, Case{0, 1200}}) {
+        scanner::SourceImage source(dir / "camera.dng", c.needed_side);
+        EXPECT_EQ(source.width(), c.rows_width) << c.needed_side;
+        EXPECT_EQ(std::pair(source.photo_width(), source.photo_height()), std::pair(1200, 800))
+            << c.needed_side;
+    }
+}
+
 TEST(Decode, DecompressionBombIsRefusedFromTheHeader) {
     const test_support::TempDir dir("velmora-decode-");
     // A small JPEG whose frame header claims 20000 × 10000 pixels.
