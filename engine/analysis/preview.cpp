@@ -117,7 +117,9 @@ Image decode_preview(const fs::path& path, int max_side) {
     ensure_image_library();
     if (is_raw_ext(lower_ext(path.filename().string()))) {
         if (auto embedded = embedded_preview(path, max_side)) return std::move(*embedded);
-        return shrink(open_source_image(path), max_side);
+        // A picture fitted to the screen needs no full develop when half
+        // the size still covers it; 100 % (no limit) gets the full one.
+        return shrink(SourceImage(path, std::max(max_side, 0)).to_image(), max_side);
     }
     if (max_side <= 0) return open_source_image(path);
     // The analysis' refusal of oversized images, from the header alone.

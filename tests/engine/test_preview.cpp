@@ -35,6 +35,13 @@ TEST(Preview, RawWithoutEmbeddedPreviewIsDevelopedAndBadFilesThrow) {
     write_dng(dir / "shot.dng", 64, 48, 4000, 8000, 3000);
     const scanner::Image image = scanner::decode_preview(dir / "shot.dng", 32);
     EXPECT_EQ(std::max(image.width, image.height), 32);
+    // Fitted to a screen it is developed at half size when that covers it;
+    // at 100 % whole, and never from the camera's small preview.
+    write_dng(dir / "camera.dng", 1200, 800, 4000, 8000, 3000, 64);
+    const scanner::Image fitted = scanner::decode_preview(dir / "camera.dng", 500);
+    EXPECT_EQ(std::pair(fitted.width, fitted.height), std::pair(500, 333));
+    const scanner::Image whole = scanner::decode_preview(dir / "camera.dng", 0);
+    EXPECT_EQ(std::pair(whole.width, whole.height), std::pair(1200, 800));
     write_bytes(dir / "broken.jpg", "not a picture");
     EXPECT_THROW(scanner::decode_preview(dir / "broken.jpg", 600), scanner::UnidentifiedImageError);
 }
