@@ -554,7 +554,7 @@ void identify_with_libraw(const fs::path& path) {
 
 // The size of the image LibRaw would develop, turned upright; nothing when
 // LibRaw does not take the file. Only the header is read.
-std::optional<std::pair<int, int>> developed_size(const fs::path& path) {
+DevelopedSize developed_size(const fs::path& path) {
     const auto raw = std::make_unique<LibRaw>();
     if (raw->open_file(path.string().c_str()) != LIBRAW_SUCCESS) return std::nullopt;
     raw->adjust_sizes_info_only();
@@ -572,16 +572,16 @@ std::optional<std::pair<int, int>> developed_size(const fs::path& path) {
 
 Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&, bool) { identify_with_libraw(path); }
 
-std::optional<std::pair<int, int>> developed_size(const fs::path&) { return std::nullopt; }
+DevelopedSize developed_size(const fs::path&) { return std::nullopt; }
 
 #endif
 
 // Whether a picture of `width` × `height` that the general decoder read from
 // a RAW file is the photo itself rather than a preview: at least 90 % of
 // what LibRaw would develop on both sides, in either orientation. A file
-// LibRaw does not take keeps the general decoder's picture.
-bool is_full_picture(int width, int height, const fs::path& path) {
-    const auto developed = developed_size(path);
+// LibRaw does not take (no `developed` size) keeps the general decoder's
+// picture.
+bool is_full_picture(int width, int height, const DevelopedSize& developed) {
     if (!developed) return true;
     const auto [w, h] = *developed;
     return std::max(width, height) >= 0.9 * std::max(w, h) && std::min(width, height) >= 0.9 * std::min(w, h);
@@ -622,22 +622,23 @@ SourceImage::SourceImage(const fs::path& path, int needed_side) : path_(path), n
     // pixels, so it is decoded whole before anything is handed on; and when
     // what libvips reads is only a preview (the first image of a DNG or NEF
     // file is often a small one).
+    const DevelopedSize developed = developed_size(path);
     try {
         open_streamed(true);
-        if (is_full_picture(vips_image_get_width(vips_.get()), vips_image_get_height(vips_.get()), path))
+        if (is_full_picture(vips_image_get_width(vips_.get()), vips_image_get_height(vips_.get()), developed))
             decoded_ = take_pixels();
         else
-            develop_with_libraw();
+            develop_with_libraw(developed);
     } catch (const ImageIOError&) {
-        develop_with_libraw();
+        develop_with_libraw(developed);
     } catch (const UnidentifiedImageError&) {
-        develop_with_libraw();
+        develop_with_libraw(developed);
     }
     width_ = decoded_.width;
     height_ = decoded_.height;
 }
 
-void SourceImage::develop_with_libraw() {
+void SourceImage::develop_with_libraw(const DevelopedSize& full) {
     vips_.reset();
     watched_.reset();
     // Released before LibRaw asks for its own: a worker never waits for the
@@ -645,7 +646,6 @@ void SourceImage::develop_with_libraw() {
     memory_ = MemoryBudget::Ticket();
     // Half the size still more than the caller needs: developed at half the
     // cost, the photo's own size kept.
-    const auto full = developed_size(path_);
     const bool half = full && needed_side_ > 0 && std::max(full->first, full->second) / 2 >= needed_side_;
     decoded_ = decode_with_libraw(path_, memory_, half);
     if (half) {

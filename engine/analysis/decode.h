@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 struct _VipsImage;
 
@@ -33,6 +35,10 @@ struct VipsUnref {
 // its pixels are produced row by row, so that a caller that only needs a
 // reduced copy never holds the full-size image. The same pixels, the same
 // failures and the same RAW fallback as open_source_image.
+// The size of a RAW file's developed image (width, height), when LibRaw
+// takes the file.
+using DevelopedSize = std::optional<std::pair<int, int>>;
+
 class SourceImage {
 public:
     // `needed_side`, when given, is the longest side the caller will make of
@@ -70,7 +76,8 @@ private:
     void use_general_path();
     // The pipeline's pixels, pulled whole; consumes the pipeline.
     Image take_pixels();
-    void develop_with_libraw();
+    // `full` is the size LibRaw reports for the developed image, if known.
+    void develop_with_libraw(const DevelopedSize& full);
 
     std::filesystem::path path_;
     std::string format_;                           // for failure texts, e.g. "JPEG"

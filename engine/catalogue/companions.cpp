@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "catalogue/db.h"
+
 namespace velmora::catalogue {
 
 void write_companions(SQLite::Database& conn, const std::vector<Companion>& companions) {
@@ -23,13 +25,10 @@ std::map<std::int64_t, std::vector<std::string>> companions_of(SQLite::Database&
                                                                const std::vector<std::int64_t>& ids) {
     std::map<std::int64_t, std::vector<std::string>> out;
     if (ids.empty()) return out;
-    std::string list = "[";
-    for (std::int64_t id : ids) list += std::to_string(id) + ',';
-    list.back() = ']';
     SQLite::Statement query(conn,
                             "SELECT image_id, path FROM raw_companions "
                             "WHERE image_id IN (SELECT value FROM json_each(?)) ORDER BY image_id, path");
-    query.bind(1, list);
+    query.bind(1, db::id_list(ids));
     while (query.executeStep()) out[query.getColumn(0).getInt64()].push_back(query.getColumn(1).getString());
     return out;
 }

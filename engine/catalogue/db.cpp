@@ -37,6 +37,12 @@ void init_db() {
     schema::create_catalogue(scope.conn());
 }
 
+std::string id_list(const std::vector<std::int64_t>& ids) {
+    std::string list;
+    for (std::int64_t id : ids) list += (list.empty() ? "[" : ",") + std::to_string(id);
+    return list.empty() ? "[]" : list + "]";
+}
+
 Scope::Scope() : conn_(connect()), uncaught_at_start_(std::uncaught_exceptions()) {}
 
 void Scope::begin() { conn_.exec("BEGIN"); }

@@ -5,6 +5,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace velmora::db {
 
 // Creates the data folder, then the thumbnail folder (with parents).
@@ -16,6 +20,10 @@ SQLite::Database connect();
 
 // Ensures the folders, and every table, index and column of the catalogue.
 void init_db();
+
+// `ids` as one JSON array text, for a `json_each(?)` in a statement: any
+// number of ids then takes a single parameter, whatever SQLite's limit.
+std::string id_list(const std::vector<std::int64_t>& ids);
 
 // The connection scope of one catalogue operation: opens its own connection,
 // commits an open transaction when the scope ends normally, rolls it back

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "catalogue/companions.h"
+#include "catalogue/db.h"
 
 namespace velmora::catalogue {
 
@@ -95,13 +96,10 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
 std::vector<Photo> photos_by_id(SQLite::Database& conn, const std::vector<std::int64_t>& ids,
                                 const Fields& fields) {
     if (ids.empty()) return {};
-    std::string list = "[";
-    for (std::int64_t id : ids) list += std::to_string(id) + ',';
-    list.back() = ']';
     Fields with_id = fields;
     if (!fields.empty()) with_id.insert(with_id.begin(), &Photo::id);
     std::vector<Photo> found =
-        select_photos(conn, "WHERE id IN (SELECT value FROM json_each(?))", {list}, with_id);
+        select_photos(conn, "WHERE id IN (SELECT value FROM json_each(?))", {db::id_list(ids)}, with_id);
 
     std::unordered_map<std::int64_t, std::size_t> slot_of_id;
     slot_of_id.reserve(ids.size());

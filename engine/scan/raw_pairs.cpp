@@ -1,5 +1,6 @@
 #include "scan/raw_pairs.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@ namespace velmora::scanner {
 namespace fs = std::filesystem;
 
 PairedListing pair_raw_files(std::vector<fs::path> listing) {
+    // Most folders hold no RAW file: nothing to pair, no name to lower-case.
+    if (std::none_of(listing.begin(), listing.end(),
+                     [](const fs::path& p) { return is_raw_ext(lower_ext(p.filename().string())); }))
+        return {std::move(listing), {}};
     // Folder and lower-cased stem → the files of that shot, in listing order.
     std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> shots;
     std::vector<bool> raw(listing.size());

@@ -108,9 +108,10 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
 std::vector<catalogue::Companion> take_companions(const PairedListing& listing, Gathered& g,
                                                   cache::AnalysisCache& cache, ThumbnailStaging& staging,
                                                   const std::atomic<bool>* stop) {
+    std::vector<catalogue::Companion> companions;
+    if (listing.companions.empty()) return companions;
     std::set<std::string> analysed;
     for (const ImageRecord& r : g.records) analysed.insert(r.path);
-    std::vector<catalogue::Companion> companions;
     std::vector<fs::path> alone;
     for (const auto& [lead, raw] : listing.companions) {
         const std::string lead_path = utf8_of(listing.photos[lead]);
