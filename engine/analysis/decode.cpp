@@ -7,10 +7,6 @@
 #include "analysis/image_library.h"
 #include "analysis/jpeg_direct.h"
 
-#ifdef VELMORA_HAVE_LIBRAW
-#include <libraw/libraw.h>
-#endif
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -39,8 +35,6 @@ namespace {
 
 using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 // Runs one conversion step on an image already open. It reads nothing from
 // the file, so a failure means a pixel layout the conversion cannot handle.
 template <typename Operation>
@@ -51,25 +45,6 @@ VipsPtr convert(Operation operation) {
         throw UnidentifiedImageError("unsupported pixel layout");
     }
     return VipsPtr(out);
-}
-
-void check_pixel_count(std::int64_t width, std::int64_t height, const fs::path& path) {
-    if (width * height > MAX_IMAGE_PIXELS)
-        throw UnidentifiedImageError("image " + quoted(path) + " has " + std::to_string(width * height) +
-                                     " pixels (" + std::to_string(width) + "x" + std::to_string(height) +
-                                     "), more than the limit of " + std::to_string(MAX_IMAGE_PIXELS) +
-                                     "; refused as a possible decompression bomb");
-}
-
-// Waits until a decode of about `bytes` fits in the decode budget; one that
-// could never fit fails at once.
-MemoryBudget::Ticket admit_decode(double bytes, const fs::path& path) {
-    MemoryBudget& budget = decode_budget();
-    if (bytes > static_cast<double>(budget.capacity()))
-        throw ImageIOError("not enough memory to decode " + quoted(path) + ": it needs about " +
-                           std::to_string(static_cast<long long>(bytes / 1e6)) + " MB, more than the " +
-                           std::to_string(budget.capacity() / 1000000) + " MB that decoding may use");
-    return budget.admit(static_cast<std::size_t>(bytes));
 }
 
 // Naive CMYK to RGB: each colour scaled by the remaining black, no profile.
@@ -500,82 +475,6 @@ Image SourceImage::take_pixels() {
 
 namespace {
 
-#ifdef VELMORA_HAVE_LIBRAW
-
-[[noreturn]] void throw_libraw(int code, const fs::path& path) {
-    if (code > 0) throw ImageIOError(std::string(std::strerror(code)) + ": " + quoted(path));
-    const std::string text = std::string("LibRaw: ") + LibRaw::strerror(code) + ": " + quoted(path);
-    if (code == LIBRAW_IO_ERROR || code == LIBRAW_DATA_ERROR || code == LIBRAW_INPUT_CLOSED)
-        throw ImageIOError(text);
-    throw UnidentifiedImageError(text);
-}
-
-struct ClearMem {
-    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
-};
-
-// `memory` receives the decode's share of the budget. `half` develops at
-// half the size without interpolating colours, some four times faster.
-Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket& memory, bool half) {
-    auto raw = std::make_unique<LibRaw>();
-    raw->imgdata.params.half_size = half ? 1 : 0;
-    raw->imgdata.params.use_camera_wb = 1;
-    raw->imgdata.params.no_auto_bright = 0;
-    raw->imgdata.params.output_bps = 8;
-    if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
-    const auto& sizes = raw->imgdata.sizes;
-    check_pixel_count(std::max(sizes.raw_width, sizes.width), std::max(sizes.raw_height, sizes.height), path);
-    // The 16-bit sensor data, the 4 × 16-bit working image, the developed
-    // image and our copy of it.
-    const double pixels = static_cast<double>(sizes.width) * sizes.height;
-    memory = admit_decode((8 << 20) + 2.0 * sizes.raw_width * sizes.raw_height + 14 * pixels, path);
-    if (const int code = raw->unpack()) throw_libraw(code, path);
-    if (const int code = raw->dcraw_process()) throw_libraw(code, path);
-    int code = 0;
-    std::unique_ptr<libraw_processed_image_t, ClearMem> developed(raw->dcraw_make_mem_image(&code));
-    if (!developed) throw_libraw(code, path);
-    const int colors = developed->colors;
-    if (developed->type != LIBRAW_IMAGE_BITMAP || developed->bits != 8 || (colors != 1 && colors != 3))
-        throw UnidentifiedImageError("LibRaw: unexpected developed image layout: " + quoted(path));
-    raw->recycle();  // the working buffers go before the copy is made
-    Image out(developed->width, developed->height, 3);
-    const std::uint8_t* src = developed->data;
-    for (std::size_t i = 0; i < out.pixel_count(); ++i, src += colors)
-        for (int c = 0; c < 3; ++c) out.data[i * 3 + c] = src[colors == 3 ? c : 0];
-    return out;
-}
-
-// LibRaw's failure when it does not take the file for a RAW file; only the
-// header is read.
-void identify_with_libraw(const fs::path& path) {
-    const auto raw = std::make_unique<LibRaw>();
-    if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
-}
-
-// The size of the image LibRaw would develop, turned upright; nothing when
-// LibRaw does not take the file. Only the header is read.
-DevelopedSize developed_size(const fs::path& path) {
-    const auto raw = std::make_unique<LibRaw>();
-    if (raw->open_file(path.string().c_str()) != LIBRAW_SUCCESS) return std::nullopt;
-    raw->adjust_sizes_info_only();
-    const auto& sizes = raw->imgdata.sizes;
-    if (sizes.iwidth <= 0 || sizes.iheight <= 0) return std::nullopt;
-    return std::pair<int, int>(sizes.iwidth, sizes.iheight);
-}
-
-#else
-
-[[noreturn]] void identify_with_libraw(const fs::path& path) {
-    throw UnidentifiedImageError("cannot read RAW file " + quoted(path) +
-                                 ": RAW support requires installing the LibRaw decoder");
-}
-
-Image decode_with_libraw(const fs::path& path, MemoryBudget::Ticket&, bool) { identify_with_libraw(path); }
-
-DevelopedSize developed_size(const fs::path&) { return std::nullopt; }
-
-#endif
-
 // Whether a picture of `width` × `height` that the general decoder read from
 // a RAW file is the photo itself rather than a preview: at least 90 % of
 // what LibRaw would develop on both sides, in either orientation. A file
@@ -647,7 +546,7 @@ void SourceImage::develop_with_libraw(const DevelopedSize& full) {
     // Half the size still more than the caller needs: developed at half the
     // cost, the photo's own size kept.
     const bool half = full && needed_side_ > 0 && std::max(full->first, full->second) / 2 >= needed_side_;
-    decoded_ = decode_with_libraw(path_, memory_, half);
+    decoded_ = develop_raw(path_, half, memory_);
     if (half) {
         photo_width_ = full->first;
         photo_height_ = full->second;
@@ -711,7 +610,7 @@ void require_image_content(const fs::path& path) {
     if (has_decoder_signature(std::string_view(head, static_cast<std::size_t>(got)))) return;
     // LibRaw knows RAW files by more than their first bytes; it decides, as
     // it would after the general decoder had failed.
-    if (has_raw_ext(path)) return identify_with_libraw(path);
+    if (has_raw_ext(path)) return identify_raw(path);
     throw UnidentifiedImageError("cannot identify image file " + quoted(path));
 }
 

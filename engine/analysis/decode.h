@@ -13,16 +13,14 @@
 
 struct _VipsImage;
 
+#include "analysis/decode_limits.h"
 #include "analysis/image.h"
 #include "analysis/memory_budget.h"
+#include "analysis/raw_develop.h"
 
 namespace velmora::scanner {
 
 class JpegDirect;
-
-// Images with more pixels than this are refused before their pixels are
-// decoded, so that a decompression bomb cannot exhaust memory.
-inline constexpr std::int64_t MAX_IMAGE_PIXELS = 178'956'970;
 
 // An HEIF file as its decoder reads it (decode.cpp).
 struct WatchedFile;
@@ -35,10 +33,6 @@ struct VipsUnref {
 // its pixels are produced row by row, so that a caller that only needs a
 // reduced copy never holds the full-size image. The same pixels, the same
 // failures and the same RAW fallback as open_source_image.
-// The size of a RAW file's developed image (width, height), when LibRaw
-// takes the file.
-using DevelopedSize = std::optional<std::pair<int, int>>;
-
 class SourceImage {
 public:
     // `needed_side`, when given, is the longest side the caller will make of

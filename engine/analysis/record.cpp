@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 const char* kind_of(fs::file_type type) {
     switch (type) {
         case fs::file_type::directory:

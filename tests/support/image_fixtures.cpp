@@ -269,7 +269,7 @@ private:
 // The IFD of a 16-bit RGGB mosaic whose sample at (x, y) is `sensor(x, y, c)`
 // for the filter colour c there (0 red, 1 green, 2 blue).
 template <typename Sensor>
-TiffIfd mosaic_ifd(int width, int height, Sensor sensor) {
+TiffIfd mosaic_ifd(int width, int height, Sensor sensor, const SensorLook& look = {}) {
     TiffIfd ifd;
     ifd.pixels.reserve(static_cast<std::size_t>(width) * height * 2);
     for (int y = 0; y < height; ++y)
@@ -293,20 +293,24 @@ TiffIfd mosaic_ifd(int width, int height, Sensor sensor) {
     ifd.shorts(284, {1});
     ifd.shorts(33421, {2, 2});
     ifd.entry(33422, 1, 4, {0, 1, 1, 2});  // RGGB
-    ifd.longs(50717, {65535});             // white level
+    ifd.longs(50714, {look.black});        // black level
+    ifd.longs(50717, {look.white});        // white level
     return ifd;
 }
 
 // What a DNG says of itself in its first IFD.
-void add_dng_tags(TiffIfd& ifd) {
+void add_dng_tags(TiffIfd& ifd, const SensorLook& look) {
     ifd.ascii(271, "Velmora");
     ifd.ascii(272, "Test Sensor");
-    ifd.shorts(274, {1});
+    ifd.shorts(274, {static_cast<std::uint16_t>(look.orientation)});
     ifd.entry(50706, 1, 4, {1, 4, 0, 0});  // DNG version 1.4
     ifd.ascii(50708, "Velmora Test Sensor");
-    ifd.rationals(50721, 10, {1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1});  // colour matrix
-    ifd.rationals(50728, 5, {1, 1, 1, 1, 1, 1});                                       // as-shot neutral
-    ifd.shorts(50778, {21});                                                           // D65
+    std::vector<std::int32_t> matrix, neutral;
+    for (const double v : look.colour_matrix) matrix.insert(matrix.end(), {static_cast<std::int32_t>(v * 10000), 10000});
+    for (const double v : look.neutral) neutral.insert(neutral.end(), {static_cast<std::int32_t>(v * 10000), 10000});
+    ifd.rationals(50721, 10, matrix);   // colour matrix, XYZ to camera
+    ifd.rationals(50728, 5, neutral);   // as-shot neutral
+    ifd.shorts(50778, {21});            // D65
 }
 
 // A mid-grey 8-bit RGB picture of the given size, marked as a preview.
@@ -333,14 +337,15 @@ TiffIfd preview_ifd(int width, int height) {
 
 namespace {
 
-void write_mosaic_dng(const fs::path& path, TiffIfd mosaic, int width, int height, int preview_width) {
+void write_mosaic_dng(const fs::path& path, TiffIfd mosaic, int width, int height, int preview_width,
+                      const SensorLook& look = {}) {
     if (preview_width <= 0) {
-        add_dng_tags(mosaic);
+        add_dng_tags(mosaic, look);
         write_bytes(path, TiffIfd::build({mosaic}));
         return;
     }
     TiffIfd preview = preview_ifd(preview_width, std::max(1, preview_width * height / width));
-    add_dng_tags(preview);
+    add_dng_tags(preview, look);
     write_bytes(path, TiffIfd::build({preview, mosaic}));
 }
 
@@ -353,12 +358,13 @@ void write_dng(const fs::path& path, int width, int height, std::uint16_t red, s
                      height, preview_width);
 }
 
-void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width) {
+void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width, const SensorLook& look) {
+    const double range = static_cast<double>(look.white) - look.black;
     const auto sensor = [&](int x, int y, int c) {
-        return static_cast<std::uint16_t>(picture.row(y)[x * picture.channels + c] * 257);
+        return static_cast<std::uint16_t>(look.black + picture.row(y)[x * picture.channels + c] * range / 255.0);
     };
-    write_mosaic_dng(path, mosaic_ifd(picture.width, picture.height, sensor), picture.width, picture.height,
-                     preview_width);
+    write_mosaic_dng(path, mosaic_ifd(picture.width, picture.height, sensor, look), picture.width,
+                     picture.height, preview_width, look);
 }
 
 }  // namespace velmora::test_support

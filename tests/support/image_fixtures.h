@@ -70,8 +70,20 @@ std::vector<std::string> names_in(const std::filesystem::path& folder);
 // sub-IFD (NewSubFileType 0).
 void write_dng(const std::filesystem::path& path, int width, int height, std::uint16_t red,
                std::uint16_t green, std::uint16_t blue, int preview_width = 0);
+// How a camera records what its sensor saw: the black and white levels, the
+// white balance as shot (the camera's neutral), the matrix from XYZ to the
+// camera's colours (row by row) and the EXIF orientation.
+struct SensorLook {
+    std::uint32_t black = 0;
+    std::uint32_t white = 65535;
+    std::array<double, 3> neutral = {1, 1, 1};
+    std::array<double, 9> colour_matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int orientation = 1;
+};
+
 // The same with the mosaic sampled from a 3-channel picture (8-bit values
-// widened to 16 bits), as a camera's sensor would have seen it.
-void write_dng(const std::filesystem::path& path, const scanner::Image& picture, int preview_width = 0);
+// spread from black to white), as a camera's sensor would have seen it.
+void write_dng(const std::filesystem::path& path, const scanner::Image& picture, int preview_width = 0,
+               const SensorLook& look = {});
 
 }  // namespace velmora::test_support

@@ -1,0 +1,92 @@
+// The half-size develop of a RAW file, against LibRaw's own half-size
+// develop of the same file: black and white levels, the camera's white
+// balance and colour matrix, the white point from the histogram, the gamma
+// curve and every turn.
+#include <gtest/gtest.h>
+
+#ifdef VELMORA_HAVE_LIBRAW
+#include <libraw/libraw.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "analysis/decode.h"
+#include "image_fixtures.h"
+
+using namespace velmora;
+using scanner::Image;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef VELMORA_HAVE_LIBRAW
+
+// LibRaw's half-size develop, as its own tools make it.
+Image libraw_half(const fs::path& path) {
+    LibRaw raw;
+    raw.imgdata.params.half_size = 1;
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.imgdata.params.output_bps = 8;
+    EXPECT_EQ(raw.open_file(path.c_str()), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
+    int code = 0;
+    libraw_processed_image_t* developed = raw.dcraw_make_mem_image(&code);
+    Image out(developed->width, developed->height, 3);
+    std::copy(developed->data, developed->data + out.data.size(), out.data.begin());
+    LibRaw::dcraw_clear_mem(developed);
+    return out;
+}
+
+// Gradients in every colour, with a bright corner and a dark one; odd sides,
+// so that the last cells are cut by the edge.
+Image scene(int width, int height, double exposure) {
+    Image picture(width, height, 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int values[3] = {x * 255 / width, y * 255 / height, ((x / 9 + y / 7) % 2) ? 230 : 40};
+            for (int c = 0; c < 3; ++c) picture.row(y)[x * 3 + c] = static_cast<std::uint8_t>(values[c] * exposure);
+        }
+    return picture;
+}
+
+TEST(RawDevelop, HalfSizeMatchesLibRawsOwnHalfSizeDevelop) {
+    const test_support::TempDir dir("velmora-raw-develop-");
+    const test_support::SensorLook plain;
+    test_support::SensorLook camera;  // 12-bit, a warm white balance, a real matrix's shape
+    camera.black = 256;
+    camera.white = 4095;
+    camera.neutral = {0.45, 1, 0.62};
+    camera.colour_matrix = {0.67, -0.15, -0.05, -0.45, 1.25, 0.22, -0.08, 0.17, 0.6};
+    struct Case {
+        const char* name;
+        test_support::SensorLook look;
+        int orientation;
+        double exposure;  // below 1 the brightest sample stays under the white level
+    };
+    for (const Case& c : {Case{"plain", plain, 1, 1.0}, Case{"camera", camera, 1, 1.0},
+                          Case{"turned right", camera, 6, 1.0}, Case{"upside down", camera, 3, 0.85},
+                          Case{"turned left", plain, 8, 0.85}}) {
+        test_support::SensorLook look = c.look;
+        look.orientation = c.orientation;
+        const fs::path path = dir / (std::string(c.name) + ".dng");
+        test_support::write_dng(path, scene(163, 121, c.exposure), 32, look);
+        const Image expected = libraw_half(path);
+        scanner::SourceImage source(path, 40);
+        const Image developed = std::move(source).to_image();
+        ASSERT_EQ(std::pair(developed.width, developed.height), std::pair(expected.width, expected.height))
+            << c.name;
+        int largest = 0;
+        for (std::size_t i = 0; i < developed.data.size(); ++i)
+            largest = std::max(largest, std::abs(developed.data[i] - expected.data[i]));
+        EXPECT_LE(largest, 1) << c.name;
+    }
+}
+
+#endif
+
+}  // namespace
