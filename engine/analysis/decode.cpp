@@ -543,11 +543,8 @@ void SourceImage::develop_with_libraw(const DevelopedSize& full) {
     // Released before LibRaw asks for its own: a worker never waits for the
     // budget while holding part of it.
     memory_ = MemoryBudget::Ticket();
-    // Half the size still more than the caller needs: developed at half the
-    // cost, the photo's own size kept.
-    const bool half = full && needed_side_ > 0 && std::max(full->first, full->second) / 2 >= needed_side_;
-    decoded_ = develop_raw(path_, half, memory_);
-    if (half) {
+    decoded_ = develop_raw(path_, raw_shrink(full, needed_side_), memory_);
+    if (full) {
         photo_width_ = full->first;
         photo_height_ = full->second;
     }

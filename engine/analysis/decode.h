@@ -36,8 +36,8 @@ struct VipsUnref {
 class SourceImage {
 public:
     // `needed_side`, when given, is the longest side the caller will make of
-    // the picture: a RAW file is then developed at half its size when that
-    // is still at least as large.
+    // the picture: a RAW file is then developed at a half or a quarter of its
+    // size when that is still at least as large.
     explicit SourceImage(const std::filesystem::path& path, int needed_side = 0);
     ~SourceImage();
     SourceImage(const SourceImage&) = delete;
@@ -46,8 +46,8 @@ public:
     // The size of the rows handed on.
     int width() const { return width_; }
     int height() const { return height_; }
-    // The photo's own size: the rows' size, or twice it for a RAW file
-    // developed at half its size.
+    // The photo's own size: the rows' size, or more for a RAW file developed
+    // at a fraction of its size.
     int photo_width() const { return photo_width_ ? photo_width_ : width_; }
     int photo_height() const { return photo_height_ ? photo_height_ : height_; }
 

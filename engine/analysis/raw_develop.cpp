@@ -20,6 +20,12 @@ namespace velmora::scanner {
 
 namespace fs = std::filesystem;
 
+int raw_shrink(const DevelopedSize& full, int needed_side) {
+    if (!full || needed_side <= 0) return 1;
+    const int long_side = std::max(full->first, full->second);
+    return long_side / 4 >= needed_side ? 4 : long_side / 2 >= needed_side ? 2 : 1;
+}
+
 #ifdef VELMORA_HAVE_LIBRAW
 
 namespace {
@@ -108,14 +114,22 @@ struct HalfRows {
     }
 
     // How many developed samples of each colour fall on each level (in steps
-    // of 8): 3 × 0x2000 counts. Counted in four interleaved copies, so that a
+    // of 8): 3 × 0x2000 counts. Counted in two interleaved copies, so that a
     // run of equal levels does not wait on its own count.
     std::vector<int> histogram() {
-        std::vector<int> copies(4 * 3 * 0x2000, 0);
+        std::vector<int> copies(2 * 3 * 0x2000, 0);
         for (int y = 0; y < height; ++y) {
             const auto rgb = develop(y);
-            for (int c = 0; c < 3; ++c)
-                for (int x = 0; x < width; ++x) ++copies[((x & 3) * 3 + c) * 0x2000 + (rgb[c][x] >> 3)];
+            for (int c = 0; c < 3; ++c) {
+                int* even = &copies[c * 0x2000];
+                int* odd = &copies[(3 + c) * 0x2000];
+                int x = 0;
+                for (; x + 1 < width; x += 2) {
+                    ++even[rgb[c][x] >> 3];
+                    ++odd[rgb[c][x + 1] >> 3];
+                }
+                if (x < width) ++even[rgb[c][x] >> 3];
+            }
         }
         std::vector<int> counts(3 * 0x2000, 0);
         for (std::size_t i = 0; i < copies.size(); ++i) counts[i % counts.size()] += copies[i];
@@ -160,8 +174,9 @@ public:
         return seen == std::array<int, 4>{1, 1, 1, 1};
     }
 
-    // The half-size develop of a plain mosaic (is_plain_mosaic), unpacked.
-    Image develop_half() {
+    // The half-size develop of a plain mosaic (is_plain_mosaic), unpacked;
+    // with `shrink` 2 each 2 × 2 of its pixels averaged into one.
+    Image develop_half(int shrink) {
         const auto& sizes = imgdata.sizes;
         const int flip = sizes.flip;
         adjust_bl();  // each colour's black level in cblack[0..3], as LibRaw subtracts it
@@ -189,7 +204,7 @@ public:
         gamma_curve(imgdata.params.gamm[0], imgdata.params.gamm[1], 2,
                     static_cast<int>((bright_white(histogram, rows.width * rows.height) << 3) /
                                      imgdata.params.bright));
-        return turned_through_curve(rows, flip);
+        return turned_through_curve(rows, flip, shrink);
     }
 
 private:
@@ -243,13 +258,14 @@ private:
         return white;
     }
 
-    // The picture developed again, through LibRaw's curve to 8 bits, turned
-    // by LibRaw's flip code (4 swaps the sides, 2 turns rows over, 1 columns).
-    Image turned_through_curve(HalfRows& rows, int flip) {
-        const int width = rows.width, height = rows.height;
+    // The picture developed again, through LibRaw's curve to 8 bits, each
+    // `shrink` × `shrink` pixels averaged into one (fewer at the edges), and
+    // turned by LibRaw's flip code (4 swaps the sides, 2 turns rows over, 1
+    // columns).
+    Image turned_through_curve(HalfRows& rows, int flip, int shrink) {
+        const int width = (rows.width + shrink - 1) / shrink, height = (rows.height + shrink - 1) / shrink;
         Image out((flip & 4) ? height : width, (flip & 4) ? width : height, 3);
-        // Where the developed pixel (x, y) lands: the first of the row and the
-        // step along it, in samples.
+        // Where the pixel (x, y) lands, in samples.
         const auto at = [&](int x, int y) -> std::ptrdiff_t {
             if (flip & 2) y = height - 1 - y;
             if (flip & 1) x = width - 1 - x;
@@ -257,19 +273,29 @@ private:
                               : static_cast<std::ptrdiff_t>(y) * out.width * 3 + x * 3;
         };
         const ushort* curve = imgdata.color.curve;
+        std::vector<int> sums(static_cast<std::size_t>(width) * 3);
         for (int y = 0; y < height; ++y) {
-            const auto rgb = rows.develop(y);
+            std::fill(sums.begin(), sums.end(), 0);
+            const int first_row = y * shrink, last_row = std::min(first_row + shrink, rows.height);
+            for (int row = first_row; row < last_row; ++row) {
+                const auto rgb = rows.develop(row);
+                for (int x = 0; x < rows.width; ++x)
+                    for (int c = 0; c < 3; ++c) sums[(x / shrink) * 3 + c] += curve[rgb[c][x]] >> 8;
+            }
             std::uint8_t* first = out.data.data() + at(0, y);
             const std::ptrdiff_t step = width > 1 ? at(1, y) - at(0, y) : 3;
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c) first[x * step + c] = static_cast<std::uint8_t>(curve[rgb[c][x]] >> 8);
+            for (int x = 0; x < width; ++x) {
+                const int count = (last_row - first_row) * (std::min((x + 1) * shrink, rows.width) - x * shrink);
+                for (int c = 0; c < 3; ++c)
+                    first[x * step + c] = static_cast<std::uint8_t>((sums[x * 3 + c] + count / 2) / count);
+            }
         }
         recycle();
         return out;
     }
 };
 
-// LibRaw's own develop, interpolated or (`half`) at half size.
+// LibRaw's own develop, interpolated or at half size.
 Image develop_by_libraw(Sensor& raw, const fs::path& path) {
     if (const int code = raw.dcraw_process()) throw_libraw(code, path);
     int code = 0;
@@ -288,9 +314,10 @@ Image develop_by_libraw(Sensor& raw, const fs::path& path) {
 
 }  // namespace
 
-Image develop_raw(const fs::path& path, bool half, MemoryBudget::Ticket& memory) {
+Image develop_raw(const fs::path& path, int shrink, MemoryBudget::Ticket& memory) {
     auto raw = std::make_unique<Sensor>();
-    raw->imgdata.params.half_size = half ? 1 : 0;
+    // Set before the file is opened: LibRaw sizes a half-size develop then.
+    raw->imgdata.params.half_size = shrink > 1 ? 1 : 0;
     raw->imgdata.params.use_camera_wb = 1;
     raw->imgdata.params.no_auto_bright = 0;
     raw->imgdata.params.output_bps = 8;
@@ -299,11 +326,11 @@ Image develop_raw(const fs::path& path, bool half, MemoryBudget::Ticket& memory)
     check_pixel_count(std::max(sizes.raw_width, sizes.width), std::max(sizes.raw_height, sizes.height), path);
     // The 16-bit sensor data, then at most: a 4 × 16-bit working image, the
     // developed image and our copy of it.
-    const double pixels = static_cast<double>(sizes.width) * sizes.height / (half ? 4 : 1);
+    const double pixels = static_cast<double>(sizes.width) * sizes.height / (shrink > 1 ? 4 : 1);
     memory = admit_decode((8 << 20) + 2.0 * sizes.raw_width * sizes.raw_height + 14 * pixels, path);
-    const bool quick = half && raw->is_plain_mosaic();
+    const bool plain = shrink > 1 && raw->is_plain_mosaic();
     if (const int code = raw->unpack()) throw_libraw(code, path);
-    if (quick && raw->imgdata.rawdata.raw_image) return raw->develop_half();
+    if (plain && raw->imgdata.rawdata.raw_image) return raw->develop_half(shrink / 2);
     return develop_by_libraw(*raw, path);
 }
 
@@ -328,7 +355,7 @@ void identify_raw(const fs::path& path) {
                                  ": RAW support requires installing the LibRaw decoder");
 }
 
-Image develop_raw(const fs::path& path, bool, MemoryBudget::Ticket&) {
+Image develop_raw(const fs::path& path, int, MemoryBudget::Ticket&) {
     identify_raw(path);
     return {};
 }

@@ -22,11 +22,16 @@ DevelopedSize developed_size(const std::filesystem::path& path);
 // file (or that RAW support is missing); only the header is read.
 void identify_raw(const std::filesystem::path& path);
 
-// Develops the file into upright 8-bit RGB. `half` develops at half the size:
-// each 2 × 2 cell of the sensor one pixel, its colours as they were
-// recorded, with no interpolation — several times faster than the full
-// develop. `memory` receives the develop's share of the decode budget.
+// How far a RAW file of `full` size can be shrunk in its develop while its
+// long side stays at least `needed_side`: 4 (a quarter), 2 (half) or 1.
+int raw_shrink(const DevelopedSize& full, int needed_side);
+
+// Develops the file into upright 8-bit RGB. `shrink` 1 gives LibRaw's full
+// develop; 2 half the size (each 2 × 2 cell of the sensor one pixel, its
+// colours as recorded, nothing interpolated — several times faster); 4 a
+// quarter (2 × 2 of those averaged) where the sensor is a plain mosaic, half
+// otherwise. `memory` receives the develop's share of the decode budget.
 // Throws ImageIOError or UnidentifiedImageError.
-Image develop_raw(const std::filesystem::path& path, bool half, MemoryBudget::Ticket& memory);
+Image develop_raw(const std::filesystem::path& path, int shrink, MemoryBudget::Ticket& memory);
 
 }  // namespace velmora::scanner

@@ -1,7 +1,7 @@
-// The half-size develop of a RAW file, against LibRaw's own half-size
-// develop of the same file: black and white levels, the camera's white
-// balance and colour matrix, the white point from the histogram, the gamma
-// curve and every turn.
+// The reduced develops of a RAW file, against LibRaw's own half-size develop
+// of the same file: black and white levels, the camera's white balance and
+// colour matrix, the white point from the histogram, the gamma curve, every
+// turn, and the quarter size as the half size's 2 × 2 averages.
 #include <gtest/gtest.h>
 
 #ifdef VELMORA_HAVE_LIBRAW
@@ -42,8 +42,22 @@ Image libraw_half(const fs::path& path) {
     return out;
 }
 
-// Gradients in every colour, with a bright corner and a dark one; odd sides,
-// so that the last cells are cut by the edge.
+// Each 2 × 2 of the picture's pixels averaged, fewer at its edges.
+Image quarter(const Image& half) {
+    Image out((half.width + 1) / 2, (half.height + 1) / 2, 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0, count = 0;
+                for (int sy = 2 * y; sy < std::min(2 * y + 2, half.height); ++sy)
+                    for (int sx = 2 * x; sx < std::min(2 * x + 2, half.width); ++sx, ++count)
+                        sum += half.row(sy)[sx * 3 + c];
+                out.row(y)[x * 3 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
+            }
+    return out;
+}
+
+// Gradients in every colour, with bright and dark squares.
 Image scene(int width, int height, double exposure) {
     Image picture(width, height, 3);
     for (int y = 0; y < height; ++y)
@@ -54,7 +68,7 @@ Image scene(int width, int height, double exposure) {
     return picture;
 }
 
-TEST(RawDevelop, HalfSizeMatchesLibRawsOwnHalfSizeDevelop) {
+TEST(RawDevelop, ReducedDevelopsMatchLibRawsOwnHalfSizeDevelop) {
     const test_support::TempDir dir("velmora-raw-develop-");
     const test_support::SensorLook plain;
     test_support::SensorLook camera;  // 12-bit, a warm white balance, a real matrix's shape
@@ -67,23 +81,34 @@ TEST(RawDevelop, HalfSizeMatchesLibRawsOwnHalfSizeDevelop) {
         test_support::SensorLook look;
         int orientation;
         double exposure;  // below 1 the brightest sample stays under the white level
+        int width, height;
     };
-    for (const Case& c : {Case{"plain", plain, 1, 1.0}, Case{"camera", camera, 1, 1.0},
-                          Case{"turned right", camera, 6, 1.0}, Case{"upside down", camera, 3, 0.85},
-                          Case{"turned left", plain, 8, 0.85}}) {
+    // Odd sides leave the last cells cut by the edge; the turned cases have
+    // even halves, so that their 2 × 2 averages pair the same pixels from
+    // either end.
+    for (const Case& c : {Case{"plain", plain, 1, 1.0, 163, 121}, Case{"camera", camera, 1, 1.0, 163, 121},
+                          Case{"turned right", camera, 6, 1.0, 164, 124},
+                          Case{"upside down", camera, 3, 0.85, 164, 124},
+                          Case{"turned left", plain, 8, 0.85, 164, 124}}) {
         test_support::SensorLook look = c.look;
         look.orientation = c.orientation;
         const fs::path path = dir / (std::string(c.name) + ".dng");
-        test_support::write_dng(path, scene(163, 121, c.exposure), 32, look);
-        const Image expected = libraw_half(path);
-        scanner::SourceImage source(path, 40);
-        const Image developed = std::move(source).to_image();
-        ASSERT_EQ(std::pair(developed.width, developed.height), std::pair(expected.width, expected.height))
-            << c.name;
-        int largest = 0;
-        for (std::size_t i = 0; i < developed.data.size(); ++i)
-            largest = std::max(largest, std::abs(developed.data[i] - expected.data[i]));
-        EXPECT_LE(largest, 1) << c.name;
+        test_support::write_dng(path, scene(c.width, c.height, c.exposure), 32, look);
+        const Image half = libraw_half(path);
+        // Half the photo's long side covers 60, a quarter 40.
+        for (const int needed_side : {60, 40}) {
+            const Image expected = needed_side == 60 ? half : quarter(half);
+            scanner::SourceImage source(path, needed_side);
+            EXPECT_EQ(std::pair(source.photo_width(), source.photo_height()),
+                      c.orientation >= 5 ? std::pair(c.height, c.width) : std::pair(c.width, c.height));
+            const Image developed = std::move(source).to_image();
+            ASSERT_EQ(std::pair(developed.width, developed.height), std::pair(expected.width, expected.height))
+                << c.name << " " << needed_side;
+            int largest = 0;
+            for (std::size_t i = 0; i < developed.data.size(); ++i)
+                largest = std::max(largest, std::abs(developed.data[i] - expected.data[i]));
+            EXPECT_LE(largest, 1) << c.name << " " << needed_side;
+        }
     }
 }
 
