@@ -1,8 +1,9 @@
 // Writes one shoot twice, for timing RAW scans against JPEG scans of the same
 // shots: every JPEG of SOURCE resized to WIDTH × HEIGHT and saved as
 // OUT/jpeg/<name>.jpg and as a camera-style DNG OUT/raw/<name>.dng (a small
-// preview first, the full 16-bit RGGB mosaic sampled from the picture in a
-// sub-IFD).
+// preview first, the full RGGB mosaic sampled from the picture in a sub-IFD,
+// recorded as a camera would: 14 bits above a black level, a warm white
+// balance, a colour matrix, every third shot turned on its side).
 //   make_raw_shoot SOURCE OUT [WIDTH HEIGHT]   (default 6000 4000: 24 MP)
 #include <vips/vips.h>
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     const int height = argc == 5 ? std::atoi(argv[4]) : 4000;
     fs::create_directories(out / "jpeg");
     fs::create_directories(out / "raw");
+    int count = 0;
     for (const auto& entry : fs::directory_iterator(source)) {
         if (entry.path().extension() != ".jpg") continue;
         VipsImage* in = vips_image_new_from_file(entry.path().c_str(), nullptr);
@@ -44,7 +46,13 @@ int main(int argc, char** argv) {
         velmora::scanner::Image picture(big->Xsize, big->Ysize, 3);
         std::memcpy(picture.data.data(), pixels, std::min(size, picture.data.size()));
         g_free(pixels);
-        velmora::test_support::write_dng(out / "raw" / (stem + ".dng"), picture, 256);
+        velmora::test_support::SensorLook look;
+        look.black = 512;
+        look.white = 16383;
+        look.neutral = {0.48, 1, 0.66};
+        look.colour_matrix = {0.67, -0.15, -0.05, -0.45, 1.25, 0.22, -0.08, 0.17, 0.6};
+        look.orientation = ++count % 3 == 0 ? 6 : 1;
+        velmora::test_support::write_dng(out / "raw" / (stem + ".dng"), picture, 256, look);
         g_object_unref(in);
         g_object_unref(big);
         std::printf("%s\n", stem.c_str());

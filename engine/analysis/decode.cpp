@@ -1,16 +1,10 @@
 #include "analysis/decode.h"
 
-#include <vips/vips.h>
-
-#include "analysis/errors.h"
-#include "analysis/extensions.h"
-#include "analysis/image_library.h"
-#include "analysis/jpeg_direct.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +18,11 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "analysis/errors.h"
+#include "analysis/extensions.h"
+#include "analysis/image_library.h"
+#include "analysis/jpeg_direct.h"
 
 namespace velmora::scanner {
 

@@ -23,7 +23,10 @@ namespace fs = std::filesystem;
 int raw_shrink(const DevelopedSize& full, int needed_side) {
     if (!full || needed_side <= 0) return 1;
     const int long_side = std::max(full->first, full->second);
-    return long_side / 4 >= needed_side ? 4 : long_side / 2 >= needed_side ? 2 : 1;
+    // A quarter only with room to spare: averaged from 4 × 4 sensor cells, it
+    // is softer than the full develop until the sample is made from it at
+    // half its size or less.
+    return long_side / 4 >= 2 * needed_side ? 4 : long_side / 2 >= needed_side ? 2 : 1;
 }
 
 #ifdef VELMORA_HAVE_LIBRAW
@@ -70,7 +73,7 @@ VELMORA_TARGET_CLONES("avx2", "default")
 void corner_samples(const ushort* line, int count, int black, float scale, int* out) {
     for (int x = 0; x < count; ++x) {
         const int value = std::max(int(line[2 * x]) - black, 0);
-        out[x] = std::min(static_cast<int>(static_cast<float>(value) * scale), 0xffff);
+        out[x] = static_cast<int>(std::min(static_cast<float>(value) * scale, 65535.0f));
     }
 }
 
@@ -79,7 +82,8 @@ VELMORA_TARGET_CLONES("avx2", "default")
 void cells_to_rgb(const int* const corner[4], const int colour[4], const float matrix[3][3], int count,
                   std::uint16_t* const out[3]) {
     const int *red = nullptr, *blue = nullptr, *green[2] = {};
-    for (int k = 0, g = 0; k < 4; ++k) (colour[k] == 0 ? red : colour[k] == 2 ? blue : green[g++]) = corner[k];
+    for (int k = 0, g = 0; k < 4; ++k)
+        (colour[k] == 0 ? red : colour[k] == 2 ? blue : green[g++]) = corner[k];
     for (int x = 0; x < count; ++x) {
         const float r = static_cast<float>(red[x]), g = static_cast<float>((green[0][x] + green[1][x]) >> 1),
                     b = static_cast<float>(blue[x]);
@@ -95,7 +99,11 @@ void cells_to_rgb(const int* const corner[4], const int colour[4], const float m
 // it has no sample, as in LibRaw's working image.
 struct HalfRows {
     HalfRows(const Mosaic& m, int w, int h)
-        : mosaic(m), width(w), height(h), corners(4 * static_cast<std::size_t>(w)), rgb(3 * static_cast<std::size_t>(w)) {}
+        : mosaic(m),
+          width(w),
+          height(h),
+          corners(4 * static_cast<std::size_t>(w)),
+          rgb(3 * static_cast<std::size_t>(w)) {}
 
     std::array<const std::uint16_t*, 3> develop(int y) {
         const int* corner[4];
@@ -105,7 +113,8 @@ struct HalfRows {
             const int row = 2 * y + (k >> 1), first = k & 1;
             const int count = row < mosaic.rows ? std::min(width, (mosaic.cols - first + 1) / 2) : 0;
             if (count > 0)
-                corner_samples(mosaic.row(row) + first, count, static_cast<int>(mosaic.black[k]), mosaic.scale[k], out);
+                corner_samples(mosaic.row(row) + first, count, static_cast<int>(mosaic.black[k]),
+                               mosaic.scale[k], out);
             std::fill(out + std::max(count, 0), out + width, 0);
         }
         std::uint16_t* const out[3] = {&rgb[0], &rgb[width], &rgb[2 * static_cast<std::size_t>(width)]};
@@ -214,8 +223,9 @@ private:
         int data_maximum = 0;
         for (int y = 0; y < mosaic.rows; ++y)
             for (int first = 0; first < 2 && first < mosaic.cols; ++first)
-                data_maximum = std::max(data_maximum, corner_maximum(mosaic.row(y) + first, (mosaic.cols - first + 1) / 2,
-                                                                     static_cast<int>(mosaic.black[(y & 1) * 2 + first])));
+                data_maximum = std::max(data_maximum,
+                                        corner_maximum(mosaic.row(y) + first, (mosaic.cols - first + 1) / 2,
+                                                       static_cast<int>(mosaic.black[(y & 1) * 2 + first])));
         double maximum = static_cast<double>(imgdata.color.maximum) - imgdata.color.black;
         libraw_decoder_info_t decoder{};
         get_decoder_info(&decoder);
@@ -239,7 +249,8 @@ private:
         std::array<float, 4> scale{1, 1, 1, 1};
         if (smallest > 0.00001 && maximum > 0)
             for (int c = 0; c < 4; ++c)
-                scale[c] = static_cast<float>(static_cast<float>(multiplier[c] / smallest) * 65535.0 / maximum);
+                scale[c] =
+                    static_cast<float>(static_cast<float>(multiplier[c] / smallest) * 65535.0 / maximum);
         return scale;
     }
 
@@ -285,7 +296,8 @@ private:
             std::uint8_t* first = out.data.data() + at(0, y);
             const std::ptrdiff_t step = width > 1 ? at(1, y) - at(0, y) : 3;
             for (int x = 0; x < width; ++x) {
-                const int count = (last_row - first_row) * (std::min((x + 1) * shrink, rows.width) - x * shrink);
+                const int count =
+                    (last_row - first_row) * (std::min((x + 1) * shrink, rows.width) - x * shrink);
                 for (int c = 0; c < 3; ++c)
                     first[x * step + c] = static_cast<std::uint8_t>((sums[x * 3 + c] + count / 2) / count);
             }

@@ -23,7 +23,8 @@ DevelopedSize developed_size(const std::filesystem::path& path);
 void identify_raw(const std::filesystem::path& path);
 
 // How far a RAW file of `full` size can be shrunk in its develop while its
-// long side stays at least `needed_side`: 4 (a quarter), 2 (half) or 1.
+// long side stays at least `needed_side`: 2 (half) or 1; 4 (a quarter) when
+// that still leaves twice `needed_side`.
 int raw_shrink(const DevelopedSize& full, int needed_side);
 
 // Develops the file into upright 8-bit RGB. `shrink` 1 gives LibRaw's full

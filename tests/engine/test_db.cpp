@@ -181,9 +181,11 @@ TEST_F(Catalogue, PhotosComeBackAsTheyWereWritten) {
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].id, 0) << "an id not in the catalogue keeps its place, empty";
     EXPECT_FALSE(read[1].created_at.empty());
-    for (const schema::Column& column : schema::IMAGE_COLUMNS)
-        if (column.name != "created_at")
+    for (const schema::Column& column : schema::IMAGE_COLUMNS) {
+        if (column.name != "created_at") {
             EXPECT_EQ(schema::value_of(read[1], column), schema::value_of(written, column)) << column.name;
+        }
+    }
 
     // Only the members asked for are read; a verdict text the program never
     // wrote is kept as it stands.

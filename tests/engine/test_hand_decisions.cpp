@@ -39,7 +39,7 @@ std::int64_t insert(const Row& r) {
                                        .sha256 = "sha-" + r.name,
                                        .quality_score = r.quality,
                                        .review_status = Status::Weak,
-                                       .star_rating = r.stars,
+                                       .star_rating = static_cast<int>(r.stars),
                                        .similar_group = r.similar_group}})
         .at(0);
 }

@@ -63,7 +63,8 @@ Image scene(int width, int height, double exposure) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int values[3] = {x * 255 / width, y * 255 / height, ((x / 9 + y / 7) % 2) ? 230 : 40};
-            for (int c = 0; c < 3; ++c) picture.row(y)[x * 3 + c] = static_cast<std::uint8_t>(values[c] * exposure);
+            for (int c = 0; c < 3; ++c)
+                picture.row(y)[x * 3 + c] = static_cast<std::uint8_t>(values[c] * exposure);
         }
     return picture;
 }
@@ -86,23 +87,25 @@ TEST(RawDevelop, ReducedDevelopsMatchLibRawsOwnHalfSizeDevelop) {
     // Odd sides leave the last cells cut by the edge; the turned cases have
     // even halves, so that their 2 × 2 averages pair the same pixels from
     // either end.
-    for (const Case& c : {Case{"plain", plain, 1, 1.0, 163, 121}, Case{"camera", camera, 1, 1.0, 163, 121},
-                          Case{"turned right", camera, 6, 1.0, 164, 124},
-                          Case{"upside down", camera, 3, 0.85, 164, 124},
-                          Case{"turned left", plain, 8, 0.85, 164, 124}}) {
+    for (const Case& c :
+         {Case{"plain", plain, 1, 1.0, 163, 121}, Case{"camera", camera, 1, 1.0, 163, 121},
+          Case{"turned right", camera, 6, 1.0, 164, 124}, Case{"upside down", camera, 3, 0.85, 164, 124},
+          Case{"turned left", plain, 8, 0.85, 164, 124}}) {
         test_support::SensorLook look = c.look;
         look.orientation = c.orientation;
         const fs::path path = dir / (std::string(c.name) + ".dng");
         test_support::write_dng(path, scene(c.width, c.height, c.exposure), 32, look);
         const Image half = libraw_half(path);
-        // Half the photo's long side covers 60, a quarter 40.
-        for (const int needed_side : {60, 40}) {
+        // Half the photo's long side covers 60; a quarter is used for 20,
+        // which it covers twice over.
+        for (const int needed_side : {60, 20}) {
             const Image expected = needed_side == 60 ? half : quarter(half);
             scanner::SourceImage source(path, needed_side);
             EXPECT_EQ(std::pair(source.photo_width(), source.photo_height()),
                       c.orientation >= 5 ? std::pair(c.height, c.width) : std::pair(c.width, c.height));
             const Image developed = std::move(source).to_image();
-            ASSERT_EQ(std::pair(developed.width, developed.height), std::pair(expected.width, expected.height))
+            ASSERT_EQ(std::pair(developed.width, developed.height),
+                      std::pair(expected.width, expected.height))
                 << c.name << " " << needed_side;
             int largest = 0;
             for (std::size_t i = 0; i < developed.data.size(); ++i)

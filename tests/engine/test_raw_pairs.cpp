@@ -167,11 +167,13 @@ TEST(RawPairCard, ACardOfDistinctShotsLosesNoneAsACopy) {
     db::Scope scope;
     for (const Photo& photo : catalogue::select_photos(scope.conn())) {
         EXPECT_EQ(photo.name_group, "") << photo.path;
-        if (photo.name == "IMG_0009.DNG")
+        if (photo.name == "IMG_0009.DNG") {
             EXPECT_EQ(std::pair(photo.width, photo.height), std::pair(96, 64))
                 << "measured whole, not its preview";
-        if (photo.path.ends_with("100CANON/IMG_0003.JPG"))
+        }
+        if (photo.path.ends_with("100CANON/IMG_0003.JPG")) {
             EXPECT_EQ(photo.companions,
                       std::vector<std::string>{(card / "DCIM/100CANON/IMG_0003.DNG").string()});
+        }
     }
 }

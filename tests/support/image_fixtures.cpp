@@ -306,11 +306,13 @@ void add_dng_tags(TiffIfd& ifd, const SensorLook& look) {
     ifd.entry(50706, 1, 4, {1, 4, 0, 0});  // DNG version 1.4
     ifd.ascii(50708, "Velmora Test Sensor");
     std::vector<std::int32_t> matrix, neutral;
-    for (const double v : look.colour_matrix) matrix.insert(matrix.end(), {static_cast<std::int32_t>(v * 10000), 10000});
-    for (const double v : look.neutral) neutral.insert(neutral.end(), {static_cast<std::int32_t>(v * 10000), 10000});
-    ifd.rationals(50721, 10, matrix);   // colour matrix, XYZ to camera
-    ifd.rationals(50728, 5, neutral);   // as-shot neutral
-    ifd.shorts(50778, {21});            // D65
+    for (const double v : look.colour_matrix)
+        matrix.insert(matrix.end(), {static_cast<std::int32_t>(v * 10000), 10000});
+    for (const double v : look.neutral)
+        neutral.insert(neutral.end(), {static_cast<std::int32_t>(v * 10000), 10000});
+    ifd.rationals(50721, 10, matrix);  // colour matrix, XYZ to camera
+    ifd.rationals(50728, 5, neutral);  // as-shot neutral
+    ifd.shorts(50778, {21});           // D65
 }
 
 // A mid-grey 8-bit RGB picture of the given size, marked as a preview.
@@ -358,10 +360,12 @@ void write_dng(const fs::path& path, int width, int height, std::uint16_t red, s
                      height, preview_width);
 }
 
-void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width, const SensorLook& look) {
+void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width,
+               const SensorLook& look) {
     const double range = static_cast<double>(look.white) - look.black;
     const auto sensor = [&](int x, int y, int c) {
-        return static_cast<std::uint16_t>(look.black + picture.row(y)[x * picture.channels + c] * range / 255.0);
+        return static_cast<std::uint16_t>(look.black +
+                                          picture.row(y)[x * picture.channels + c] * range / 255.0);
     };
     write_mosaic_dng(path, mosaic_ifd(picture.width, picture.height, sensor, look), picture.width,
                      picture.height, preview_width, look);
