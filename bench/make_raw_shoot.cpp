@@ -2,8 +2,9 @@
 // shots: every JPEG of SOURCE resized to WIDTH × HEIGHT and saved as
 // OUT/jpeg/<name>.jpg and as a camera-style DNG OUT/raw/<name>.dng (a small
 // preview first, the full RGGB mosaic sampled from the picture in a sub-IFD,
-// recorded as a camera would: 14 bits above a black level, a warm white
-// balance, a colour matrix, every third shot turned on its side).
+// recorded as a camera would: 14 bits above a black level, a white balance
+// that dims red and blue, a colour matrix, every third shot turned on its
+// side).
 //   make_raw_shoot SOURCE OUT [WIDTH HEIGHT]   (default 6000 4000: 24 MP)
 #include <vips/vips.h>
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
         look.black = 512;
         look.white = 16383;
         look.neutral = {0.48, 1, 0.66};
-        look.colour_matrix = {0.67, -0.15, -0.05, -0.45, 1.25, 0.22, -0.08, 0.17, 0.6};
+        // XYZ to linear sRGB: the picture's colours come back as they were.
+        look.colour_matrix = {3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557, -0.2040, 1.0570};
         look.orientation = ++count % 3 == 0 ? 6 : 1;
         velmora::test_support::write_dng(out / "raw" / (stem + ".dng"), picture, 256, look);
         g_object_unref(in);

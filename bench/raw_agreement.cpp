@@ -32,7 +32,8 @@ Measured measure(const fs::path& path, int needed_side) {
     SourceImage source(path, needed_side);
     const Size size = fit_size(source.photo_width(), source.photo_height(), SAMPLE_BOX, SAMPLE_BOX);
     RowResizer sampler(source.width(), source.height(), 3, size.width, size.height);
-    source.read_rows([&](int y, const std::uint8_t* row, std::size_t readable) { sampler.add_row(y, row, readable); });
+    source.read_rows(
+        [&](int y, const std::uint8_t* row, std::size_t readable) { sampler.add_row(y, row, readable); });
     Measured out;
     out.metrics = sample_metrics(sampler.finish());
     out.score = quality_score(source.photo_width(), source.photo_height(), out.metrics);
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(argv[1]))
         if (is_raw_ext(lower_ext(entry.path().filename().string()))) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    // In each measure's own units, as the catalogue stores it.
     const char* names[] = {"sharpness", "brightness", "contrast", "saturation", "score"};
     double largest[5] = {}, total[5] = {};
     int agree = 0;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
         const double b[5] = {quick.metrics.blur_score, quick.metrics.brightness, quick.metrics.contrast,
                              quick.metrics.saturation, quick.score};
         for (int i = 0; i < 5; ++i) {
-            const double difference = std::abs(a[i] - b[i]) / std::max(std::abs(a[i]), 1.0);
+            const double difference = std::abs(a[i] - b[i]);
             largest[i] = std::max(largest[i], difference);
             total[i] += difference;
         }
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     std::printf("\nverdict and stars agree on %d of %zu photos (%.1f %%)\n", agree, files.size(),
                 files.empty() ? 0.0 : 100.0 * agree / files.size());
     for (int i = 0; i < 5; ++i)
-        std::printf("%-11s difference: mean %.2f %%, largest %.2f %%\n", names[i],
-                    files.empty() ? 0.0 : 100 * total[i] / files.size(), 100 * largest[i]);
+        std::printf("%-11s difference: mean %.2f, largest %.2f\n", names[i],
+                    files.empty() ? 0.0 : total[i] / files.size(), largest[i]);
     return 0;
 }

@@ -362,10 +362,13 @@ void write_dng(const fs::path& path, int width, int height, std::uint16_t red, s
 
 void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width,
                const SensorLook& look) {
+    // A white surface reaches the white level in the colour the camera's
+    // neutral is brightest in; the others see it dimmer, by their neutral.
     const double range = static_cast<double>(look.white) - look.black;
+    const double brightest = *std::max_element(look.neutral.begin(), look.neutral.end());
     const auto sensor = [&](int x, int y, int c) {
-        return static_cast<std::uint16_t>(look.black +
-                                          picture.row(y)[x * picture.channels + c] * range / 255.0);
+        return static_cast<std::uint16_t>(look.black + picture.row(y)[x * picture.channels + c] * range /
+                                                           255.0 * look.neutral[c] / brightest);
     };
     write_mosaic_dng(path, mosaic_ifd(picture.width, picture.height, sensor, look), picture.width,
                      picture.height, preview_width, look);

@@ -82,7 +82,8 @@ struct SensorLook {
 };
 
 // The same with the mosaic sampled from a 3-channel picture (8-bit values
-// spread from black to white), as a camera's sensor would have seen it.
+// spread from black to white, each colour dimmed by the camera's neutral),
+// as a camera's sensor would have seen it.
 void write_dng(const std::filesystem::path& path, const scanner::Image& picture, int preview_width = 0,
                const SensorLook& look = {});
 
