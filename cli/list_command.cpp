@@ -49,7 +49,9 @@ void register_list(CLI::App& app, int& status) {
     cmd->add_flag("--json", opts->json,
                   "Print the rows as a JSON array, one object per row; a path that is not valid UTF-8 "
                   "also comes as path_bytes, the base64 of its bytes; companions lists the RAW files "
-                  "that go with the photo");
+                  "that go with the photo; exif holds when and how it was taken (captured_at, "
+                  "captured_at_source exif or file, make, model, lens, exposure_time, f_number, iso, "
+                  "focal_length_mm; null when absent)");
     cmd->callback([opts, &status] {
         db::init_db();
         const auto rows = views::query_rows(opts->view, opts->search);

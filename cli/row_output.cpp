@@ -78,6 +78,13 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
         if (column.name == "path" && !valid_utf8(photo.path)) out["path_bytes"] = base64(photo.path);
     }
     out["companions"] = photo.companions;
+    // Absent facts are null; a photo read without its facts has none.
+    nlohmann::ordered_json& exif = out["exif"] = nlohmann::ordered_json::object();
+    for (const schema::FactColumn& column : schema::FACT_COLUMNS) {
+        const schema::Value value = schema::value_of(photo.facts, column);
+        const auto* text = std::get_if<std::string>(&value);
+        exif[std::string(column.name)] = text && text->empty() ? nlohmann::ordered_json() : json_of(value);
+    }
     return out;
 }
 

@@ -19,12 +19,13 @@ struct ImageMetrics {
 };
 
 // One successfully analysed file: the catalogue row's file and measured
-// fields, its first verdict, its tags as a set, and its thumbnail (the
-// thumbnail is no column).
+// fields, its first verdict, its tags as a set, its facts and its thumbnail
+// (neither is a column of the row).
 struct ImageRecord : PhotoFile, Measured {
     Status review_status = Status::Selected;
     std::set<std::string> tags;
     int star_rating = 0;
+    PhotoFacts facts;
     std::vector<unsigned char> _thumb;  // thumbnail JPEG
     int thumb_width = 0;
     int thumb_height = 0;

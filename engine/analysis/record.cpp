@@ -10,6 +10,7 @@
 #include "analysis/fingerprint.h"
 #include "analysis/foreground.h"
 #include "analysis/metrics.h"
+#include "analysis/photo_facts.h"
 #include "analysis/resample.h"
 #include "analysis/review.h"
 #include "analysis/thumbnail.h"
@@ -56,6 +57,7 @@ ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
     require_image_content(path);
     ImageRecord record;
     record.sha256 = sha256_file(path, stop);
+    record.facts = read_photo_facts(path);
     // The sample is made while the file is decoded, row by row, and serves
     // the crop, the measurements and the thumbnail; the full-size image is
     // never held.

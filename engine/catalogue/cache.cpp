@@ -36,7 +36,7 @@ namespace {
 
 // Bump whenever the table layout changes or the analysis would give another
 // record for the same file: older caches are then discarded, not trusted.
-constexpr int CACHE_FORMAT = 3;  // 3: a RAW file is measured from its full picture, never a preview
+constexpr int CACHE_FORMAT = 4;  // 4: the photo's facts; 3: a RAW file measured from its full picture
 // Marks the file as this program's cache ("VLMC").
 constexpr int APPLICATION_ID = 0x564c4d43;
 // A file changed this shortly before its analysis is not kept, and a change
@@ -60,12 +60,16 @@ constexpr std::array RECORD_TYPES = {
     SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,
     SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
 
-std::string find_sql() { return std::string("SELECT ") + RECORD_COLUMNS + " FROM entries WHERE path = ?"; }
+// The record's columns, then the facts' columns.
+std::string find_sql() {
+    return std::string("SELECT ") + RECORD_COLUMNS + ", " + schema::fact_column_list() +
+           " FROM entries WHERE path = ?";
+}
 
 std::string insert_sql() {
     std::string sql = std::string("INSERT OR REPLACE INTO entries (path, folder, seen_at, ") +
-                      RECORD_COLUMNS + ") VALUES (?, ?, ?";
-    for (std::size_t i = 0; i < RECORD_TYPES.size(); ++i) sql += ", ?";
+                      RECORD_COLUMNS + ", " + schema::fact_column_list() + ") VALUES (?, ?, ?";
+    for (std::size_t i = 0; i < RECORD_TYPES.size() + schema::FACT_COLUMNS.size(); ++i) sql += ", ?";
     return sql + ")";
 }
 
@@ -247,7 +251,7 @@ struct AnalysisCache::Store {
     void adopt_or_create() {
         if (db->execAndGet("SELECT count(*) FROM sqlite_master").getInt() == 0) {
             SQLite::Transaction t(*db);
-            db->exec(std::string(schema::CACHE_TABLES));
+            db->exec(schema::cache_tables());
             // Harmless when another scan created the file meanwhile.
             SQLite::Statement identity(
                 *db, "INSERT INTO analyser (identity) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM analyser)");
@@ -342,6 +346,8 @@ struct AnalysisCache::Store {
             const auto thumb = next();
             const auto* bytes = static_cast<const unsigned char*>(thumb.getBlob());
             r._thumb.assign(bytes, bytes + thumb.getBytes());
+            for (const schema::FactColumn& column : schema::FACT_COLUMNS)
+                schema::assign(r.facts, column, schema::stored(next()));
             if (!plausible(r, file, key)) throw Damaged();
             hit = Candidate{std::move(r), stored.ctime_ns};
         });
@@ -397,6 +403,8 @@ struct AnalysisCache::Store {
             insert.bind(++c, r.thumb_width);
             insert.bind(++c, r.thumb_height);
             insert.bind(++c, r._thumb.data(), static_cast<int>(r._thumb.size()));
+            for (const schema::FactColumn& column : schema::FACT_COLUMNS)
+                schema::bind(insert, ++c, schema::value_of(r.facts, column));
             insert.exec();
             insert.reset();
         }

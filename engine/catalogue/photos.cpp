@@ -7,6 +7,7 @@
 
 #include "catalogue/companions.h"
 #include "catalogue/db.h"
+#include "catalogue/facts.h"
 
 namespace velmora::catalogue {
 
@@ -86,9 +87,13 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
         std::vector<std::int64_t> ids;
         for (const Photo& photo : photos) ids.push_back(photo.id);
         auto companions = companions_of(conn, ids);
-        for (Photo& photo : photos)
+        auto facts = facts_of(conn, ids);
+        for (Photo& photo : photos) {
             if (auto found = companions.find(photo.id); found != companions.end())
                 photo.companions = std::move(found->second);
+            if (auto found = facts.find(photo.id); found != facts.end())
+                photo.facts = std::move(found->second);
+        }
     }
     return photos;
 }

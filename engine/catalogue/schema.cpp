@@ -40,7 +40,28 @@ const std::string STATUS_RANK =
 const std::string KEEPER_ORDER = "quality_score DESC, name COLLATE NOCASE, id";
 const std::string LISTING_ORDER = STATUS_RANK + ", " + KEEPER_ORDER;
 
-const std::string_view CACHE_TABLES = R"sql(
+const std::array<FactColumn, 9> FACT_COLUMNS = {{
+    {"captured_at", "TEXT NOT NULL", &PhotoFacts::captured_at},
+    {"captured_at_source", "TEXT NOT NULL", &PhotoFacts::captured_at_source},
+    {"make", "TEXT NOT NULL", &PhotoFacts::make},
+    {"model", "TEXT NOT NULL", &PhotoFacts::model},
+    {"lens", "TEXT NOT NULL", &PhotoFacts::lens},
+    {"exposure_time", "TEXT NOT NULL", &PhotoFacts::exposure_time},
+    {"f_number", "REAL", &PhotoFacts::f_number},
+    {"iso", "INTEGER", &PhotoFacts::iso},
+    {"focal_length_mm", "REAL", &PhotoFacts::focal_length_mm},
+}};
+
+namespace {
+
+// "name definition" of every fact column, each line after `lead`.
+std::string fact_definitions(std::string lead) {
+    for (const FactColumn& column : FACT_COLUMNS)
+        lead.append(",\n    ").append(column.name).append(" ").append(column.definition);
+    return lead;
+}
+
+constexpr std::string_view CACHE_TABLES = R"sql(
 CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS entries (
     path TEXT NOT NULL UNIQUE,
@@ -67,12 +88,10 @@ CREATE TABLE IF NOT EXISTS entries (
     star_rating INTEGER NOT NULL,
     thumb_width INTEGER NOT NULL,
     thumb_height INTEGER NOT NULL,
-    thumb BLOB NOT NULL
+    thumb BLOB NOT NULL@FACTS@
 );
 CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
 )sql";
-
-namespace {
 
 // Columns that catalogues of earlier versions lack, added in this order.
 constexpr std::string_view ADDED_COLUMNS[] = {"brightness",    "contrast", "saturation",
@@ -121,6 +140,12 @@ CREATE TABLE IF NOT EXISTS hand_decisions (
     PRIMARY KEY (path, sha256)
 ))sql",
 };
+
+// A photo's facts, by its row.
+std::string create_photo_facts() {
+    return fact_definitions("CREATE TABLE IF NOT EXISTS photo_facts (\n    image_id INTEGER PRIMARY KEY") +
+           "\n)";
+}
 
 std::string create_images() {
     std::string sql = "CREATE TABLE IF NOT EXISTS images (";
@@ -224,6 +249,72 @@ void create_catalogue(SQLite::Database& conn) {
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_keepers ON images(" + KEEPER_ORDER +
               ", exact_group, name_group, similar_group, star_rating, size_bytes)");
     for (std::string_view table : OTHER_TABLES) conn.exec(std::string(table));
+    conn.exec(create_photo_facts());
+}
+
+void bind(SQLite::Statement& statement, int index, const Value& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        statement.bind(index, *n);
+    else if (const auto* d = std::get_if<double>(&value))
+        statement.bind(index, *d);
+    else if (const auto* text = std::get_if<std::string>(&value))
+        statement.bind(index, *text);
+    else
+        statement.bind(index);
+}
+
+Value stored(const SQLite::Column& column) {
+    if (column.isInteger()) return column.getInt64();
+    if (column.isFloat()) return column.getDouble();
+    if (column.isNull()) return std::monostate{};
+    return column.getString();
+}
+
+Value value_of(const PhotoFacts& facts, const FactColumn& column) {
+    return std::visit(
+        [&](auto member) -> Value {
+            const auto& field = facts.*member;
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, std::string>) {
+                return field;
+            } else {
+                if (!field) return std::monostate{};
+                if constexpr (std::is_same_v<Field, std::optional<int>>)
+                    return std::int64_t{*field};
+                else
+                    return *field;
+            }
+        },
+        column.member);
+}
+
+void assign(PhotoFacts& facts, const FactColumn& column, const Value& value) {
+    std::visit(
+        [&](auto member) {
+            auto& field = facts.*member;
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, std::string>) {
+                field = converted<std::string>(value);
+            } else {
+                if (std::holds_alternative<std::monostate>(value))
+                    field.reset();
+                else
+                    field = converted<typename Field::value_type>(value);
+            }
+        },
+        column.member);
+}
+
+std::string fact_column_list() {
+    std::string list;
+    for (const FactColumn& column : FACT_COLUMNS) list.append(list.empty() ? "" : ", ").append(column.name);
+    return list;
+}
+
+std::string cache_tables() {
+    std::string sql(CACHE_TABLES);
+    sql.replace(sql.find("@FACTS@"), 7, fact_definitions(""));
+    return sql;
 }
 
 }  // namespace velmora::schema

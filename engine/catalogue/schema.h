@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,8 +15,10 @@
 #include "domain/photo.h"
 
 namespace SQLite {
+class Column;
 class Database;
-}
+class Statement;
+}  // namespace SQLite
 
 namespace velmora::schema {
 
@@ -54,6 +57,30 @@ std::vector<const Column*> written_columns();
 // the columns that catalogues of earlier versions lack.
 void create_catalogue(SQLite::Database& conn);
 
+// The PhotoFacts member a column of `photo_facts` (and of the analysis
+// cache's entries) holds.
+using FactMember = std::variant<std::string PhotoFacts::*, std::optional<double> PhotoFacts::*,
+                                std::optional<int> PhotoFacts::*>;
+
+struct FactColumn {
+    std::string_view name;
+    std::string_view definition;
+    FactMember member;
+};
+
+// Binds a value to parameter `index` (NULL for none).
+void bind(SQLite::Statement& statement, int index, const Value& value);
+// A result column's value as SQLite holds it (a blob as text).
+Value stored(const SQLite::Column& column);
+
+// The facts' columns, in table order; an absent number is NULL.
+extern const std::array<FactColumn, 9> FACT_COLUMNS;
+
+Value value_of(const PhotoFacts& facts, const FactColumn& column);
+void assign(PhotoFacts& facts, const FactColumn& column, const Value& value);
+// "a, b, c": the names of the facts' columns.
+std::string fact_column_list();
+
 // The order of every listing but the duplicate view: verdict (selected,
 // weak, empty, waste, then anything else), quality highest first, name
 // under NOCASE, then id, so that rows equal in everything else keep their
@@ -69,6 +96,6 @@ extern const std::string LISTING_ORDER;
 extern const std::string KEEPER_ORDER;
 
 // The analysis cache's tables, created in an empty cache file.
-extern const std::string_view CACHE_TABLES;
+std::string cache_tables();
 
 }  // namespace velmora::schema

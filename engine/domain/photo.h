@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@ struct Measured {
     std::string category;
 };
 
+// What a photo's own metadata says of when and how it was taken; absent
+// facts are empty.
+struct PhotoFacts {
+    // ISO 8601 local time as the camera recorded it, with the fraction of a
+    // second and the offset from UTC when the file holds them; else the
+    // file's modification time (local).
+    std::string captured_at;
+    std::string captured_at_source;  // "exif" or "file"
+    std::string make;
+    std::string model;
+    std::string lens;
+    std::string exposure_time;  // "1/500", "2", "0.8"
+    std::optional<double> f_number;
+    std::optional<int> iso;
+    std::optional<double> focal_length_mm;
+    bool operator==(const PhotoFacts&) const = default;
+};
+
 // One row of the catalogue.
 struct Photo : PhotoFile, Measured {
     std::int64_t id = 0;
@@ -45,6 +64,8 @@ struct Photo : PhotoFile, Measured {
     // The RAW files that go with the photo (a RAW+JPEG pair), in path order;
     // no column of the row.
     std::vector<std::string> companions;
+    // Kept beside the row; read with the whole row.
+    PhotoFacts facts;
 };
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "catalogue/catalogue_write.h"
 #include "catalogue/companions.h"
 #include "catalogue/db.h"
+#include "catalogue/facts.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue/source_folders.h"
@@ -210,6 +211,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
             hand_decisions::reattach(conn, g.records, kept);
         sources::record_scan_source(conn, root, recursive);
         catalogue::write_companions(conn, companions);
+        catalogue::write_facts(conn, g.records);
     });
 
     ScanSummary summary;

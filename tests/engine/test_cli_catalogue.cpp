@@ -57,7 +57,7 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["name"], "one.jpg");
-    EXPECT_EQ(rows[0].size(), 23u);  // every column, and the RAW files that go with the photo
+    EXPECT_EQ(rows[0].size(), 24u);  // every column, the RAW files that go with the photo, its facts
     EXPECT_EQ(rows[0]["companions"], nlohmann::json::array());
     EXPECT_TRUE(rows[0]["quality_score"].is_number_float());
 

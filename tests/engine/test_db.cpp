@@ -103,8 +103,8 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
     EXPECT_EQ(schema_rows(conn,
                           "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
                           "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "raw_companions|",
-                                        "scan_source|"}));
+              (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "photo_facts|",
+                                        "raw_companions|", "scan_source|"}));
     // A second run on an up-to-date catalogue changes nothing.
     const auto before = schema_rows(conn, "SELECT type, name, sql FROM sqlite_master");
     db::init_db();

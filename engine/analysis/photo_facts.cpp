@@ -1,0 +1,127 @@
+#include "analysis/photo_facts.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+#include <string_view>
+
+namespace velmora::scanner {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The metadata library parses XMP packets through a parser that must be set
+// up once before threads use it.
+void ensure_metadata_library() {
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::XmpParser::initialize(); });
+}
+
+std::string trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    return text.substr(first);
+}
+
+// The value of `key` as text, or empty when the file lacks it.
+std::string text_of(const Exiv2::ExifData& exif, const char* key) {
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    return found == exif.end() ? std::string() : trimmed(found->toString());
+}
+
+std::optional<Exiv2::Rational> rational_of(const Exiv2::ExifData& exif, const char* key) {
+    const auto found = exif.findKey(Exiv2::ExifKey(key));
+    if (found == exif.end() || found->count() == 0) return std::nullopt;
+    const Exiv2::Rational value = found->toRational();
+    if (value.second == 0 || value.first < 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> number_of(const Exiv2::ExifData& exif, const char* key) {
+    const auto value = rational_of(exif, key);
+    if (!value || value->first == 0) return std::nullopt;
+    return std::round(static_cast<double>(value->first) / value->second * 100) / 100;
+}
+
+// Below half a second the nearest 1/N ("1/500"); from there on seconds,
+// whole or with one decimal ("2", "0.8").
+std::string exposure_text(const Exiv2::Rational& value) {
+    const double seconds = static_cast<double>(value.first) / value.second;
+    char text[32];
+    if (seconds > 0 && seconds < 0.5) {
+        std::snprintf(text, sizeof text, "1/%.0f", 1 / seconds);
+    } else if (std::abs(seconds - std::round(seconds)) < 0.05) {
+        std::snprintf(text, sizeof text, "%.0f", seconds);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f", seconds);
+    }
+    return text;
+}
+
+// "YYYY:MM:DD HH:MM:SS" to "YYYY-MM-DDTHH:MM:SS", with ".ss" and "+hh:mm"
+// when given; empty for a date that is not one (all zeros, blanks).
+std::string iso_time(const std::string& exif_time, const std::string& fraction, const std::string& offset) {
+    int y, mo, d, h, mi, s;
+    if (std::sscanf(exif_time.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6 || y <= 0 ||
+        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", y, mo, d, h, mi, s);
+    std::string out = text;
+    if (!fraction.empty() && fraction.find_first_not_of("0123456789") == std::string::npos)
+        out += "." + fraction;
+    if (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':') out += offset;
+    return out;
+}
+
+std::string file_time(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    std::tm local{};
+    localtime_r(&st.st_mtime, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+PhotoFacts read_photo_facts(const fs::path& path) {
+    ensure_metadata_library();
+    PhotoFacts facts;
+    try {
+        const auto image = Exiv2::ImageFactory::open(path.string());
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        facts.captured_at = iso_time(text_of(exif, "Exif.Photo.DateTimeOriginal"),
+                                     text_of(exif, "Exif.Photo.SubSecTimeOriginal"),
+                                     text_of(exif, "Exif.Photo.OffsetTimeOriginal"));
+        facts.make = text_of(exif, "Exif.Image.Make");
+        facts.model = text_of(exif, "Exif.Image.Model");
+        facts.lens = text_of(exif, "Exif.Photo.LensModel");
+        if (const auto exposure = rational_of(exif, "Exif.Photo.ExposureTime");
+            exposure && exposure->first > 0)
+            facts.exposure_time = exposure_text(*exposure);
+        facts.f_number = number_of(exif, "Exif.Photo.FNumber");
+        facts.focal_length_mm = number_of(exif, "Exif.Photo.FocalLength");
+        if (const auto iso = exif.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
+            iso != exif.end() && iso->count() > 0 && iso->toLong() > 0)
+            facts.iso = static_cast<int>(iso->toLong());
+    } catch (const Exiv2::AnyError&) {
+        // No metadata the library can read: the facts stay empty.
+    }
+    facts.captured_at_source = "exif";
+    if (facts.captured_at.empty()) {
+        facts.captured_at = file_time(path);
+        facts.captured_at_source = "file";
+    }
+    return facts;
+}
+
+}  // namespace velmora::scanner

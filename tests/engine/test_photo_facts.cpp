@@ -1,0 +1,110 @@
+// The facts read from a photo's own metadata: capture time (with its
+// fraction and offset, or the file's time), camera, lens and exposure.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <exiv2/exiv2.hpp>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "analysis/photo_facts.h"
+#include "cli_run.h"
+#include "image_fixtures.h"
+#include "temp_data_dir.h"
+
+using namespace velmora;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small JPEG carrying the given EXIF fields (key → value as text).
+void write_photo(const fs::path& path, const std::map<std::string, std::string>& fields) {
+    test_support::write_image(path, test_support::pattern_image(32, 24), test_support::Format::jpeg);
+    if (fields.empty()) return;
+    const auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    for (const auto& [key, value] : fields) image->exifData()[key] = value;
+    image->writeMetadata();
+}
+
+TEST(PhotoFacts, AreReadFromTheExifFields) {
+    const test_support::TempDir dir("velmora-facts-");
+    write_photo(dir / "full.jpg", {{"Exif.Photo.DateTimeOriginal", "2026:06:12 14:03:21"},
+                                   {"Exif.Photo.SubSecTimeOriginal", "40"},
+                                   {"Exif.Photo.OffsetTimeOriginal", "+08:00"},
+                                   {"Exif.Image.Make", "Canon "},
+                                   {"Exif.Image.Model", "EOS R5"},
+                                   {"Exif.Photo.LensModel", "RF85mm F1.2 L USM"},
+                                   {"Exif.Photo.ExposureTime", "1/500"},
+                                   {"Exif.Photo.FNumber", "28/10"},
+                                   {"Exif.Photo.ISOSpeedRatings", "400"},
+                                   {"Exif.Photo.FocalLength", "85/1"}});
+    const PhotoFacts facts = scanner::read_photo_facts(dir / "full.jpg");
+    EXPECT_EQ(facts.captured_at, "2026-06-12T14:03:21.40+08:00");
+    EXPECT_EQ(facts.captured_at_source, "exif");
+    EXPECT_EQ(facts.make, "Canon");
+    EXPECT_EQ(facts.model, "EOS R5");
+    EXPECT_EQ(facts.lens, "RF85mm F1.2 L USM");
+    EXPECT_EQ(facts.exposure_time, "1/500");
+    EXPECT_EQ(facts.f_number, 2.8);
+    EXPECT_EQ(facts.iso, 400);
+    EXPECT_EQ(facts.focal_length_mm, 85.0);
+
+    struct Case {
+        const char* exposure;
+        const char* shown;
+    };
+    for (const Case c : {Case{"1/3", "1/3"}, Case{"10/4000", "1/400"}, Case{"8/10", "0.8"}, Case{"2/1", "2"},
+                         Case{"30/1", "30"}}) {
+        write_photo(dir / "exposure.jpg", {{"Exif.Photo.ExposureTime", c.exposure}});
+        EXPECT_EQ(scanner::read_photo_facts(dir / "exposure.jpg").exposure_time, c.shown) << c.exposure;
+    }
+}
+
+TEST(PhotoFacts, WithoutACaptureTimeTheFilesTimeStandsInMarkedAsSuch) {
+    const test_support::TempDir dir("velmora-facts-");
+    write_photo(dir / "bare.jpg", {});
+    write_photo(dir / "zeros.jpg", {{"Exif.Photo.DateTimeOriginal", "0000:00:00 00:00:00"}});
+    test_support::write_bytes(dir / "broken.jpg", "not a photo at all");
+    for (const char* name : {"bare.jpg", "zeros.jpg", "broken.jpg"}) {
+        const fs::path path = dir / name;
+        // 2026-03-01 10:20:30 local time.
+        std::tm local{};
+        local.tm_year = 126, local.tm_mon = 2, local.tm_mday = 1, local.tm_hour = 10, local.tm_min = 20,
+        local.tm_sec = 30, local.tm_isdst = -1;
+        const timespec when[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, 0), 0);
+        const PhotoFacts facts = scanner::read_photo_facts(path);
+        EXPECT_EQ(facts.captured_at, "2026-03-01T10:20:30") << name;
+        EXPECT_EQ(facts.captured_at_source, "file") << name;
+        EXPECT_EQ(facts.make, "") << name;
+        EXPECT_FALSE(facts.iso) << name;
+    }
+}
+
+TEST(PhotoFacts, AreKeptWithTheCatalogueAndTheCacheAndListedAsJson) {
+    test_support::reset_catalogue();
+    const test_support::TempDir dir("velmora-facts-scan-");
+    write_photo(dir / "shot.jpg", {{"Exif.Photo.DateTimeOriginal", "2026:06:12 14:03:21"},
+                                   {"Exif.Photo.SubSecTimeOriginal", "5"},
+                                   {"Exif.Image.Model", "X100"},
+                                   {"Exif.Photo.FNumber", "2/1"},
+                                   {"Exif.Photo.ISOSpeedRatings", "1600"}});
+    // The second scan answers from the analysis cache.
+    for (int scan = 0; scan < 2; ++scan) {
+        ASSERT_EQ(test_support::cli("scan " + dir.path().string()).status, 0);
+        const auto rows = nlohmann::json::parse(test_support::cli("list --json").out);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["exif"], nlohmann::json::parse(R"({"captured_at": "2026-06-12T14:03:21.5",
+            "captured_at_source": "exif", "make": null, "model": "X100", "lens": null, "exposure_time": null,
+            "f_number": 2.0, "iso": 1600, "focal_length_mm": null})"))
+            << "scan " << scan;
+    }
+}
+
+}  // namespace
