@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "grid/card.h"
@@ -29,9 +30,36 @@ QString group_text(const Photo& row) {
     return ids.isEmpty() ? QStringLiteral("无分组") : ids.join(QStringLiteral(" · "));
 }
 
+QString facts_text(const PhotoFacts& facts) {
+    QStringList parts;
+    if (!facts.exposure_time.empty()) parts << qs(facts.exposure_time) + QStringLiteral(" s");
+    if (facts.f_number) parts << QStringLiteral("f/") + QString::number(*facts.f_number, 'g', 3);
+    if (facts.iso) parts << QStringLiteral("ISO %1").arg(*facts.iso);
+    if (facts.focal_length_mm)
+        parts << QString::number(*facts.focal_length_mm, 'g', 4) + QStringLiteral(" mm");
+    if (!facts.captured_at.empty()) {
+        // Local time as recorded: the offset from UTC is left out.
+        QString time = qs(facts.captured_at).replace(QLatin1Char('T'), QLatin1Char(' '));
+        const qsizetype offset = time.indexOf(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$")));
+        if (offset > 0) time.truncate(offset);
+        parts << (facts.captured_at_source == "file" ? time + QStringLiteral("（文件时间）") : time);
+    }
+    // The model alone where it names its maker, as most do.
+    const QString make = qs(facts.make), model = qs(facts.model);
+    if (!model.isEmpty())
+        parts << (make.isEmpty() || model.contains(make.section(QLatin1Char(' '), 0, 0), Qt::CaseInsensitive)
+                      ? model
+                      : make + QLatin1Char(' ') + model);
+    else if (!make.isEmpty())
+        parts << make;
+    if (!facts.lens.empty()) parts << qs(facts.lens);
+    return parts.join(QStringLiteral(" · "));
+}
+
 PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
-    // Two lines, each wrapping, so that a narrow compare pane still shows
-    // every fact whole: the chip and the name, then stars, tags and groups.
+    // Three lines, each wrapping, so that a narrow compare pane still shows
+    // every fact whole: the chip and the name; stars, tags and groups; how
+    // and when the photo was taken.
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
@@ -50,8 +78,9 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     rating = info_label(prefix + "_rating", 12, "normal", "#fbbf24");
     tags = info_label(prefix + "_tags", 12, "normal", "#cbd5e1");
     groups = info_label(prefix + "_groups", 12, "normal", "#94a3b8");
-    const std::initializer_list<std::initializer_list<QLabel*>> layout = {{chip, raw, name},
-                                                                          {rating, tags, groups}};
+    facts = info_label(prefix + "_facts", 12, "normal", "#cbd5e1");
+    const std::initializer_list<std::initializer_list<QLabel*>> layout = {
+        {chip, raw, name}, {rating, tags, groups}, {facts}};
     for (const auto& labels : layout) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -73,6 +102,8 @@ void PhotoInfo::show_row(const Photo& row) {
     rating->setText(card.rating);
     tags->setText(card.tags);
     groups->setText(group_text(row));
+    facts->setText(facts_text(row.facts));
+    facts->setVisible(!facts->text().isEmpty());
 }
 
 }  // namespace velmora::desktop

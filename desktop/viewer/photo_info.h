@@ -1,5 +1,6 @@
-// The line of facts above a photo in the loupe and in each compare pane:
-// name, verdict chip, stars, score, tags and group identifiers.
+// The lines above a photo in the loupe and in each compare pane: name,
+// verdict chip, stars, score, tags and group identifiers, then when and how
+// it was taken.
 #pragma once
 
 #include <QFrame>
@@ -23,9 +24,15 @@ public:
     QLabel* rating = nullptr;
     QLabel* tags = nullptr;
     QLabel* groups = nullptr;
+    QLabel* facts = nullptr;  // hidden when the photo's metadata says nothing
 };
 
 // "E0001 · S0003", or "无分组" for a photo in no group.
 QString group_text(const Photo& row);
+
+// "1/500 s · f/2.8 · ISO 400 · 85 mm · 2026-06-12 14:03:21.40 · Canon EOS R5 ·
+// RF85mm F1.2 L USM", absent facts left out; a time that is only the file's
+// is marked （文件时间）.
+QString facts_text(const PhotoFacts& facts);
 
 }  // namespace velmora::desktop

@@ -12,6 +12,7 @@
 #include "viewer/compare_view.h"
 #include "viewer/loupe_geometry.h"
 #include "viewer/loupe_view.h"
+#include "viewer/photo_info.h"
 #include "viewer/preview_cache.h"
 #include "window_fixture.h"
 
@@ -61,6 +62,30 @@ private Q_SLOTS:
     void init() {
         test_support::reset_catalogue();
         db::init_db();
+    }
+
+    void facts_line() {
+        PhotoFacts full;
+        full.captured_at = "2026-06-12T14:03:21.40+08:00";
+        full.captured_at_source = "exif";
+        full.make = "Canon";
+        full.model = "Canon EOS R5";
+        full.lens = "RF85mm F1.2 L USM";
+        full.exposure_time = "1/500";
+        full.f_number = 2.8;
+        full.iso = 400;
+        full.focal_length_mm = 85;
+        QCOMPARE(facts_text(full),
+                 QString("1/500 s · f/2.8 · ISO 400 · 85 mm · 2026-06-12 14:03:21.40 · Canon EOS R5 · "
+                         "RF85mm F1.2 L USM"));
+        PhotoFacts sparse;  // a maker missing from its model's name; the file's time
+        sparse.captured_at = "2026-03-01T10:20:30";
+        sparse.captured_at_source = "file";
+        sparse.make = "SONY";
+        sparse.model = "ILCE-7M3";
+        sparse.f_number = 8;
+        QCOMPARE(facts_text(sparse), QString("f/8 · 2026-03-01 10:20:30（文件时间） · SONY ILCE-7M3"));
+        QCOMPARE(facts_text(PhotoFacts{}), QString());
     }
 
     void focus_rule_uses_the_order_before_the_change() {
