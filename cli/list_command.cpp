@@ -16,6 +16,8 @@ namespace {
 struct ListOptions {
     std::string view = "all";
     std::string search;
+    std::string sort = "quality";
+    int min_stars = 0;
     bool json = false;
 };
 
@@ -46,6 +48,15 @@ void register_list(CLI::App& app, int& status) {
         ->check(CLI::IsMember(view_keys()))
         ->capture_default_str();
     cmd->add_option("--search", opts->search, "File-name search text");
+    cmd->add_option("--sort", opts->sort,
+                    "Order: quality (verdict, then quality), time (capture time, oldest first; ties by "
+                    "file name) or name")
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(views::ORDER_KEYS), std::end(views::ORDER_KEYS))))
+        ->capture_default_str();
+    cmd->add_option("--min-stars", opts->min_stars, "Only photos with at least this many stars")
+        ->check(CLI::Range(0, 5))
+        ->capture_default_str();
     cmd->add_flag("--json", opts->json,
                   "Print the rows as a JSON array, one object per row; a path that is not valid UTF-8 "
                   "also comes as path_bytes, the base64 of its bytes; companions lists the RAW files "
@@ -54,7 +65,8 @@ void register_list(CLI::App& app, int& status) {
                   "focal_length_mm; null when absent)");
     cmd->callback([opts, &status] {
         db::init_db();
-        const auto rows = views::query_rows(opts->view, opts->search);
+        const auto rows = views::query_rows(opts->view, opts->search,
+                                            {*views::order_from_key(opts->sort), opts->min_stars});
         if (opts->json) {
             nlohmann::ordered_json out = nlohmann::ordered_json::array();
             for (const auto& row : rows) out.push_back(row_to_json(row));

@@ -1,6 +1,8 @@
 #include "library/views.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "catalogue/photos.h"
 #include "library/picks.h"
@@ -28,25 +30,74 @@ std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::strin
     return found;
 }
 
+// The rows' table, joined with their facts where the order needs them.
+std::string rows_of(Order order) {
+    return order == Order::Time ? " FROM images LEFT JOIN photo_facts ON photo_facts.image_id = images.id"
+                                : " FROM images";
+}
+
+std::string order_by(Order order, const std::string& quality_order) {
+    switch (order) {
+        case Order::Time:
+            return " ORDER BY photo_facts.captured_at NULLS LAST, name COLLATE NOCASE, images.id";
+        case Order::Name:
+            return " ORDER BY name COLLATE NOCASE, images.id";
+        case Order::Quality:
+            break;
+    }
+    return " ORDER BY " + quality_order;
+}
+
+std::vector<std::int64_t> ids_of(SQLite::Statement& query) {
+    std::vector<std::int64_t> ids;
+    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
+    return ids;
+}
+
+// The duplicate view's picks kept and ordered as arranged; their own order
+// is the quality order.
+std::vector<std::int64_t> arranged(SQLite::Database& conn, std::vector<std::int64_t> ids,
+                                   const Arrangement& arrangement) {
+    if (arrangement.order == Order::Quality && arrangement.min_stars <= 0) return ids;
+    std::string sql = "SELECT images.id" + rows_of(arrangement.order) +
+                      " WHERE images.id IN (SELECT value FROM json_each(?)) AND star_rating >= ?";
+    if (arrangement.order == Order::Quality) {
+        // Kept in the picks' order.
+        std::vector<std::int64_t> kept;
+        SQLite::Statement query(conn, sql);
+        query.bind(1, db::id_list(ids));
+        query.bind(2, arrangement.min_stars);
+        const std::vector<std::int64_t> passing = ids_of(query);
+        const std::set<std::int64_t> pass(passing.begin(), passing.end());
+        std::copy_if(ids.begin(), ids.end(), std::back_inserter(kept),
+                     [&](auto id) { return pass.count(id); });
+        return kept;
+    }
+    SQLite::Statement query(conn, sql + order_by(arrangement.order, ""));
+    query.bind(1, db::id_list(ids));
+    query.bind(2, arrangement.min_stars);
+    return ids_of(query);
+}
+
 std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& view,
-                                     const std::string& search) {
+                                     const std::string& search, const Arrangement& arrangement) {
     const std::string needle = text::trim(search);
-    if (view == "duplicate") return duplicate_ids(conn, needle);
+    if (view == "duplicate") return arranged(conn, duplicate_ids(conn, needle), arrangement);
 
     const int rank = status_rank(view);
-    std::string sql = "SELECT id FROM images WHERE 1";
+    std::string sql = "SELECT images.id" + rows_of(arrangement.order) + " WHERE 1";
     if (rank >= 0) sql += " AND " + schema::STATUS_RANK + " = ?";
     if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
+    if (arrangement.min_stars > 0) sql += " AND star_rating >= ?";
     // Within one status the listing order is the keeper order.
-    sql += " ORDER BY " + (rank >= 0 ? schema::KEEPER_ORDER : schema::LISTING_ORDER);
+    sql += order_by(arrangement.order, rank >= 0 ? schema::KEEPER_ORDER : schema::LISTING_ORDER);
 
     SQLite::Statement query(conn, sql);
     int param = 0;
     if (rank >= 0) query.bind(++param, rank);
     if (!needle.empty()) query.bind(++param, needle);
-    std::vector<std::int64_t> ids;
-    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
-    return ids;
+    if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
+    return ids_of(query);
 }
 
 }  // namespace
@@ -80,16 +131,24 @@ ViewCounts load_counts() {
     return counts;
 }
 
-std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search) {
-    db::Scope scope;
-    return listed_ids(scope.conn(), view, search);
+std::optional<Order> order_from_key(std::string_view key) {
+    for (std::size_t i = 0; i < std::size(ORDER_KEYS); ++i)
+        if (ORDER_KEYS[i] == key) return static_cast<Order>(i);
+    return std::nullopt;
 }
 
-std::vector<Photo> query_rows(const std::string& view, const std::string& search) {
+std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search,
+                                    const Arrangement& arrangement) {
+    db::Scope scope;
+    return listed_ids(scope.conn(), view, search, arrangement);
+}
+
+std::vector<Photo> query_rows(const std::string& view, const std::string& search,
+                              const Arrangement& arrangement) {
     // The order and the rows from one snapshot.
     db::Scope scope;
     scope.begin();
-    return catalogue::photos_by_id(scope.conn(), listed_ids(scope.conn(), view, search));
+    return catalogue::photos_by_id(scope.conn(), listed_ids(scope.conn(), view, search, arrangement));
 }
 
 }  // namespace velmora::views

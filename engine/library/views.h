@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,24 @@ struct ViewCounts {
 };
 ViewCounts load_counts();
 
+// The orders of a listing: the quality order (verdict, then quality; the
+// duplicate view's own order), capture time oldest first (ties by file
+// name), or file name.
+enum class Order { Quality, Time, Name };
+inline constexpr std::string_view ORDER_KEYS[] = {"quality", "time", "name"};
+std::optional<Order> order_from_key(std::string_view key);
+
+// How a listing is ordered and which stars it keeps (at least `min_stars`).
+struct Arrangement {
+    Order order = Order::Quality;
+    int min_stars = 0;
+};
+
 // The ids of a view's rows for a search text (trimmed here), in listing
 // order; and the rows themselves.
-std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search);
-std::vector<Photo> query_rows(const std::string& view, const std::string& search);
+std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search,
+                                    const Arrangement& arrangement = {});
+std::vector<Photo> query_rows(const std::string& view, const std::string& search,
+                              const Arrangement& arrangement = {});
 
 }  // namespace velmora::views

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/db.h"
+#include "catalogue/facts.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue_rows.h"
 #include "library/views.h"
@@ -163,4 +164,47 @@ TEST_F(Views, UpdateStatusMovesARowBetweenViews) {
     const auto row = views::query_rows("waste", "").at(0);
     EXPECT_EQ(std::tie(row.name, row.sha256, row.quality_score),
               std::tuple("b.jpg", "s", 50.0));  // whole rows
+}
+
+TEST_F(Views, ListingsOrderByCaptureTimeOrNameAndKeepAtLeastNStars) {
+    struct Shot {
+        std::string name;
+        double quality;
+        int stars;
+        std::string captured_at;  // none: a row without facts, as older catalogues hold
+    };
+    const std::vector<Shot> shots = {{"b.jpg", 90, 5, "2026-06-12T10:00:00"},
+                                     {"a.jpg", 80, 3, "2026-06-12T10:00:00"},
+                                     {"c.jpg", 70, 1, "2026-06-11T09:00:00.5"},
+                                     {"D.jpg", 60, 4, ""}};
+    {
+        db::Scope scope;
+        std::vector<test_support::ImageRow> rows;
+        std::vector<scanner::ImageRecord> records;
+        for (const Shot& shot : shots) {
+            rows.push_back(
+                {.path = "/photos/" + shot.name, .quality_score = shot.quality, .star_rating = shot.stars});
+            if (shot.captured_at.empty()) continue;
+            scanner::ImageRecord& record = records.emplace_back();
+            record.path = "/photos/" + shot.name;
+            record.facts.captured_at = shot.captured_at;
+        }
+        test_support::insert_rows(scope.conn(), rows);
+        catalogue::write_facts(scope.conn(), records);
+    }
+    struct Case {
+        views::Order order;
+        int min_stars;
+        Names expected;
+    };
+    for (const Case& c : {Case{views::Order::Quality, 0, {"b.jpg", "a.jpg", "c.jpg", "D.jpg"}},
+                          Case{views::Order::Time, 0, {"c.jpg", "a.jpg", "b.jpg", "D.jpg"}},
+                          Case{views::Order::Name, 0, {"a.jpg", "b.jpg", "c.jpg", "D.jpg"}},
+                          Case{views::Order::Time, 3, {"a.jpg", "b.jpg", "D.jpg"}},
+                          Case{views::Order::Quality, 4, {"b.jpg", "D.jpg"}}}) {
+        Names listed;
+        for (const Photo& photo : views::query_rows("all", "", {c.order, c.min_stars}))
+            listed.push_back(photo.name);
+        EXPECT_EQ(listed, c.expected) << views::ORDER_KEYS[static_cast<int>(c.order)] << " " << c.min_stars;
+    }
 }
