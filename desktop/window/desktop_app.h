@@ -26,6 +26,7 @@
 #include "window/dialogs.h"
 
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -220,6 +221,8 @@ private:
     ToggleSwitch* recursive_var_ = nullptr;
     ToggleSwitch* pair_raw_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
+    QComboBox* sort_var_ = nullptr;       // the listing's order
+    QComboBox* min_stars_var_ = nullptr;  // at least this many stars
 
     // The sidebar.
     QFrame* sidebar_ = nullptr;

@@ -1,5 +1,6 @@
 // The window's widget tree: the dark sidebar and the main area.
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 
 #include "background/export_runner.h"
 #include "background/scan_runner.h"
+#include "library/views.h"
 #include "look/controls.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
@@ -338,6 +340,23 @@ QFrame* DesktopApp::build_status_row() {
     bind(failures_button_, &DesktopApp::show_failed_files);
     failures_button_->hide();
     row->addWidget(failures_button_);
+    // The listing's order and its least stars; each change lists anew.
+    sort_var_ = new QComboBox;
+    sort_var_->setObjectName("sort_var");
+    const QString orders[] = {QStringLiteral("质量"), QStringLiteral("拍摄时间"), QStringLiteral("文件名")};
+    for (std::size_t i = 0; i < std::size(orders); ++i)
+        sort_var_->addItem(QStringLiteral("排序：") + orders[i], qs(std::string(views::ORDER_KEYS[i])));
+    min_stars_var_ = new QComboBox;
+    min_stars_var_->setObjectName("min_stars_var");
+    min_stars_var_->addItem(QStringLiteral("全部星级"), 0);
+    for (int stars = 1; stars <= 4; ++stars)
+        min_stars_var_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
+    min_stars_var_->addItem(QStringLiteral("5 星"), 5);
+    for (QComboBox* choice : {sort_var_, min_stars_var_}) {
+        choice->setFont(ui_font(12));
+        connect(choice, &QComboBox::currentIndexChanged, this, [this] { act([this] { load_content(); }); });
+        row->addWidget(choice);
+    }
     return row_frame;
 }
 

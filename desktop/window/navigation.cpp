@@ -1,4 +1,5 @@
 // Views: the navigation, the counts strip, the title and the listing.
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,7 +85,10 @@ void DesktopApp::load_stats() {
 }
 
 ListedRows DesktopApp::query_rows() const {
-    return ListedRows(views::query_ids(utf8(view_), utf8(search_var_->text())));
+    const views::Arrangement arrangement{
+        views::order_from_key(utf8(sort_var_->currentData().toString())).value_or(views::Order::Quality),
+        min_stars_var_->currentData().toInt()};
+    return ListedRows(views::query_ids(utf8(view_), utf8(search_var_->text()), arrangement));
 }
 
 void DesktopApp::load_content() {

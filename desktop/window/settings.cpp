@@ -1,5 +1,7 @@
 // Settings remembered between runs: the two folders, the threshold, the
-// subfolder switch, the window's geometry and the last view.
+// subfolder and RAW switches, the window's geometry, the last view and the
+// listing's order and least stars.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
@@ -27,6 +29,8 @@ void DesktopApp::save_settings() const {
     settings.setValue("pair_raw", pair_raw_var_->isChecked());
     settings.setValue("geometry", saveGeometry());
     settings.setValue("view", view_);
+    settings.setValue("sort", sort_var_->currentData());
+    settings.setValue("min_stars", min_stars_var_->currentData());
 }
 
 void DesktopApp::restore_settings() {
@@ -38,6 +42,9 @@ void DesktopApp::restore_settings() {
     if (settings.contains("recursive")) recursive_var_->setChecked(settings.value("recursive").toBool());
     if (settings.contains("pair_raw")) pair_raw_var_->setChecked(settings.value("pair_raw").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
+    for (auto [choice, key] : {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"}})
+        if (const int index = choice->findData(settings.value(key)); index >= 0)
+            choice->setCurrentIndex(index);
     const QString saved_view = settings.value("view").toString();
     if (views::view_of(utf8(saved_view))) {
         view_ = saved_view;

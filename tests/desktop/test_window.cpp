@@ -1,5 +1,6 @@
 // The main window: start-up, views, counts, status texts, search, the
 // verdict buttons, the column rule and the folder pickers.
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -355,6 +356,25 @@ private Q_SLOTS:
         QCOMPARE(widget<QFrame>(*app, "sidebar")->width(), 304);
     }
 
+    void the_listing_follows_its_order_and_least_stars() {
+        insert_row("b.jpg", "selected", 90);
+        insert_row("a.jpg", "selected", 40);
+        insert_row("c.jpg", "selected", 60);
+        test_support::insert_rows_with_status_texts(
+            {{.path = "/photos/d.jpg", .quality_score = 70, .star_rating = 5}}, {"selected"});
+        auto app = show_app(1000);
+        QVERIFY(app);
+        QCOMPARE(listed_names(*app), QStringList({"b.jpg", "d.jpg", "c.jpg", "a.jpg"}));
+        auto* sort = widget<QComboBox>(*app, "sort_var");
+        QCOMPARE(sort->currentText(), QString("排序：质量"));
+        sort->setCurrentIndex(sort->findData("name"));
+        QCOMPARE(listed_names(*app), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        auto* stars = widget<QComboBox>(*app, "min_stars_var");
+        stars->setCurrentIndex(stars->findData(4));
+        QCOMPARE(stars->currentText(), QString("4 星以上"));
+        QCOMPARE(listed_names(*app), QStringList({"d.jpg"}));
+    }
+
     void settings_are_saved_on_close_and_restored() {
         insert_row("a.jpg", "weak");
         const QString folder = QString::fromStdString(test_support::make_temp_dir("velmora-照片-").string());
@@ -366,6 +386,8 @@ private Q_SLOTS:
             widget<QSlider>(*app, "threshold_var")->setValue(11);
             widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
             widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
+            widget<QComboBox>(*app, "sort_var")->setCurrentIndex(1);
+            widget<QComboBox>(*app, "min_stars_var")->setCurrentIndex(2);
             app->set_view("weak");
             app->resize(1200, 800);
             app->close();
@@ -377,6 +399,8 @@ private Q_SLOTS:
         QCOMPARE(widget<QLabel>(*app, "threshold_value")->text(), QString("11"));
         QVERIFY(widget<ToggleSwitch>(*app, "recursive_var")->isChecked());
         QVERIFY(!widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());
+        QCOMPARE(widget<QComboBox>(*app, "sort_var")->currentData().toString(), QString("time"));
+        QCOMPARE(widget<QComboBox>(*app, "min_stars_var")->currentData().toInt(), 2);
         QCOMPARE(app->view(), QString("weak"));
         QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("较差"));
         QCOMPARE(current_nav(*app), QString("较差"));
