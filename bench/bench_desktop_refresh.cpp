@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/db.h"
+#include "catalogue/facts.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue_rows.h"
 #include "grid/thumbnails.h"
@@ -54,10 +57,28 @@ void fill_catalogue() {
                         .exact_group = "E" + std::to_string(10000 + i / 2)});
     }
     test_support::insert_rows(rows);
+    // Every photo's facts: capture times a few seconds apart, in bursts of
+    // three in one second (ties broken by name), shuffled against the ids.
+    std::vector<scanner::ImageRecord> records(static_cast<std::size_t>(ROWS));
+    for (int i = 0; i < ROWS; ++i) {
+        const int second = (i * 7919) % ROWS / 3;
+        char time[32];
+        std::snprintf(time, sizeof time, "2026-06-%02dT%02d:%02d:%02d", 1 + second / 86400 % 28,
+                      second / 3600 % 24, second / 60 % 60, second % 60);
+        records[i].path = rows[i].path;
+        records[i].facts.captured_at = time;
+        records[i].facts.captured_at_source = "exif";
+    }
+    db::Scope scope;
+    scope.begin();
+    catalogue::write_facts(scope.conn(), records);
 }
 
-// One verdict click in `view`, then the window's layout and paint.
-void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
+// One verdict click in `view` listed in the order `order`, then the window's
+// layout and paint.
+void verdict_click(benchmark::State& state, DesktopApp& app, const char* view, const char* order) {
+    auto* sort = app.findChild<QComboBox*>("sort_var");
+    sort->setCurrentIndex(sort->findData(QString::fromLatin1(order)));
     app.set_view(view);
     QApplication::processEvents();
     int n = 0;
@@ -67,6 +88,7 @@ void verdict_click(benchmark::State& state, DesktopApp& app, const char* view) {
         QApplication::processEvents();
     }
     state.counters["listed"] = static_cast<double>(app.rows().size());
+    sort->setCurrentIndex(0);
 }
 
 // A window's first listing of the catalogue: every name and tag line is
@@ -126,10 +148,11 @@ int main(int argc, char** argv) {
     while (!(app.windowHandle() && app.windowHandle()->isExposed()) && waited.elapsed() < 5000)
         QApplication::processEvents();
 
-    benchmark::RegisterBenchmark("verdict_click/all", verdict_click, std::ref(app), "all")
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("verdict_click/duplicate", verdict_click, std::ref(app), "duplicate")
-        ->Unit(benchmark::kMillisecond);
+    for (const char* order : {"quality", "time", "name"})
+        for (const char* view : {"all", "duplicate"})
+            benchmark::RegisterBenchmark((std::string("verdict_click/") + view + "/" + order).c_str(),
+                                         verdict_click, std::ref(app), view, order)
+                ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("first_listing/all", first_listing)->Unit(benchmark::kMillisecond);
     for (const char* view : {"all", "duplicate"}) {
         benchmark::RegisterBenchmark((std::string("load_stats/") + view).c_str(), refresh_part, std::ref(app),

@@ -79,9 +79,10 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
     }
     out["companions"] = photo.companions;
     // Absent facts are null; a photo read without its facts has none.
+    const PhotoFacts facts = photo.facts ? *photo.facts : PhotoFacts{};
     nlohmann::ordered_json& exif = out["exif"] = nlohmann::ordered_json::object();
     for (const schema::FactColumn& column : schema::FACT_COLUMNS) {
-        const schema::Value value = schema::value_of(photo.facts, column);
+        const schema::Value value = schema::value_of(facts, column);
         const auto* text = std::get_if<std::string>(&value);
         exif[std::string(column.name)] = text && text->empty() ? nlohmann::ordered_json() : json_of(value);
     }

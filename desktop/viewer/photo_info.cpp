@@ -102,7 +102,7 @@ void PhotoInfo::show_row(const Photo& row) {
     rating->setText(card.rating);
     tags->setText(card.tags);
     groups->setText(group_text(row));
-    facts->setText(facts_text(row.facts));
+    facts->setText(row.facts ? facts_text(*row.facts) : QString());
     facts->setVisible(!facts->text().isEmpty());
 }
 

@@ -92,7 +92,7 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
             if (auto found = companions.find(photo.id); found != companions.end())
                 photo.companions = std::move(found->second);
             if (auto found = facts.find(photo.id); found != facts.end())
-                photo.facts = std::move(found->second);
+                photo.facts = std::make_shared<const PhotoFacts>(std::move(found->second));
         }
     }
     return photos;

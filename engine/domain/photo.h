@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,8 +65,9 @@ struct Photo : PhotoFile, Measured {
     // The RAW files that go with the photo (a RAW+JPEG pair), in path order;
     // no column of the row.
     std::vector<std::string> companions;
-    // Kept beside the row; read with the whole row.
-    PhotoFacts facts;
+    // Kept beside the row; read with the whole row, else null. Held apart so
+    // that the large reads of a few columns stay small.
+    std::shared_ptr<const PhotoFacts> facts;
 };
 
 }  // namespace velmora
