@@ -172,10 +172,10 @@ int main(int argc, char** argv) {
         views::query_ids("duplicate", "");
     })->Unit(benchmark::kMillisecond);
     for (const auto order : {views::Order::Time, views::Order::Name})
-        benchmark::RegisterBenchmark(
-            (std::string("engine/views::query_ids(all, ") + std::string(views::ORDER_KEYS[static_cast<int>(order)]) + ")")
-                .c_str(),
-            engine_read, [order] { views::query_ids("all", "", {order}); })
+        benchmark::RegisterBenchmark((std::string("engine/views::query_ids(all, ") +
+                                      std::string(views::ORDER_KEYS[static_cast<int>(order)]) + ")")
+                                         .c_str(),
+                                     engine_read, [order] { views::query_ids("all", "", {order}); })
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("engine/hand_decisions::set_status", engine_read, [n = 0]() mutable {
         hand_decisions::set_status(1, n++ % 2 ? Status::Selected : Status::Weak);

@@ -33,6 +33,8 @@ enum class Intent {
     compare,
     keep_this,
     zoom,
+    histogram,
+    clipping,
     undo,
     redo,
     help,

@@ -52,6 +52,7 @@ CompareView::Pane CompareView::make_pane(int index) {
     pane.info->setMinimumWidth(0);
     column->addWidget(pane.info);
     pane.canvas = new PhotoCanvas;
+    pane.canvas->set_overlays(histogram_, clipping_);
     pane.canvas->setObjectName(QStringLiteral("compare_canvas_%1").arg(index));
     column->addWidget(pane.canvas, 1);
 
@@ -153,6 +154,12 @@ void CompareView::redraw(int pane) {
 void CompareView::share_zoom(const Zoom& zoom) {
     zoom_ = zoom;
     for (Pane& pane : panes_) pane.canvas->set_zoom(zoom);
+}
+
+void CompareView::set_overlays(bool histogram, bool clipping) {
+    histogram_ = histogram;
+    clipping_ = clipping;
+    for (const Pane& pane : panes_) pane.canvas->set_overlays(histogram, clipping);
 }
 
 }  // namespace velmora::desktop

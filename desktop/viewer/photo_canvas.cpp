@@ -39,9 +39,11 @@ void PhotoCanvas::set_message(QSize full_size, const QString& text) {
 void PhotoCanvas::show_preview(QSize full_size, const Preview* preview) {
     if (preview && !preview->error.isEmpty())
         set_message(full_size, QStringLiteral("无法显示这张照片：") + preview->error);
-    else if (preview && !preview->screen.isNull())
+    else if (preview && !preview->screen.isNull()) {
+        screen_tones_ = preview->screen_tones;
+        full_tones_ = preview->full.isNull() ? nullptr : preview->full_tones;
         set_photo(full_size, preview->screen, preview->full);
-    else
+    } else
         set_message(full_size, QStringLiteral("正在载入…"));
 }
 
@@ -56,6 +58,13 @@ void PhotoCanvas::change_zoom(const Zoom& zoom) {
     zoom_ = zoom;
     update();
     Q_EMIT zoom_changed(zoom_);
+}
+
+void PhotoCanvas::set_overlays(bool histogram, bool clipping) {
+    if (histogram == histogram_ && clipping == clipping_) return;
+    histogram_ = histogram;
+    clipping_ = clipping;
+    update();
 }
 
 void PhotoCanvas::toggle_actual_size() {
@@ -81,6 +90,16 @@ void PhotoCanvas::paintEvent(QPaintEvent*) {
     const QRectF target = image_rect(zoom_, full_size_, size());
     p.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < picture.width());
     p.drawImage(target, picture);
+    // The marks of the picture drawn, pixel for pixel over it.
+    const Tones* tones = (&picture == &full_ ? full_tones_ : screen_tones_).get();
+    if (clipping_ && tones && tones->clipped.size() == picture.size()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(target, tones->clipped);
+    }
+    if (histogram_ && screen_tones_) {
+        const QSizeF box(std::min(280.0, width() - 24.0), 130);
+        draw_histogram(p, QRectF(QPointF(width() - box.width() - 12, 12), box), *screen_tones_);
+    }
 }
 
 void PhotoCanvas::mousePressEvent(QMouseEvent* event) {

@@ -33,6 +33,9 @@ public:
     void set_zoom(const Zoom& zoom);
     // Z: 100 % at the view's centre, or back to fit.
     void toggle_actual_size();
+    // H: the histogram in the top right corner; J: clipped highlights red
+    // and shadows blue over the photo.
+    void set_overlays(bool histogram, bool clipping);
     QSize photo_size() const { return full_size_; }
 
 Q_SIGNALS:
@@ -52,6 +55,8 @@ private:
 
     QSize full_size_;
     QImage screen_, full_;
+    std::shared_ptr<const Tones> screen_tones_, full_tones_;
+    bool histogram_ = false, clipping_ = false;
     QString message_;
     Zoom zoom_;
     QPointF press_at_, last_at_;

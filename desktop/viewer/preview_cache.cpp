@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <tuple>
 
 #include "analysis/preview.h"
 #include "look/qt_text.h"
@@ -93,26 +94,29 @@ void PreviewCache::run() {
             in_flight_.insert({job.id, static_cast<int>(job.stage)});
         }
         QImage image;
+        std::shared_ptr<const Tones> tones;
         QString error;
         try {
             image = decoder_(job.path, job.stage == Stage::screen ? limits_.screen_side : 0);
+            tones = std::make_shared<const Tones>(tones_of(image));
         } catch (const std::exception& e) {
             error = qs(e.what());
         }
         QMetaObject::invokeMethod(
             this,
-            [this, job, image, error] {
+            [this, job, image, tones, error] {
                 {
                     std::lock_guard lock(mutex_);
                     in_flight_.erase({job.id, static_cast<int>(job.stage)});
                 }
-                store(job, image, error);
+                store(job, image, tones, error);
             },
             Qt::QueuedConnection);
     }
 }
 
-void PreviewCache::store(const Job& job, const QImage& image, const QString& error) {
+void PreviewCache::store(const Job& job, const QImage& image, std::shared_ptr<const Tones> tones,
+                         const QString& error) {
     const int place = rank(job.id);
     // Decoded for a photo that is no longer wanted (the user moved on).
     if (place < 0 || (job.stage == Stage::full && place >= limits_.full_entries)) return;
@@ -120,9 +124,9 @@ void PreviewCache::store(const Job& job, const QImage& image, const QString& err
     if (!error.isEmpty())
         preview.error = error;
     else if (job.stage == Stage::screen)
-        preview.screen = image;
+        std::tie(preview.screen, preview.screen_tones) = std::pair(image, std::move(tones));
     else
-        preview.full = image;
+        std::tie(preview.full, preview.full_tones) = std::pair(image, std::move(tones));
     evict();
     Q_EMIT ready(job.id);
 }
@@ -130,7 +134,10 @@ void PreviewCache::store(const Job& job, const QImage& image, const QString& err
 void PreviewCache::evict() {
     for (auto it = held_.begin(); it != held_.end();) {
         const int place = rank(it.key());
-        if (place >= limits_.full_entries || place < 0) it->full = QImage();
+        if (place >= limits_.full_entries || place < 0) {
+            it->full = QImage();
+            it->full_tones.reset();
+        }
         ++it;
     }
     // Photos no longer wanted go once the cache is full; wanted ones never.

@@ -12,17 +12,22 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "viewer/tones.h"
+
 namespace velmora::desktop {
 
 struct Preview {
     QImage screen;  // at most the cache's screen side
     QImage full;    // the original's full resolution
+    // The pictures' histograms and clipping, measured when they were decoded.
+    std::shared_ptr<const Tones> screen_tones, full_tones;
     QString error;  // why the photo could not be decoded
 };
 
@@ -75,7 +80,7 @@ private:
     };
 
     void run();
-    void store(const Job& job, const QImage& image, const QString& error);
+    void store(const Job& job, const QImage& image, std::shared_ptr<const Tones> tones, const QString& error);
     void evict();
     bool has(qint64 id, Stage stage) const;
     int rank(qint64 id) const;  // place in the wanted list, -1 when not wanted

@@ -136,6 +136,13 @@ void DesktopApp::perform(Intent command) {
                 if (surface == loupe_) loupe_->canvas->toggle_actual_size();
                 if (surface == compare_) compare_->toggle_zoom();
                 break;
+            case Intent::histogram:
+            case Intent::clipping:
+                // Kept from photo to photo and between the loupe and compare.
+                (command == Intent::histogram ? show_histogram_ : show_clipping_) ^= true;
+                loupe_->canvas->set_overlays(show_histogram_, show_clipping_);
+                compare_->set_overlays(show_histogram_, show_clipping_);
+                break;
             case Intent::undo:
                 hand_changes_->undo();
                 break;

@@ -222,6 +222,8 @@ private:
     ToggleSwitch* pair_raw_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
     QComboBox* sort_var_ = nullptr;       // the listing's order
+    bool show_histogram_ = false;         // H in the loupe and compare
+    bool show_clipping_ = false;          // J
     QComboBox* min_stars_var_ = nullptr;  // at least this many stars
 
     // The sidebar.

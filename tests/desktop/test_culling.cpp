@@ -14,6 +14,7 @@
 #include "viewer/loupe_view.h"
 #include "viewer/photo_info.h"
 #include "viewer/preview_cache.h"
+#include "viewer/tones.h"
 #include "window_fixture.h"
 
 using namespace velmora;
@@ -62,6 +63,25 @@ private Q_SLOTS:
     void init() {
         test_support::reset_catalogue();
         db::init_db();
+    }
+
+    void tones_count_levels_and_mark_clipping() {
+        QImage picture(3, 2, QImage::Format_RGB888);
+        picture.setPixelColor(0, 0, QColor(255, 255, 255));  // clipped highlight
+        picture.setPixelColor(1, 0, QColor(0, 0, 0));        // clipped shadow
+        picture.setPixelColor(2, 0, QColor(255, 255, 254));  // one colour short of white: not clipped
+        picture.setPixelColor(0, 1, QColor(255, 0, 0));      // pure red is no clipped highlight
+        picture.setPixelColor(1, 1, QColor(10, 20, 30));
+        picture.setPixelColor(2, 1, QColor(10, 20, 30));
+        const Tones tones = tones_of(picture);
+        QCOMPARE(tones.counts[0][255], 3);
+        QCOMPARE(tones.counts[2][30], 2);
+        QCOMPARE(tones.counts[3][255], 2);  // white, and 255, 255, 254 rounded
+        QCOMPARE(tones.counts[3][0], 1);
+        QCOMPARE(tones.clipped.size(), picture.size());
+        const int marks[2][3] = {{CLIPPED_WHITE, CLIPPED_BLACK, 0}, {0, 0, 0}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) QCOMPARE(tones.clipped.pixelIndex(x, y), marks[y][x]);
     }
 
     void facts_line() {

@@ -1,0 +1,31 @@
+// What H and J show over a photo in the loupe and compare: the histogram of
+// its red, green, blue and luminance, and where it is clipped.
+#pragma once
+
+#include <QImage>
+#include <array>
+
+class QPainter;
+class QRectF;
+
+namespace velmora::desktop {
+
+struct Tones {
+    // Red, green, blue and luminance: how many pixels at each level.
+    std::array<std::array<int, 256>, 4> counts{};
+    // The picture's size, 8 bits a pixel: CLIPPED_WHITE where every colour
+    // is 255, CLIPPED_BLACK where every one is 0, else 0 (transparent).
+    QImage clipped;
+};
+
+inline constexpr int CLIPPED_WHITE = 1;  // drawn red
+inline constexpr int CLIPPED_BLACK = 2;  // drawn blue
+
+// Measured off the window's thread, from a decoded picture.
+Tones tones_of(const QImage& picture);
+
+// The histogram in `box`: a dark panel, luminance in grey behind the three
+// colours, each scaled to the fullest level but the two ends.
+void draw_histogram(QPainter& painter, const QRectF& box, const Tones& tones);
+
+}  // namespace velmora::desktop
