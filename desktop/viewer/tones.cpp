@@ -36,14 +36,16 @@ void draw_histogram(QPainter& painter, const QRectF& box, const Tones& tones) {
     const QRectF plot = box.adjusted(8, 8, -8, -8);
     // The ends (pure black, pure white) would dwarf everything else.
     int fullest = 1;
-    for (const auto& counts : tones.counts) fullest = std::max(fullest, *std::max_element(counts.begin() + 1, counts.end() - 1));
+    for (const auto& counts : tones.counts)
+        fullest = std::max(fullest, *std::max_element(counts.begin() + 1, counts.end() - 1));
     const QColor colours[] = {QColor(239, 68, 68, 150), QColor(34, 197, 94, 150), QColor(59, 130, 246, 150),
                               QColor(226, 232, 240, 110)};
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     for (int channel : {3, 0, 1, 2}) {
         QPainterPath path(plot.bottomLeft());
         for (int level = 0; level < 256; ++level) {
-            const double height = std::min(1.0, double(tones.counts[channel][level]) / fullest) * plot.height();
+            const double height =
+                std::min(1.0, double(tones.counts[channel][level]) / fullest) * plot.height();
             path.lineTo(plot.left() + plot.width() * level / 255.0, plot.bottom() - height);
         }
         path.lineTo(plot.bottomRight());

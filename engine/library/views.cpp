@@ -32,8 +32,12 @@ std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::strin
 
 // The rows' table, joined with their facts where the order needs them.
 std::string rows_of(Order order) {
-    return order == Order::Time ? " FROM images LEFT JOIN photo_facts ON photo_facts.image_id = images.id"
-                                : " FROM images";
+    // In time order the rows are read in their table's order, so that each
+    // one's facts are found in order too; through the listing index they
+    // would be looked up scattered, several times slower.
+    return order == Order::Time
+               ? " FROM images NOT INDEXED LEFT JOIN photo_facts ON photo_facts.image_id = images.id"
+               : " FROM images";
 }
 
 std::string order_by(Order order, const std::string& quality_order) {
