@@ -8,7 +8,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
   libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
-  libexiv2-dev exiv2  # photo facts and XMP sidecars; the tool reads sidecars back
+  libexiv2-dev exiv2  # photo facts; the tool reads sidecars back
+  libexpat1-dev  # editing XMP sidecars in place
   libsqlite3-dev libsqlitecpp-dev
   libssl-dev libicu-dev
   libcli11-dev nlohmann-json3-dev

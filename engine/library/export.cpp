@@ -58,21 +58,35 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     int total = 0;
     for (const ExportBatch& batch : batches) {
         fs::create_directories(batch.target);
-        remove_dead_temporaries(batch.target);
+        remove_dead_copies(batch.target);
+        if (batch.sidecars) sidecar::remove_dead_temporaries(batch.target);
         total += static_cast<int>(batch.rows.size());
     }
     MadeCopies copies;
     ExportReport report;
     // One file under the photo's export name; a file gone since the scan is
-    // passed over.
+    // passed over. True when the copy is there.
     const auto copy_file = [&](const std::string& path, std::int64_t id, const fs::path& target) {
         const fs::path source = path_from_utf8(path);
         try {
-            if (!fs::exists(source)) return;
+            if (!fs::exists(source)) return false;
             copy_photo(source, target / path_from_utf8(export_name(id, source)), photos, copies);
             ++report.copied;
+            return true;
         } catch (const std::exception& e) {
             report.failures.push_back({path, e.what()});
+            return false;
+        }
+    };
+    const auto write_sidecar = [&](const Photo& photo, const ExportBatch& batch) {
+        const fs::path copy =
+            batch.target / path_from_utf8(export_name(photo.id, sidecar::sidecar_subject(photo)));
+        const fs::path path = sidecar::sidecar_path(copy, *batch.sidecars);
+        try {
+            sidecar::write_sidecar(path, sidecar::fields_of(photo));
+            ++report.sidecars;
+        } catch (const std::exception& e) {
+            report.failures.push_back({utf8_of(path), e.what()});
         }
     };
     int done = 0;
@@ -82,9 +96,11 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
                 report.stopped = true;
                 return report;
             }
-            copy_file(photo.path, photo.id, batch.target);
+            bool copied = copy_file(photo.path, photo.id, batch.target);
             // A photo's RAW file goes beside it, under the same number.
-            for (const std::string& raw : photo.companions) copy_file(raw, photo.id, batch.target);
+            for (const std::string& raw : photo.companions)
+                copied = copy_file(raw, photo.id, batch.target) && copied;
+            if (batch.sidecars && copied) write_sidecar(photo, batch);
             if (progress) progress(++done, total);
         }
     }
@@ -96,13 +112,13 @@ fs::path view_folder(const fs::path& root, std::string_view view) {
     return root / path_from_utf8(known ? known->word : "当前分类");
 }
 
-std::vector<ExportBatch> category_batches(const fs::path& root) {
+std::vector<ExportBatch> category_batches(const fs::path& root, std::optional<sidecar::Naming> sidecars) {
     const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER);
     std::vector<ExportBatch> batches;
     db::Scope scope;
     for (Status status : STATUSES)
         batches.push_back(
-            {rows_with_status(scope.conn(), status), sorted / path_from_utf8(status_word(status))});
+            {rows_with_status(scope.conn(), status), sorted / path_from_utf8(status_word(status)), sidecars});
     return batches;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "catalogue/db.h"
 #include "domain/photo.h"
+#include "library/sidecar.h"
 
 namespace velmora::exporting {
 
@@ -29,8 +31,13 @@ std::filesystem::path view_folder(const std::filesystem::path& root, std::string
 
 // Rows to copy into one folder.
 struct ExportBatch {
+    ExportBatch(std::vector<Photo> rows, std::filesystem::path target,
+                std::optional<sidecar::Naming> sidecars = std::nullopt)
+        : rows(std::move(rows)), target(std::move(target)), sidecars(sidecars) {}
     std::vector<Photo> rows;
     std::filesystem::path target;
+    // Set: an XMP sidecar with the photo's decisions beside each copy.
+    std::optional<sidecar::Naming> sidecars;
 };
 
 struct ExportFailure {
@@ -40,6 +47,7 @@ struct ExportFailure {
 
 struct ExportReport {
     int copied = 0;
+    int sidecars = 0;  // written or already up to date
     std::vector<ExportFailure> failures;
     bool stopped = false;  // the stop flag ended it before the last row
 };
@@ -54,14 +62,17 @@ using ExportProgress = std::function<void(int done, int total)>;
 // A copy replaces an earlier copy of that name, never a photo or any other
 // file. A source gone since the scan is skipped silently; a copy that fails
 // or would replace another file is recorded and the next row goes on, and
-// never damages an earlier copy of that name. The stop flag is read between
-// rows.
+// never damages an earlier copy of that name. A batch with sidecars gets one
+// beside each photo copied (beside its RAW file's copy when it has one),
+// updated in place when an earlier export left one. The stop flag is read
+// between rows.
 ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress = {},
                           const std::atomic<bool>* stop = nullptr);
 
 // The export by category: one batch per verdict, best first, each into its
-// label's folder under CATEGORIES_FOLDER.
-std::vector<ExportBatch> category_batches(const std::filesystem::path& root);
+// label's folder under CATEGORIES_FOLDER, with sidecars when asked.
+std::vector<ExportBatch> category_batches(const std::filesystem::path& root,
+                                          std::optional<sidecar::Naming> sidecars = std::nullopt);
 
 // Rows of the given ids, highest quality first (any number of ids).
 std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids);

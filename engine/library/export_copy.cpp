@@ -2,8 +2,6 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #ifdef __linux__
 #include <sys/sysmacros.h>
@@ -23,6 +21,7 @@
 
 #include "platform/file_moves.h"
 #include "platform/path_text.h"
+#include "platform/temporary_file.h"
 
 #ifdef __linux__
 #include <sys/xattr.h>
@@ -34,58 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Temporary copies carry this prefix and six random characters; each is
-// locked by the export writing it, so one that nobody locks was left by an
-// export that died.
+// Temporary copies carry this prefix.
 constexpr std::string_view TEMP_PREFIX = ".velmora-export-";
-constexpr std::size_t TEMP_NAME_SIZE = TEMP_PREFIX.size() + 6;
 constexpr std::size_t BLOCK = 1 << 20;
-
-[[noreturn]] void fail(const std::string& what, const fs::path& file) {
-    throw std::system_error(errno, std::generic_category(), what + " " + utf8_of(file));
-}
-
-// A file descriptor closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// A new, locked file beside the copy's place that becomes the copy once
-// whole; removed unless it was put in place.
-class Temporary {
-public:
-    explicit Temporary(const fs::path& folder) {
-        std::string name = (folder / (std::string(TEMP_PREFIX) + "XXXXXX")).string();
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) fail("cannot write a copy in", folder);
-        path_ = name;
-        ::flock(fd_, LOCK_EX);
-    }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-    ~Temporary() {
-        if (!placed_) ::unlink(path_.c_str());
-        ::close(fd_);
-    }
-    int fd() const { return fd_; }
-    const fs::path& path() const { return path_; }
-    void placed() { placed_ = true; }
-
-private:
-    int fd_ = -1;
-    fs::path path_;
-    bool placed_ = false;
-};
 
 #ifdef __linux__
 // Extended attributes the target's file system refuses are left behind,
@@ -110,32 +60,20 @@ void copy_xattrs(const fs::path& source, const fs::path& target) {
 void copy_xattrs(const fs::path&, const fs::path&) {}
 #endif
 
-void write_all(int fd, const char* data, std::size_t size, const fs::path& target) {
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, data, size);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write the copy", target);
-        }
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-}
-
 // Fills `temp` with the content of `in` (the open `source`), its extended
 // attributes, times and permission bits, whose status `st` was read before
 // the first read moved the access time.
-void fill(const Temporary& temp, int in, const fs::path& source, const struct stat& st,
+void fill(TemporaryFile& temp, int in, const fs::path& source, const struct stat& st,
           const fs::path& target) {
     std::vector<char> block(BLOCK);
     for (;;) {
         const ssize_t got = ::read(in, block.data(), block.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            fail("cannot read", source);
+            fail_with_errno("cannot read", source);
         }
         if (got == 0) break;
-        write_all(temp.fd(), block.data(), static_cast<std::size_t>(got), target);
+        temp.write(block.data(), static_cast<std::size_t>(got), target);
     }
     copy_xattrs(source, temp.path());
 #ifdef __APPLE__
@@ -143,8 +81,9 @@ void fill(const Temporary& temp, int in, const fs::path& source, const struct st
 #else
     const timespec times[2] = {st.st_atim, st.st_mtim};
 #endif
-    if (::futimens(temp.fd(), times) != 0) fail("cannot set the times of", target);
-    if (::fchmod(temp.fd(), st.st_mode & 07777) != 0) fail("cannot set the permissions of", target);
+    if (::futimens(temp.fd(), times) != 0) fail_with_errno("cannot set the times of", target);
+    if (::fchmod(temp.fd(), st.st_mode & 07777) != 0)
+        fail_with_errno("cannot set the permissions of", target);
 }
 
 bool same_content(const fs::path& a, const fs::path& b) {
@@ -200,7 +139,7 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
 // Puts the finished copy at `target`. What may stand there already: an
 // earlier copy of ours, or a regular file of the same content (which loses
 // nothing); never a photo, and nothing else either.
-void place(Temporary& temp, const fs::path& source, const fs::path& target,
+void place(TemporaryFile& temp, const fs::path& source, const fs::path& target,
            const sources::SourceFolders& photos, MadeCopies& copies) {
     if (!rename_unless_taken(temp.path(), target)) {
         if (photos.is_source_file(target))
@@ -212,7 +151,7 @@ void place(Temporary& temp, const fs::path& source, const fs::path& target,
                                      "as it is");
         // Only an earlier copy is at stake here: the new one must be on
         // the disk before it takes its place.
-        if (::fsync(temp.fd()) != 0) fail("cannot write the copy", target);
+        if (::fsync(temp.fd()) != 0) fail_with_errno("cannot write the copy", target);
         fs::rename(temp.path(), target);
     }
     temp.placed();
@@ -255,29 +194,15 @@ void copy_photo(const fs::path& source, const fs::path& target, const sources::S
                 MadeCopies& copies) {
     // Not blocking: a named pipe put where the photo was must not hang the export.
     const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0) fail("cannot read", source);
+    if (in.get() < 0) fail_with_errno("cannot read", source);
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) fail("cannot read", source);
+    if (::fstat(in.get(), &st) != 0) fail_with_errno("cannot read", source);
     if (!S_ISREG(st.st_mode)) throw std::runtime_error(utf8_of(source) + " is not a regular file");
-    Temporary temp(target.parent_path());
+    TemporaryFile temp(target.parent_path(), TEMP_PREFIX);
     fill(temp, in.get(), source, st, target);
     place(temp, source, target, photos, copies);
 }
 
-void remove_dead_temporaries(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == TEMP_NAME_SIZE && name.starts_with(TEMP_PREFIX)) found.push_back(it->path());
-    }
-    for (const fs::path& path : found) {
-        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        struct stat st {};
-        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // Free only when the export that wrote it is gone.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
-    }
-}
+void remove_dead_copies(const fs::path& folder) { remove_dead_temporaries(folder, TEMP_PREFIX); }
 
 }  // namespace velmora::exporting

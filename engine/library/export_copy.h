@@ -33,6 +33,6 @@ void copy_photo(const std::filesystem::path& source, const std::filesystem::path
 
 // Removes the temporary copies in `folder` that exports which died mid-copy
 // left behind (none that a running export still writes).
-void remove_dead_temporaries(const std::filesystem::path& folder);
+void remove_dead_copies(const std::filesystem::path& folder);
 
 }  // namespace velmora::exporting

@@ -1,0 +1,78 @@
+#include "library/original_sidecars.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "analysis/extensions.h"
+#include "platform/path_text.h"
+
+namespace velmora::sidecar {
+
+namespace fs = std::filesystem;
+
+int SidecarPlan::creates() const {
+    return static_cast<int>(
+        std::count_if(sidecars.begin(), sidecars.end(), [](const auto& s) { return !s.exists; }));
+}
+
+int SidecarPlan::updates() const { return static_cast<int>(sidecars.size()) - creates(); }
+
+SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming) {
+    // Sidecar name → the photo (index into rows) that writes it.
+    std::map<fs::path, std::size_t> owner;
+    const auto is_raw = [&](std::size_t i) {
+        return scanner::is_raw_ext(scanner::lower_ext(utf8_of(sidecar_subject(rows[i]).filename())));
+    };
+    SidecarPlan plan;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const fs::path path = sidecar_path(sidecar_subject(rows[i]), naming);
+        const auto [it, fresh] = owner.try_emplace(path, i);
+        if (fresh) continue;
+        std::size_t loser = i;
+        if (is_raw(i) && !is_raw(it->second)) std::swap(loser, it->second);
+        plan.refused.push_back(
+            {rows[loser].path, utf8_of(path) + " is the sidecar of " +
+                                   utf8_of(sidecar_subject(rows[it->second]).filename()) +
+                                   " too; name sidecars by the whole file name to give each its own"});
+    }
+    // In the order of the rows, as the user sees them.
+    std::vector<std::pair<std::size_t, fs::path>> kept;
+    for (const auto& [path, i] : owner) kept.emplace_back(i, path);
+    std::sort(kept.begin(), kept.end());
+    for (const auto& [i, path] : kept) {
+        std::error_code ec;
+        const bool exists = fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+        plan.sidecars.push_back({path, fields_of(rows[i]), exists});
+    }
+    return plan;
+}
+
+SidecarReport write_planned(const SidecarPlan& plan) {
+    SidecarReport report;
+    std::set<fs::path> folders;
+    for (const PlannedSidecar& planned : plan.sidecars)
+        if (folders.insert(planned.path.parent_path()).second)
+            remove_dead_temporaries(planned.path.parent_path());
+    for (const PlannedSidecar& planned : plan.sidecars) {
+        try {
+            switch (write_sidecar(planned.path, planned.fields)) {
+                case Outcome::Created:
+                    ++report.created;
+                    break;
+                case Outcome::Updated:
+                    ++report.updated;
+                    break;
+                case Outcome::Unchanged:
+                    ++report.unchanged;
+                    break;
+            }
+        } catch (const std::exception& e) {
+            report.failures.push_back({utf8_of(planned.path), e.what()});
+        }
+    }
+    return report;
+}
+
+}  // namespace velmora::sidecar

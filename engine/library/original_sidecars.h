@@ -1,0 +1,44 @@
+// Sidecars beside the original photos, written only when the user asks:
+// first a plan (which files will be created, which updated), then the writes.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "domain/photo.h"
+#include "library/export.h"
+#include "library/sidecar.h"
+
+namespace velmora::sidecar {
+
+struct PlannedSidecar {
+    std::filesystem::path path;
+    xmp::Fields fields;
+    bool exists = false;
+};
+
+struct SidecarPlan {
+    std::vector<PlannedSidecar> sidecars;
+    // Photos left without one: their sidecar's name is another photo's.
+    std::vector<exporting::ExportFailure> refused;
+    int creates() const;
+    int updates() const;
+};
+
+// One sidecar per photo, beside its RAW file when it has one. Where two
+// photos would share a sidecar's name (IMG_0001.JPG and IMG_0001.PNG by
+// their stem), a RAW file keeps it, else the first photo; the others are
+// refused.
+SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming);
+
+struct SidecarReport {
+    int created = 0;
+    int updated = 0;
+    int unchanged = 0;
+    std::vector<exporting::ExportFailure> failures;  // file: the sidecar
+};
+
+// Writes the plan; a sidecar that fails is recorded and the next goes on.
+SidecarReport write_planned(const SidecarPlan& plan);
+
+}  // namespace velmora::sidecar

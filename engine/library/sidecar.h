@@ -1,0 +1,45 @@
+// XMP sidecar files: where a photo's sidecar goes and writing one without
+// ever losing what an editor keeps in it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "domain/photo.h"
+#include "library/xmp_packet.h"
+
+namespace velmora::sidecar {
+
+// How a sidecar is named after its file: IMG_0001.xmp (the stem) or
+// IMG_0001.JPG.xmp (the whole name).
+enum class Naming { Stem, Full };
+
+// "stem", "full".
+std::string_view naming_key(Naming naming);
+std::optional<Naming> naming_from_key(std::string_view key);
+
+// The sidecar of `file` in `naming`.
+std::filesystem::path sidecar_path(const std::filesystem::path& file, Naming naming);
+
+// The file a photo's sidecar is named after: its RAW file when it has one
+// (editors look for a RAW file's sidecar), else the photo itself.
+std::filesystem::path sidecar_subject(const Photo& photo);
+
+// A photo's decisions as sidecar fields: its stars (-1 for waste), its
+// verdict word and its tags as keywords and as "Velmora|…" paths.
+xmp::Fields fields_of(const Photo& photo);
+
+enum class Outcome { Created, Updated, Unchanged };
+
+// Sets `fields` in the sidecar at `path`: a new file, or the existing one
+// with only our fields changed. Written whole under a temporary name and
+// renamed into place, so a crash leaves the old file or the new one. An
+// existing sidecar that is not a regular file, or not XMP, is left as it is
+// (throws); so is one that already says the same.
+Outcome write_sidecar(const std::filesystem::path& path, const xmp::Fields& fields);
+
+// Removes the temporaries in `folder` that sidecar writes which died left.
+void remove_dead_temporaries(const std::filesystem::path& folder);
+
+}  // namespace velmora::sidecar

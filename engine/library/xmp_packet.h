@@ -1,0 +1,35 @@
+// Our decisions in an XMP packet, the text of a sidecar file that photo
+// editors read: a rating and keywords. Only these fields are ever changed;
+// everything else in a packet stays as it was, byte for byte.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::xmp {
+
+// What we write: xmp:Rating, dc:subject and lr:hierarchicalSubject.
+struct Fields {
+    int rating = 0;                     // 1–5 stars, 0 none, -1 rejected
+    std::vector<std::string> keywords;  // flat keywords (dc:subject)
+    std::vector<std::string> paths;     // "Velmora|精选" (lr:hierarchicalSubject)
+};
+
+// The root of our hierarchical keywords: "Velmora|…" entries are ours.
+inline constexpr std::string_view KEYWORD_ROOT = "Velmora";
+
+// A packet that is not well-formed XMP (or not UTF-8): left as it is.
+class BadPacket : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `packet` with our fields set to `fields`: the rating replaced, our earlier
+// keywords (every "Velmora|…" path, its last part and any verdict word among
+// the flat keywords) replaced by `fields`' and every other keyword kept. An
+// empty `packet` gives a new sidecar. Throws BadPacket.
+std::string with_fields(std::string_view packet, const Fields& fields);
+
+}  // namespace velmora::xmp
