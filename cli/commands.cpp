@@ -12,6 +12,7 @@ void register_commands(CLI::App& app, int& status) {
     register_stats(app, status);
     register_set(app, status);
     register_export(app, status);
+    register_xmp(app, status);
 }
 
 std::vector<std::string> view_keys() {

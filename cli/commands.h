@@ -17,6 +17,7 @@ void register_list(CLI::App& app, int& status);
 void register_stats(CLI::App& app, int& status);
 void register_set(CLI::App& app, int& status);
 void register_export(CLI::App& app, int& status);
+void register_xmp(CLI::App& app, int& status);
 
 // The keys --view takes, in navigation order.
 std::vector<std::string> view_keys();

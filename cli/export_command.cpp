@@ -1,5 +1,6 @@
-// `velmora-cli export OUTPUT`: copies of catalogued photos in the output
-// folder's fixed subfolders, exactly as the window's export buttons make them.
+// `velmora-cli export --to OUTPUT`: copies of catalogued photos in the output
+// folder's fixed subfolders, exactly as the window's export buttons make
+// them, with XMP sidecars beside them when asked.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,63 +11,85 @@
 #include "commands.h"
 #include "library/export.h"
 #include "library/picks.h"
-#include "library/views.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "row_output.h"
+#include "selection.h"
 
 namespace velmora::cli {
 
 namespace {
 
 struct ExportOptions {
-    std::string output;
-    std::string view = "all";
-    std::string search;
+    std::string output;  // as the first argument (the older form) or --to
+    Selection selection;
     bool deduped = false;
-    bool by_status = false;
+    bool by_verdict = false;
+    bool xmp = false;
+    std::string naming = "stem";
     bool json = false;
 };
 
 std::vector<exporting::ExportBatch> batches_of(const ExportOptions& opts, const std::filesystem::path& root) {
-    if (opts.by_status) return exporting::category_batches(root);
-    if (opts.deduped) return {{picks::deduped_rows(true), root / path_from_utf8(exporting::DEDUPED_FOLDER)}};
-    return {{views::query_rows(opts.view, opts.search), exporting::view_folder(root, opts.view)}};
+    const std::optional<sidecar::Naming> sidecars =
+        opts.xmp ? sidecar::naming_from_key(opts.naming) : std::nullopt;
+    if (opts.by_verdict) return exporting::category_batches(root, sidecars);
+    if (opts.deduped)
+        return {{picks::deduped_rows(true), root / path_from_utf8(exporting::DEDUPED_FOLDER), sidecars}};
+    if (!opts.selection.ids.empty())
+        return {{selected_rows(opts.selection), root / path_from_utf8(exporting::CHECKED_FOLDER), sidecars}};
+    return {{selected_rows(opts.selection), exporting::view_folder(root, opts.selection.view), sidecars}};
 }
 
 }  // namespace
 
 void register_export(CLI::App& app, int& status) {
     auto opts = std::make_shared<ExportOptions>();
-    auto* cmd = app.add_subcommand("export", "Copy photos of a view into a subfolder of an output folder");
-    cmd->add_option("output", opts->output, "Output folder (never inside the scanned folder)")->required();
-    auto* view = cmd->add_option("--view", opts->view, "View key: the view's rows, into the view's folder")
-                     ->check(CLI::IsMember(view_keys()))
-                     ->capture_default_str();
-    auto* search = cmd->add_option("--search", opts->search, "File-name search text, as with --view");
+    auto* cmd = app.add_subcommand("export", "Copy photos into a subfolder of an output folder");
+    auto* positional = cmd->add_option("output", opts->output, "Output folder (the older form of --to)");
+    cmd->add_option("--to", opts->output, "Output folder (never inside the scanned folder)")
+        ->excludes(positional);
+    add_selection(cmd, opts->selection, "into the view's folder (--ids: into 手动勾选)");
+    const Selection& s = opts->selection;
     auto* deduped =
-        cmd->add_flag("--deduped", opts->deduped, "The best of every group and every single photo");
-    cmd->add_flag("--by-status", opts->by_status, "Every photo, into one folder per verdict")
-        ->excludes(view, search, deduped);
-    deduped->excludes(view, search);
+        cmd->add_flag("--deduped", opts->deduped, "The best of every group and every single photo")
+            ->excludes(s.view_option, s.search_option, s.ids_option);
+    cmd->add_flag("--by-verdict,--by-status", opts->by_verdict, "Every photo, into one folder per verdict")
+        ->excludes(s.view_option, s.search_option, s.ids_option, deduped);
+    auto* xmp =
+        cmd->add_flag("--xmp", opts->xmp, "An XMP sidecar with stars, verdict and tags beside each copy");
+    cmd->add_option("--naming", opts->naming, "Sidecar names: stem (IMG_1.xmp) or full (IMG_1.JPG.xmp)")
+        ->check(CLI::IsMember({"stem", "full"}))
+        ->capture_default_str()
+        ->needs(xmp);
     cmd->add_flag("--json", opts->json, "Print the outcome as a JSON object");
     cmd->callback([opts, &status] {
+        if (opts->output.empty()) throw CLI::RequiredError("--to");
         db::init_db();
         const auto root = paths::resolve_path(opts->output, paths::current_platform().home,
                                               std::filesystem::current_path());
         // Refused with its reason before anything is made.
         sources::SourceFolders::load().check_output(root);
-        const exporting::ExportReport report = exporting::copy_batches(batches_of(*opts, root));
+        std::vector<exporting::ExportBatch> batches;
+        try {
+            batches = batches_of(*opts, root);
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "error: " << escape_text(e.what()) << "\n";
+            status = 2;
+            return;
+        }
+        const exporting::ExportReport report = exporting::copy_batches(batches);
         if (opts->json) {
-            nlohmann::ordered_json failures = nlohmann::ordered_json::array();
-            for (const auto& f : report.failures)
-                failures.push_back({{"file", f.file}, {"reason", f.reason}});
-            std::cout << dump_json({{"copied", report.copied}, {"failures", failures}}) << "\n";
+            nlohmann::ordered_json out = {{"copied", report.copied}};
+            if (opts->xmp) out["sidecars"] = report.sidecars;
+            out["failures"] = failures_json(report.failures);
+            std::cout << dump_json(out) << "\n";
         } else {
-            std::cout << "copied " << report.copied << " photos into " << escape_text(utf8_of(root))
-                      << " (the originals are untouched)\n";
+            std::cout << "copied " << report.copied << " photos into " << escape_text(utf8_of(root));
+            if (opts->xmp) std::cout << " with " << report.sidecars << " XMP sidecars";
+            std::cout << " (the originals are untouched)\n";
             for (const auto& f : report.failures)
-                std::cerr << "not copied: " << escape_text(f.file) << ": " << escape_text(f.reason) << "\n";
+                std::cerr << "not written: " << escape_text(f.file) << ": " << escape_text(f.reason) << "\n";
         }
         status = report.failures.empty() ? 0 : 1;
     });

@@ -89,6 +89,12 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
     return out;
 }
 
+nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& f : failures) out.push_back({{"file", f.file}, {"reason", f.reason}});
+    return out;
+}
+
 std::string dump_json(const nlohmann::ordered_json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }

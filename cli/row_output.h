@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "domain/photo.h"
+#include "library/export.h"
 
 namespace velmora::cli {
 
@@ -14,6 +16,9 @@ namespace velmora::cli {
 // raw bytes: "path" then shows U+FFFD in their place and no longer names the
 // file. "companions" lists the RAW files that go with the photo.
 nlohmann::ordered_json row_to_json(const Photo& photo);
+
+// [{"file", "reason"}, ...].
+nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures);
 
 // Non-UTF-8 file names must not abort the output.
 std::string dump_json(const nlohmann::ordered_json& value);

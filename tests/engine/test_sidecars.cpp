@@ -5,13 +5,16 @@
 #include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "catalogue/db.h"
+#include "cli_run.h"
 #include "image_fixtures.h"
 #include "library/export.h"
 #include "library/original_sidecars.h"
 #include "library/sidecar.h"
+#include "scan/scan.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;
@@ -344,4 +347,51 @@ TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
     const fs::path plain = out / "plain";
     EXPECT_EQ(exporting::copy_batches({{rows, plain}}).sidecars, 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(plain), fs::directory_iterator()), 3);
+}
+
+TEST(Sidecar, TheCommandLineWritesBesideOriginalsAndExports) {
+    test_support::reset_catalogue();
+    test_support::TempDir dir("velmora-xmp-cli-");
+    const fs::path photos = dir / "photos";
+    fs::create_directories(photos);
+    test_support::write_image(photos / "a.jpg", test_support::pattern_image(64, 48),
+                              test_support::Format::jpeg);
+    test_support::write_image(photos / "b.jpg", test_support::solid_image(64, 48, {20, 90, 30}),
+                              test_support::Format::jpeg);
+    scanner::scan_folder(photos.string(), 5, false);
+    const auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
+    using test_support::cli;
+
+    // A dry run names what it would do and writes nothing.
+    const auto plan = cli("xmp --naming full --dry-run --json");
+    ASSERT_EQ(plan.status, 0) << plan.out;
+    const auto planned = nlohmann::json::parse(plan.out);
+    EXPECT_EQ(planned["create"].size(), 2u);
+    EXPECT_EQ(planned["update"].size(), 0u);
+    EXPECT_FALSE(fs::exists(photos / "a.jpg.xmp"));
+
+    const auto wrote = cli("xmp --naming full --json");
+    ASSERT_EQ(wrote.status, 0) << wrote.out;
+    EXPECT_EQ(nlohmann::json::parse(wrote.out)["created"], 2);
+    EXPECT_TRUE(fs::exists(photos / "a.jpg.xmp"));
+    EXPECT_TRUE(fs::exists(photos / "b.jpg.xmp"));
+    EXPECT_EQ(nlohmann::json::parse(cli("xmp --naming full --json").out)["unchanged"], 2);
+
+    const auto listed = nlohmann::json::parse(cli("list --json").out);
+    const std::int64_t first = listed[0]["id"];
+    const fs::path out = dir / "out";
+    const auto exported = cli("export --ids " + std::to_string(first) + " --to " + quoted(out) + " --xmp");
+    EXPECT_EQ(exported.status, 0) << exported.out;
+    const std::string copy = std::to_string(first).insert(0, 4 - std::to_string(first).size(), '0') + "_" +
+                             listed[0]["name"].get<std::string>();
+    EXPECT_TRUE(fs::exists(out / "手动勾选" / copy));
+    EXPECT_TRUE(fs::exists(out / "手动勾选" / (copy.substr(0, copy.size() - 4) + ".xmp")));
+
+    // Mistakes are refused before anything is made.
+    const fs::path other = dir / "other";
+    EXPECT_EQ(cli("export --ids 999 --to " + quoted(other)).status, 2);
+    EXPECT_EQ(cli("export --naming full --to " + quoted(other)).status, 2);
+    EXPECT_EQ(cli("export --ids 1 --view all --to " + quoted(other)).status, 2);
+    EXPECT_EQ(cli("xmp --ids 999").status, 2);
+    EXPECT_FALSE(fs::exists(other));
 }
