@@ -114,6 +114,9 @@ public:
     void export_deduped_all();
     void export_all_categories();
     void open_output();
+    // XMP sidecars beside the original photos of the ticked photos, else of
+    // the current view, after the user said yes to how many.
+    void write_xmp();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,6 +171,8 @@ private:
                       std::function<QString(int copied)> done_text);
     void stop_export();
     void finish_export(const ExportOutcome& outcome);
+    // How sidecars are named, as the export block's choice says.
+    sidecar::Naming xmp_naming() const;
 
     // Remembered between runs: the folders, threshold, subfolder switch,
     // window geometry and last view (settings.cpp).
@@ -221,10 +226,12 @@ private:
     ToggleSwitch* recursive_var_ = nullptr;
     ToggleSwitch* pair_raw_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
-    QComboBox* sort_var_ = nullptr;       // the listing's order
-    bool show_histogram_ = false;         // H in the loupe and compare
-    bool show_clipping_ = false;          // J
-    QComboBox* min_stars_var_ = nullptr;  // at least this many stars
+    QComboBox* sort_var_ = nullptr;           // the listing's order
+    bool show_histogram_ = false;             // H in the loupe and compare
+    bool show_clipping_ = false;              // J
+    QComboBox* min_stars_var_ = nullptr;      // at least this many stars
+    ToggleSwitch* export_xmp_var_ = nullptr;  // sidecars beside exported copies
+    QComboBox* xmp_naming_var_ = nullptr;     // "stem" or "full"
 
     // The sidebar.
     QFrame* sidebar_ = nullptr;

@@ -1,5 +1,8 @@
 // The export block: copies of chosen sources in fixed subfolders of the
 // output folder, made in the background. Sources are only read.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -8,8 +11,10 @@
 #include "background/export_runner.h"
 #include "catalogue/source_folders.h"
 #include "library/export.h"
+#include "library/original_sidecars.h"
 #include "library/picks.h"
 #include "look/qt_text.h"
+#include "look/toggle_switch.h"
 #include "platform/paths.h"
 #include "platform/platform_utils.h"
 #include "platform/text.h"
@@ -19,6 +24,21 @@
 namespace velmora::desktop {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// "file", the reason in the user's words and the system's text beneath.
+QStringList failure_items(const std::vector<exporting::ExportFailure>& failures, const QString& fallback) {
+    QStringList items;
+    for (const exporting::ExportFailure& failure : failures) {
+        const UserError error = explain_error(failure.reason, fallback);
+        items << qs(failure.file) + QStringLiteral("\n    ") + error.message + QStringLiteral("\n    ") +
+                     error.detail;
+    }
+    return items;
+}
+
+}  // namespace
 
 std::optional<fs::path> DesktopApp::output_root() {
     const std::string entry = text::trim(utf8(output_var_->text()));
@@ -94,9 +114,55 @@ void DesktopApp::open_output() {
     if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
 }
 
+sidecar::Naming DesktopApp::xmp_naming() const {
+    return sidecar::naming_from_key(utf8(xmp_naming_var_->currentData().toString()))
+        .value_or(sidecar::Naming::Stem);
+}
+
+void DesktopApp::write_xmp() {
+    const bool ticked = !checked_ids_.isEmpty();
+    const std::vector<Photo> rows =
+        ticked ? exporting::rows_by_ids({checked_ids_.begin(), checked_ids_.end()}) : rows_.all();
+    if (rows.empty()) {
+        dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前分类没有可写入 XMP 的图片。"));
+        return;
+    }
+    const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, xmp_naming());
+    const QString which = ticked
+                              ? QStringLiteral("勾选的 %1 张图片").arg(rows.size())
+                              : QStringLiteral("“%1”的 %2 张图片").arg(title_label_->text()).arg(rows.size());
+    QString question = QStringLiteral(
+                           "将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。\n\n"
+                           "只写 .xmp 文件，不改动任何照片；已有的 XMP 只改星级和关键词，其余内容原样保留。")
+                           .arg(which)
+                           .arg(plan.creates())
+                           .arg(plan.updates());
+    if (!plan.refused.empty())
+        question +=
+            QStringLiteral("\n\n%1 张图片与别的图片同名，不写入；改用“IMG_0001.JPG.xmp”命名可各写一个。")
+                .arg(plan.refused.size());
+    if (!dialogs_->ask_yes_no(QStringLiteral("写入 XMP"), question)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const sidecar::SidecarReport report = sidecar::write_planned(plan);
+    QApplication::restoreOverrideCursor();
+    QString text = QStringLiteral("已写入 XMP：新建 %1 个，更新 %2 个，%3 个无需改动，照片未改动。")
+                       .arg(report.created)
+                       .arg(report.updated)
+                       .arg(report.unchanged);
+    if (!report.failures.empty()) text += QStringLiteral("%1 个没有写入。").arg(report.failures.size());
+    set_status(text);
+    if (report.failures.empty()) return;
+    dialogs_->show_list(QStringLiteral("部分 XMP 没有写入"),
+                        QStringLiteral("以下 %1 个 XMP 文件没有写入，原有文件保持原样，照片未改动。")
+                            .arg(report.failures.size()),
+                        failure_items(report.failures, QStringLiteral("无法写入。")));
+}
+
 void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
                               std::function<QString(int)> done_text) {
     export_done_text_ = std::move(done_text);
+    if (export_xmp_var_->isChecked())
+        for (exporting::ExportBatch& batch : batches) batch.sidecars = xmp_naming();
     for (QPushButton* b : export_buttons_) b->setEnabled(!b->property("copies").toBool());
     export_progress_->setRange(0, 0);  // busy until the first copy
     export_stop_button_->setEnabled(true);
@@ -124,19 +190,14 @@ void DesktopApp::finish_export(const ExportOutcome& outcome) {
     QString text = report.stopped
                        ? QStringLiteral("已停止导出：已复制 %1 张，原图未删除。").arg(report.copied)
                        : export_done_text_(report.copied);
+    if (report.sidecars > 0) text += QStringLiteral("附 XMP %1 个。").arg(report.sidecars);
     if (!report.failures.empty()) text += QStringLiteral("%1 个文件复制失败。").arg(report.failures.size());
     set_status(text);
     if (report.failures.empty()) return;
-    QStringList items;
-    for (const exporting::ExportFailure& failure : report.failures) {
-        const UserError error = explain_error(failure.reason, QStringLiteral("无法复制。"));
-        items << qs(failure.file) + QStringLiteral("\n    ") + error.message + QStringLiteral("\n    ") +
-                     error.detail;
-    }
     dialogs_->show_list(QStringLiteral("部分图片没有导出"),
                         QStringLiteral("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。")
                             .arg(report.failures.size()),
-                        items);
+                        failure_items(report.failures, QStringLiteral("无法复制。")));
 }
 
 }  // namespace velmora::desktop

@@ -274,6 +274,28 @@ QFrame* DesktopApp::build_export_block() {
     export_row_ = build_progress_row("export", exports_, export_progress_, export_stop_button_,
                                      QStringLiteral("停止"), &DesktopApp::stop_export);
     grid->addWidget(export_row_, i / 2, 0, 1, 2);  // under the last row of buttons
+    // Decisions for the photographer's editor: XMP sidecars beside the
+    // copies, or beside the originals on request.
+    export_xmp_var_ = new ToggleSwitch(QStringLiteral("导出时附带 XMP"));
+    export_xmp_var_->setObjectName("export_xmp_var");
+    export_xmp_var_->setFont(ui_font(12));
+    export_xmp_var_->setToolTip(
+        QStringLiteral("每个导出的副本旁写一个 XMP 文件：星级、废片标记、分类和标签，编辑软件可直接读取"));
+    grid->addWidget(export_xmp_var_, i / 2 + 1, 0, 1, 2, Qt::AlignLeft);
+    xmp_naming_var_ = new QComboBox;
+    xmp_naming_var_->setObjectName("xmp_naming_var");
+    xmp_naming_var_->setFont(ui_font(12));
+    xmp_naming_var_->setFixedHeight(34);
+    xmp_naming_var_->addItem(QStringLiteral("IMG_0001.xmp"), QStringLiteral("stem"));
+    xmp_naming_var_->addItem(QStringLiteral("IMG_0001.JPG.xmp"), QStringLiteral("full"));
+    xmp_naming_var_->setToolTip(QStringLiteral("XMP 文件的命名方式：去掉扩展名，或保留完整文件名"));
+    grid->addWidget(xmp_naming_var_, i / 2 + 2, 0);
+    QPushButton* write_xmp = make_button(QStringLiteral("写入 XMP"), ui_font(12), 34, "export");
+    write_xmp->setObjectName("write_xmp");
+    write_xmp->setToolTip(
+        QStringLiteral("在原图旁为勾选的图片（未勾选时为当前分类）写入 XMP，只写 .xmp 文件，不改动照片"));
+    bind(write_xmp, &DesktopApp::write_xmp);
+    grid->addWidget(write_xmp, i / 2 + 2, 1);
     return block;
 }
 

@@ -1,6 +1,6 @@
 // Settings remembered between runs: the two folders, the threshold, the
-// subfolder and RAW switches, the window's geometry, the last view and the
-// listing's order and least stars.
+// subfolder and RAW switches, the window's geometry, the last view, the
+// listing's order and least stars, and the XMP switch and naming.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -31,6 +31,8 @@ void DesktopApp::save_settings() const {
     settings.setValue("view", view_);
     settings.setValue("sort", sort_var_->currentData());
     settings.setValue("min_stars", min_stars_var_->currentData());
+    settings.setValue("export_xmp", export_xmp_var_->isChecked());
+    settings.setValue("xmp_naming", xmp_naming_var_->currentData());
 }
 
 void DesktopApp::restore_settings() {
@@ -41,8 +43,10 @@ void DesktopApp::restore_settings() {
     if (settings.contains("threshold")) threshold_var_->setValue(settings.value("threshold").toInt());
     if (settings.contains("recursive")) recursive_var_->setChecked(settings.value("recursive").toBool());
     if (settings.contains("pair_raw")) pair_raw_var_->setChecked(settings.value("pair_raw").toBool());
+    if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
-    for (auto [choice, key] : {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"}})
+    for (auto [choice, key] : {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"},
+                               std::pair{xmp_naming_var_, "xmp_naming"}})
         if (const int index = choice->findData(settings.value(key)); index >= 0)
             choice->setCurrentIndex(index);
     const QString saved_view = settings.value("view").toString();

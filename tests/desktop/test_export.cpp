@@ -1,6 +1,7 @@
 // Exports from the window: the output folder, names of the copies, the
 // four exports and their messages, opening the output folder, and the
 // buttons of the export block.
+#include <QComboBox>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include "image_fixtures.h"
+#include "look/toggle_switch.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
 #include "window_fixture.h"
@@ -330,7 +332,7 @@ private Q_SLOTS:
             {"export_all_categories", "已按分类导出 1 张，原图未删除。"}};
         const auto block =
             widget<QFrame>(*app, "export_block")->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(block.size(), 8);
+        QCOMPARE(block.size(), 9);  // and 写入 XMP under the XMP switch
         for (int i = 0; i < 7; ++i) {
             QCOMPARE(block[i]->objectName(), buttons[i].first);
             block[i]->click();
@@ -340,7 +342,41 @@ private Q_SLOTS:
         QVERIFY(app->checked_ids().contains(id));
         QCOMPARE(block[7], widget<QPushButton>(*app, "open_output"));
         QCOMPARE(block[7]->text(), QString("打开输出"));
+        QCOMPARE(block[8], widget<QPushButton>(*app, "write_xmp"));
         QVERIFY(dialogs_->shown.isEmpty());
+    }
+
+    // Sidecars go beside the copies when the switch is on, and beside the
+    // originals only after the user said yes to how many; photos are never
+    // written.
+    void xmp_sidecars_beside_copies_and_originals() {
+        skip_ids_to(7);
+        const qint64 kept = insert_file_row(src(), "a.JPG", "selected", 80);
+        insert_file_row(src(), "b.JPG", "waste", 20);
+        auto app = make_app();
+        widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
+        widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
+        app->toggle_checked(kept);
+        app->export_checked();
+        wait_for_export(*app);
+        QCOMPARE(files_in(out() / "手动勾选"), QStringList({"0007_a.JPG", "0007_a.JPG.xmp"}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已导出勾选 1 张，原图未删除。附 XMP 1 个。"));
+
+        app->clear_checked();
+        dialogs_->yes_answer = false;
+        widget<QPushButton>(*app, "write_xmp")->click();
+        QCOMPARE(dialogs_->shown.last().section('\n', 0, 0),
+                 QString("yes_no:写入 XMP:将在原图旁为“全部”的 2 张图片新建 2 个、更新 0 个 XMP 文件。"));
+        QCOMPARE(files_in(src()), QStringList({"a.JPG", "b.JPG"}));
+
+        dialogs_->yes_answer = true;
+        widget<QPushButton>(*app, "write_xmp")->click();
+        QCOMPARE(files_in(src()), QStringList({"a.JPG", "a.JPG.xmp", "b.JPG", "b.JPG.xmp"}));
+        QVERIFY(read_text(src() / "b.JPG.xmp").find("xmp:Rating=\"-1\"") != std::string::npos);
+        QCOMPARE(read_text(src() / "a.JPG"), std::string("a.JPG"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已写入 XMP：新建 2 个，更新 0 个，0 个无需改动，照片未改动。"));
     }
 
     void export_runs_in_the_background_with_progress_and_stop() {

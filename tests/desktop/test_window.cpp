@@ -388,6 +388,8 @@ private Q_SLOTS:
             widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
             widget<QComboBox>(*app, "sort_var")->setCurrentIndex(1);
             widget<QComboBox>(*app, "min_stars_var")->setCurrentIndex(2);
+            widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
+            widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
             app->set_view("weak");
             app->resize(1200, 800);
             app->close();
@@ -401,6 +403,8 @@ private Q_SLOTS:
         QVERIFY(!widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());
         QCOMPARE(widget<QComboBox>(*app, "sort_var")->currentData().toString(), QString("time"));
         QCOMPARE(widget<QComboBox>(*app, "min_stars_var")->currentData().toInt(), 2);
+        QVERIFY(widget<ToggleSwitch>(*app, "export_xmp_var")->isChecked());
+        QCOMPARE(widget<QComboBox>(*app, "xmp_naming_var")->currentData().toString(), QString("full"));
         QCOMPARE(app->view(), QString("weak"));
         QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("较差"));
         QCOMPARE(current_nav(*app), QString("较差"));
