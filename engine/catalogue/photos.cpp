@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -66,23 +67,29 @@ Prepared prepare(sqlite3* handle, const std::string& sql) {
 
 }  // namespace
 
-std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clause,
-                                 const std::vector<schema::Value>& params, const Fields& fields) {
+void each_photo(SQLite::Database& conn, const std::string& clause, const std::vector<schema::Value>& params,
+                const Fields& fields, const std::function<void(Photo&)>& visit) {
     const auto columns = columns_of(fields);
     sqlite3* handle = conn.getHandle();
     const Prepared stmt =
         prepare(handle, "SELECT " + schema::column_list(columns) + " FROM images " + clause);
     for (std::size_t i = 0; i < params.size(); ++i)
         bind_value(handle, stmt.get(), static_cast<int>(i + 1), params[i]);
-
-    std::vector<Photo> photos;
+    // One row object for all: its strings keep their buffers from row to row.
+    Photo photo;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        Photo& photo = photos.emplace_back();
         for (std::size_t i = 0; i < columns.size(); ++i)
             schema::assign(photo, *columns[i], column_value(stmt.get(), static_cast<int>(i)));
+        visit(photo);
     }
     if (rc != SQLITE_DONE) throw SQLite::Exception(handle, rc);
+}
+
+std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clause,
+                                 const std::vector<schema::Value>& params, const Fields& fields) {
+    std::vector<Photo> photos;
+    each_photo(conn, clause, params, fields, [&](Photo& photo) { photos.push_back(std::move(photo)); });
     if (fields.empty()) {
         std::vector<std::int64_t> ids;
         for (const Photo& photo : photos) ids.push_back(photo.id);

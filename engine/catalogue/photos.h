@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ using Fields = std::vector<schema::Member>;
 // placeholders in order.
 std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clause = {},
                                  const std::vector<schema::Value>& params = {}, const Fields& fields = {});
+
+// The same rows handed to `visit` one by one in one object, refilled for
+// each row (the companions and facts are not read): for the large reads
+// that keep only a few values.
+void each_photo(SQLite::Database& conn, const std::string& clause, const std::vector<schema::Value>& params,
+                const Fields& fields, const std::function<void(Photo&)>& visit);
 
 // The rows of `ids`, in the order of `ids`; an id no longer in the catalogue
 // gives a Photo with id 0 in its place.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -42,24 +43,6 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-// Joins each row to the first row with the same value of `group`.
-void unite_by_group(const std::vector<Photo>& rows, std::string Photo::*group, Forest& forest) {
-    std::unordered_map<std::string, std::size_t> first_with;
-    first_with.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string& value = rows[i].*group;
-        if (value.empty()) continue;
-        const auto [it, first] = first_with.try_emplace(value, i);
-        if (!first) forest.unite(it->second, i);
-    }
-}
-
-Forest link_components(const std::vector<Photo>& rows) {
-    Forest forest(rows.size());
-    for (std::string Photo::*group : GROUP_MEMBERS) unite_by_group(rows, group, forest);
-    return forest;
-}
-
 // The read order; id last so that rows equal under both keys keep their
 // insertion order in every read. Built on use: KEEPER_ORDER is a global of
 // another library, so a global built from it could be built before it.
@@ -68,21 +51,70 @@ std::string read_order() { return "ORDER BY " + schema::KEEPER_ORDER; }
 // What decides the best of a component: quality, then stars, then size.
 using KeeperScore = std::tuple<double, std::int64_t, std::int64_t>;
 
-KeeperScore keeper_score(const Photo& photo) {
-    return {photo.quality_score, photo.star_rating, photo.size_bytes};
+constexpr std::uint32_t NO_GROUP = UINT32_MAX;
+
+// The few values of a row the picks need; its group identifiers as small
+// numbers, one numbering per kind of group.
+struct Member {
+    std::int64_t id;
+    std::array<std::uint32_t, 3> groups;
+    KeeperScore score;
+};
+
+struct Members {
+    std::vector<Member> rows;
+    std::array<std::size_t, 3> group_counts{};
+};
+
+// Reads the rows `clause` picks without keeping whole rows: at 100,000 rows
+// that is most of the cost of the picks.
+Members read_members(SQLite::Database& conn, const std::string& clause, bool scores) {
+    catalogue::Fields fields = {&Photo::id, &Photo::exact_group, &Photo::name_group, &Photo::similar_group};
+    if (scores) fields.insert(fields.end(), {&Photo::quality_score, &Photo::star_rating, &Photo::size_bytes});
+    std::array<std::unordered_map<std::string, std::uint32_t>, 3> numbers;
+    Members members;
+    catalogue::each_photo(conn, clause, {}, fields, [&](const Photo& photo) {
+        Member& m = members.rows.emplace_back();
+        m.id = photo.id;
+        m.score = {photo.quality_score, photo.star_rating, photo.size_bytes};
+        for (std::size_t kind = 0; kind < GROUP_MEMBERS.size(); ++kind) {
+            const std::string& value = photo.*GROUP_MEMBERS[kind];
+            m.groups[kind] = value.empty()
+                                 ? NO_GROUP
+                                 : numbers[kind]
+                                       .try_emplace(value, static_cast<std::uint32_t>(numbers[kind].size()))
+                                       .first->second;
+        }
+    });
+    for (std::size_t kind = 0; kind < GROUP_MEMBERS.size(); ++kind)
+        members.group_counts[kind] = numbers[kind].size();
+    return members;
+}
+
+// Joins each row to the first row of each of its groups.
+Forest link_components(const Members& members) {
+    Forest forest(members.rows.size());
+    for (std::size_t kind = 0; kind < GROUP_MEMBERS.size(); ++kind) {
+        std::vector<std::size_t> first_with(members.group_counts[kind], SIZE_MAX);
+        for (std::size_t i = 0; i < members.rows.size(); ++i) {
+            const std::uint32_t group = members.rows[i].groups[kind];
+            if (group == NO_GROUP) continue;
+            if (first_with[group] == SIZE_MAX)
+                first_with[group] = i;
+            else
+                forest.unite(first_with[group], i);
+        }
+    }
+    return forest;
 }
 
 }  // namespace
 
 std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_unique) {
-    // Group and rank on the few columns that decide.
-    const std::vector<Photo> rows =
-        catalogue::select_photos(conn, read_order(), {},
-                                 {&Photo::id, &Photo::exact_group, &Photo::name_group, &Photo::similar_group,
-                                  &Photo::quality_score, &Photo::star_rating, &Photo::size_bytes});
+    const Members members = read_members(conn, read_order(), true);
+    const std::vector<Member>& rows = members.rows;
     const std::size_t n = rows.size();
-
-    Forest forest = link_components(rows);
+    Forest forest = link_components(members);
 
     // Components in order of their first row, each in read order.
     std::vector<std::size_t> component_of_root(n, n);
@@ -97,17 +129,15 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
     }
 
     std::vector<std::size_t> keepers;
-    std::vector<KeeperScore> scores(n);
-    for (std::size_t i = 0; i < n; ++i) scores[i] = keeper_score(rows[i]);
     for (const auto& component : components) {
         if (!include_unique && component.size() == 1) continue;
         std::size_t best = component.front();
         for (std::size_t i : component)
-            if (scores[best] < scores[i]) best = i;  // strict: ties keep the earlier row
+            if (rows[best].score < rows[i].score) best = i;  // strict: ties keep the earlier row
         keepers.push_back(best);
     }
     std::stable_sort(keepers.begin(), keepers.end(),
-                     [&](std::size_t a, std::size_t b) { return scores[b] < scores[a]; });
+                     [&](std::size_t a, std::size_t b) { return rows[b].score < rows[a].score; });
 
     std::vector<std::int64_t> ids;
     ids.reserve(keepers.size());
@@ -128,20 +158,18 @@ std::vector<Photo> deduped_rows(bool include_unique) {
 }
 
 std::size_t duplicate_component_count() {
-    // Only the group columns of grouped rows matter for the count, so this
-    // reads far less than the keepers themselves.
-    std::vector<Photo> rows;
+    // Only the group columns of grouped rows matter for the count.
+    Members members;
     {
         db::Scope scope;
-        rows = catalogue::select_photos(scope.conn(),
-                                        "WHERE exact_group != '' OR name_group != '' OR similar_group != ''",
-                                        {}, {&Photo::exact_group, &Photo::name_group, &Photo::similar_group});
+        members = read_members(scope.conn(),
+                               "WHERE exact_group != '' OR name_group != '' OR similar_group != ''", false);
     }
-    Forest forest = link_components(rows);
-    std::vector<std::size_t> members(rows.size(), 0);
-    for (std::size_t i = 0; i < rows.size(); ++i) ++members[forest.find(i)];
+    Forest forest = link_components(members);
+    std::vector<std::size_t> sizes(members.rows.size(), 0);
+    for (std::size_t i = 0; i < members.rows.size(); ++i) ++sizes[forest.find(i)];
     return static_cast<std::size_t>(
-        std::count_if(members.begin(), members.end(), [](std::size_t m) { return m >= 2; }));
+        std::count_if(sizes.begin(), sizes.end(), [](std::size_t m) { return m >= 2; }));
 }
 
 }  // namespace velmora::picks
