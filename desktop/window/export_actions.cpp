@@ -139,7 +139,8 @@ void DesktopApp::write_xmp() {
                            .arg(plan.updates());
     if (!plan.refused.empty())
         question +=
-            QStringLiteral("\n\n%1 张图片与别的图片同名，不写入；改用“IMG_0001.JPG.xmp”命名可各写一个。")
+            QStringLiteral(
+                "\n\n%1 张图片不写入：与别的图片同名（改用“IMG_0001.JPG.xmp”命名可各写一个），或原图已不在。")
                 .arg(plan.refused.size());
     if (!dialogs_->ask_yes_no(QStringLiteral("写入 XMP"), question)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

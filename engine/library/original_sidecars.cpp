@@ -27,6 +27,11 @@ SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming)
     };
     SidecarPlan plan;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::error_code gone;
+        if (!fs::exists(sidecar_subject(rows[i]), gone)) {
+            plan.refused.push_back({rows[i].path, "the photo is no longer there, so it gets no sidecar"});
+            continue;
+        }
         const fs::path path = sidecar_path(sidecar_subject(rows[i]), naming);
         const auto [it, fresh] = owner.try_emplace(path, i);
         if (fresh) continue;

@@ -19,7 +19,8 @@ struct PlannedSidecar {
 
 struct SidecarPlan {
     std::vector<PlannedSidecar> sidecars;
-    // Photos left without one: their sidecar's name is another photo's.
+    // Photos left without one: their sidecar's name is another photo's, or
+    // their file is gone.
     std::vector<exporting::ExportFailure> refused;
     int creates() const;
     int updates() const;
@@ -28,7 +29,7 @@ struct SidecarPlan {
 // One sidecar per photo, beside its RAW file when it has one. Where two
 // photos would share a sidecar's name (IMG_0001.JPG and IMG_0001.PNG by
 // their stem), a RAW file keeps it, else the first photo; the others are
-// refused.
+// refused, as is a photo whose file is gone.
 SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming);
 
 struct SidecarReport {

@@ -283,16 +283,19 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
     const std::vector<Photo> rows = {photo(1, dir / "IMG_1.JPG", Status::Selected, 4),
                                      photo(2, dir / "IMG_1.PNG", Status::Weak, 2),
                                      photo(3, dir / "IMG_2.JPG", Status::Selected, 3),
-                                     photo(4, dir / "IMG_2.DNG", Status::Waste, 1), pair};
+                                     photo(4, dir / "IMG_2.DNG", Status::Waste, 1),
+                                     pair,
+                                     photo(6, dir / "gone.JPG", Status::Selected, 5)};
 
     const sidecar::SidecarPlan stem = sidecar::plan_beside_originals(rows, sidecar::Naming::Stem);
     std::vector<std::string> names;
     for (const auto& s : stem.sidecars) names.push_back(s.path.filename().string());
     // A RAW file keeps a shared name, else the first photo does.
     EXPECT_EQ(names, (Words{"IMG_1.xmp", "IMG_2.xmp", "IMG_3.xmp"}));
-    ASSERT_EQ(stem.refused.size(), 2u);
+    ASSERT_EQ(stem.refused.size(), 3u);
     EXPECT_EQ(stem.refused[0].file, rows[1].path);
     EXPECT_EQ(stem.refused[1].file, rows[2].path);
+    EXPECT_EQ(stem.refused[2].file, rows[5].path);
     EXPECT_EQ(stem.creates(), 2);
     EXPECT_EQ(stem.updates(), 1);
 
@@ -309,7 +312,7 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
     for (const auto& s : full.sidecars) names.push_back(s.path.filename().string());
     EXPECT_EQ(names,
               (Words{"IMG_1.JPG.xmp", "IMG_1.PNG.xmp", "IMG_2.JPG.xmp", "IMG_2.DNG.xmp", "IMG_3.CR2.xmp"}));
-    EXPECT_TRUE(full.refused.empty());
+    EXPECT_EQ(full.refused.size(), 1u);  // the photo that is gone
     EXPECT_EQ(sidecar::write_planned(full).created, 5);
 
     for (const char* name : {"IMG_1.JPG", "IMG_1.PNG", "IMG_2.JPG", "IMG_2.DNG", "IMG_3.JPG", "IMG_3.CR2"})
