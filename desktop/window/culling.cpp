@@ -10,6 +10,7 @@
 #include "input/focus_rule.h"
 #include "input/hand_changes.h"
 #include "library/compare_group.h"
+#include "library/keep_one.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
@@ -250,10 +251,9 @@ void DesktopApp::open_compare() {
 
 void DesktopApp::keep_this_one() {
     const qint64 keep = compare_->focused_id();
-    std::vector<hand_decisions::HandChange> changes;
-    for (qint64 id : compare_->member_ids())
-        changes.push_back({id, id == keep ? Status::Selected : Status::Waste, std::nullopt});
-    hand_change(QStringLiteral("保留这张"), keep, changes, true);
+    const std::vector<qint64> members = compare_->member_ids();
+    hand_change(QStringLiteral("保留这张"), keep, keeping::keep_one(keep, {members.begin(), members.end()}),
+                true);
 }
 
 void DesktopApp::close_viewer() {

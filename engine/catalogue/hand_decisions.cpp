@@ -154,6 +154,16 @@ std::optional<HandRecord> record_of(std::int64_t image_id) {
     return image ? read_record(conn, *image) : std::nullopt;
 }
 
+std::unordered_map<std::int64_t, Status> hand_verdicts(SQLite::Database& conn) {
+    std::unordered_map<std::int64_t, Status> verdicts;
+    SQLite::Statement query(
+        conn, "SELECT image_id, review_status FROM hand_decisions WHERE review_status IS NOT NULL");
+    while (query.executeStep())
+        if (const auto status = status_from_key(query.getColumn(1).getString()))
+            verdicts.emplace(query.getColumn(0).getInt64(), *status);
+    return verdicts;
+}
+
 std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
     struct Decision {
         std::optional<Status> status;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/image_record.h"
@@ -61,6 +62,9 @@ void restore(const std::vector<Snapshot>& snapshots);
 
 // The remembered decision of the image's file, if any.
 std::optional<HandRecord> record_of(std::int64_t image_id);
+
+// The verdicts set by hand (one of the four), by catalogue row.
+std::unordered_map<std::int64_t, Status> hand_verdicts(SQLite::Database& conn);
 
 // A remembered decision that a scan put back on its file's new record, with
 // what the scan itself had given the file.

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "analysis/grouping.h"
+#include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 
 namespace velmora::picks {
@@ -48,8 +50,13 @@ private:
 // another library, so a global built from it could be built before it.
 std::string read_order() { return "ORDER BY " + schema::KEEPER_ORDER; }
 
-// What decides the best of a component: quality, then stars, then size.
+// The measures that rank members the user has not told apart: quality,
+// then stars, then size.
 using KeeperScore = std::tuple<double, std::int64_t, std::int64_t>;
+
+// What the user said of a member, best first: kept (精选 by hand, as "keep
+// this one" leaves it), nothing, thrown out (废片 by hand).
+enum class Said { Kept, Nothing, ThrownOut };
 
 constexpr std::uint32_t NO_GROUP = UINT32_MAX;
 
@@ -59,7 +66,19 @@ struct Member {
     std::int64_t id;
     std::array<std::uint32_t, 3> groups;
     KeeperScore score;
+    Said said;
+    std::string name;
 };
+
+// The pick of a component: the user's word first, then the measures, then
+// a name without copy markers ("IMG_0005.JPG" before "IMG_0005 (1).JPG",
+// which ties with it when it is a byte copy). False on a full tie, so the
+// earlier member in read order stays the pick.
+bool better_pick(const Member& a, const Member& b) {
+    if (a.said != b.said) return a.said < b.said;
+    if (a.score != b.score) return a.score > b.score;
+    return !scanner::is_copy_marked(a.name) && scanner::is_copy_marked(b.name);
+}
 
 struct Members {
     std::vector<Member> rows;
@@ -68,15 +87,25 @@ struct Members {
 
 // Reads the rows `clause` picks without keeping whole rows: at 100,000 rows
 // that is most of the cost of the picks.
-Members read_members(SQLite::Database& conn, const std::string& clause, bool scores) {
+Members read_members(SQLite::Database& conn, const std::string& clause, bool ranks) {
     catalogue::Fields fields = {&Photo::id, &Photo::exact_group, &Photo::name_group, &Photo::similar_group};
-    if (scores) fields.insert(fields.end(), {&Photo::quality_score, &Photo::star_rating, &Photo::size_bytes});
+    if (ranks)
+        fields.insert(fields.end(),
+                      {&Photo::quality_score, &Photo::star_rating, &Photo::size_bytes, &Photo::name});
+    const auto by_hand =
+        ranks ? hand_decisions::hand_verdicts(conn) : std::unordered_map<std::int64_t, Status>{};
     std::array<std::unordered_map<std::string, std::uint32_t>, 3> numbers;
     Members members;
     catalogue::each_photo(conn, clause, {}, fields, [&](const Photo& photo) {
         Member& m = members.rows.emplace_back();
         m.id = photo.id;
         m.score = {photo.quality_score, photo.star_rating, photo.size_bytes};
+        const auto hand = by_hand.find(photo.id);
+        m.said = hand == by_hand.end()              ? Said::Nothing
+                 : hand->second == Status::Selected ? Said::Kept
+                 : hand->second == Status::Waste    ? Said::ThrownOut
+                                                    : Said::Nothing;
+        m.name = photo.name;
         for (std::size_t kind = 0; kind < GROUP_MEMBERS.size(); ++kind) {
             const std::string& value = photo.*GROUP_MEMBERS[kind];
             m.groups[kind] = value.empty()
@@ -133,7 +162,7 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
         if (!include_unique && component.size() == 1) continue;
         std::size_t best = component.front();
         for (std::size_t i : component)
-            if (rows[best].score < rows[i].score) best = i;  // strict: ties keep the earlier row
+            if (better_pick(rows[i], rows[best])) best = i;
         keepers.push_back(best);
     }
     std::stable_sort(keepers.begin(), keepers.end(),

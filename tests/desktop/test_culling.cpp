@@ -289,10 +289,21 @@ private Q_SLOTS:
                      widget<CompareView>(*app, "compare")->zoom());
 
         press(Qt::Key_Left);
+        std::vector<std::int64_t> stars_before;
+        for (qint64 id : six) stars_before.push_back(stars_of_image(id));
         press(Qt::Key_K);  // burst4 kept, every other member waste, as one step
-        for (qint64 id : six) QCOMPARE(status_of(id), std::string(id == six[4] ? "selected" : "waste"));
+        for (qint64 id : six) {
+            QCOMPARE(status_of(id), std::string(id == six[4] ? "selected" : "waste"));
+            if (id != six[4]) {
+                QVERIFY(stars_of_image(id) <= 2);
+                QVERIFY(stars_of_image(id) < stars_of_image(six[4]));
+            }
+        }
         press(Qt::Key_Z, Qt::ControlModifier);
-        for (qint64 id : six) QCOMPARE(status_of(id), std::string("selected"));
+        for (std::size_t i = 0; i < six.size(); ++i) {
+            QCOMPARE(status_of(six[i]), std::string("selected"));
+            QCOMPARE(stars_of_image(six[i]), stars_before[i]);
+        }
         press(Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(status_of(six[0]), std::string("waste"));
         press(Qt::Key_Escape);

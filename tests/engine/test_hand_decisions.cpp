@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/review.h"
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue_rows.h"
 #include "library/compare_group.h"
+#include "library/keep_one.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
 
@@ -197,4 +199,39 @@ TEST_F(HandDecisions, CliScanForgetsThemOnlyWhenTheScanRuns) {
     printed << std::ifstream(output).rdbuf();
     EXPECT_NE(printed.str().find("forgot 1 hand decisions"), std::string::npos) << printed.str();
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(HandDecisions, KeepingOnePhotoGivesItStarsAboveTheOnesItThrowsOut) {
+    // Sharp, well exposed: its own measures are worth more than the 2 stars
+    // the group left it.
+    const auto sharp = [](const std::string& name, int stars, double quality) {
+        return test_support::ImageRow{.path = "/photos/" + name,
+                                      .name = name,
+                                      .sha256 = "sha-" + name,
+                                      .blur_score = 900,
+                                      .brightness = 120,
+                                      .contrast = 55,
+                                      .saturation = 60,
+                                      .quality_score = quality,
+                                      .review_status = Status::Waste,
+                                      .star_rating = stars,
+                                      .similar_group = "S1"};
+    };
+    auto blurred = sharp("IMG_1300.JPG", 1, 20);
+    blurred.blur_score = 10;
+    const auto ids = test_support::insert_rows(
+        {sharp("IMG_1201.JPG", 2, 85), sharp("IMG_1202.JPG", 5, 90), sharp("IMG_1203.JPG", 1, 60), blurred});
+    const scanner::Review own = scanner::base_review("IMG_1201.JPG", {120, 55, 60, 900}, 85);
+    ASSERT_GT(own.star_rating, 2);
+
+    hand_decisions::apply(keeping::keep_one(ids[0], ids));
+    EXPECT_EQ(shown(ids[0]), std::pair(StoredStatus(Status::Selected), std::int64_t{own.star_rating}));
+    EXPECT_EQ(shown(ids[1]), std::pair(StoredStatus(Status::Waste), std::int64_t{2}));
+    EXPECT_EQ(shown(ids[2]), std::pair(StoredStatus(Status::Waste), std::int64_t{1}));
+
+    // A photo whose own measures are poor still ends above the ones it
+    // throws out.
+    hand_decisions::apply(keeping::keep_one(ids[3], ids));
+    EXPECT_EQ(shown(ids[3]), std::pair(StoredStatus(Status::Selected), std::int64_t{3}));
+    EXPECT_EQ(shown(ids[0]).second, 2);
 }

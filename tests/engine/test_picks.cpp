@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "catalogue/db.h"
+#include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 #include "catalogue_rows.h"
 #include "library/picks.h"
@@ -127,4 +130,31 @@ TEST_F(Picks, ComponentsJoinAcrossKinds) {
     EXPECT_EQ(names(picks::deduped_rows(false)), (Names{"c.jpg", "f.jpg"}));
     EXPECT_EQ(names(picks::deduped_rows(true)), (Names{"c.jpg", "f.jpg", "g.jpg"}));
     EXPECT_EQ(picks::duplicate_component_count(), 2u);
+}
+
+TEST_F(Picks, ThePickFollowsTheUserThenANameWithoutCopyMarkers) {
+    insert({
+        // "Keep this one" on the weaker shot of a pair.
+        {"IMG_1201.JPG", 70, 2, 1000, "", "", "S1"},
+        {"IMG_1202.JPG", 80, 5, 1000, "", "", "S1"},
+        // The best one thrown out by hand: the next one is the pick.
+        {"best.jpg", 90, 5, 1000, "", "", "S2"},
+        {"second.jpg", 60, 3, 1000, "", "", "S2"},
+        // Every one thrown out: the best of them.
+        {"x.jpg", 50, 3, 1000, "", "", "S3"},
+        {"y.jpg", 40, 3, 1000, "", "", "S3"},
+        // A byte copy ties with its original and comes first in read order.
+        {"IMG_0005 (1).JPG", 75, 2, 5000, "E1", "", "S4"},
+        {"IMG_0005.JPG", 75, 2, 5000, "E1", "", "S4"},
+    });
+    std::map<std::string, std::int64_t> id;
+    for (const Photo& p : keeper_order()) id[p.name] = p.id;
+    hand_decisions::apply({{id["IMG_1201.JPG"], Status::Selected, std::nullopt},
+                           {id["IMG_1202.JPG"], Status::Waste, std::nullopt},
+                           {id["best.jpg"], Status::Waste, std::nullopt},
+                           {id["x.jpg"], Status::Waste, std::nullopt},
+                           {id["y.jpg"], Status::Waste, std::nullopt}});
+    EXPECT_EQ(names(picks::deduped_rows(false)),
+              (Names{"IMG_0005.JPG", "IMG_1201.JPG", "second.jpg", "x.jpg"}));
+    EXPECT_EQ(picks::duplicate_component_count(), 4u);
 }
