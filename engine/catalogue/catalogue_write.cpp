@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "analysis/review.h"
 #include "catalogue/db.h"
@@ -174,11 +176,29 @@ std::int64_t last_id_given(SQLite::Database& conn) {
     return last;
 }
 
-std::vector<std::int64_t> row_ids(SQLite::Database& conn) {
-    std::vector<std::int64_t> ids;
-    SQLite::Statement query(conn, "SELECT id FROM images");
-    while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
+// The rows' ids by path.
+std::unordered_map<std::string, std::int64_t> ids_by_path(SQLite::Database& conn) {
+    std::unordered_map<std::string, std::int64_t> ids;
+    SQLite::Statement query(conn, "SELECT id, path FROM images");
+    while (query.executeStep()) ids.emplace(query.getColumn(1).getString(), query.getColumn(0).getInt64());
     return ids;
+}
+
+// Puts the new thumbnail of a row that kept its id over the old one, once
+// the catalogue is written. A failure leaves the old picture, which the next
+// scan replaces.
+void replace_thumbnail(const fs::path& from, std::int64_t id) {
+    const fs::path to = thumbnail_file(id);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec != std::errc::cross_device_link) return;
+    // The thumbnail folder is on another disk: a whole copy beside it first.
+    std::string temp = (to.parent_path() / (std::string(PLACING_PREFIX) + "XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return;
+    ::close(fd);
+    if (fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) fs::rename(temp, to, ec);
+    if (ec) fs::remove(temp, ec);
 }
 
 }  // namespace
@@ -216,29 +236,45 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
     const auto name = identifiers(groups.name, n);
     const auto similar = identifiers(groups.similar, n);
 
-    std::vector<std::int64_t> replaced;
-    std::vector<std::int64_t> placed;  // ids whose thumbnail is in place
+    std::vector<std::int64_t> replaced;                      // rows whose path is gone
+    std::vector<std::int64_t> placed;                        // new ids whose thumbnail is in place
+    std::vector<std::pair<std::int64_t, std::size_t>> kept;  // id, record
     PlacementJournal journal;
     try {
         db::Scope scope;
         scope.begin();
         auto& conn = scope.conn();
-        replaced = row_ids(conn);
-        for (std::int64_t old : replaced) journal.note(old, thumbnail_file(old));
+        // A photo whose path is unchanged keeps its id.
+        std::unordered_map<std::string, std::int64_t> earlier = ids_by_path(conn);
+        std::vector<std::int64_t> ids(n, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (const auto found = earlier.find(records[i].path); found != earlier.end()) {
+                ids[i] = found->second;
+                earlier.erase(found);
+            }
+        for (const auto& [path, old] : earlier) {
+            replaced.push_back(old);
+            journal.note(old, thumbnail_file(old));
+        }
         std::int64_t id = last_id_given(conn);
         conn.exec("DELETE FROM images");
         catalogue::PhotoInserter insert(conn);
         for (std::size_t i = 0; i < n; ++i) {
             const ImageRecord& r = records[i];
-            // Ids above all earlier ones never name a replaced row's file;
-            // one taken by any other file is passed over.
-            do ++id;
-            while (!place_file(thumbnails.at(i), id, journal));
-            placed.push_back(id);
+            if (ids[i]) {
+                kept.emplace_back(ids[i], i);
+            } else {
+                // Ids above all earlier ones never name a replaced row's
+                // file; one taken by any other file is passed over.
+                do ++id;
+                while (!place_file(thumbnails.at(i), id, journal));
+                placed.push_back(id);
+                ids[i] = id;
+            }
             Photo row;
             static_cast<PhotoFile&>(row) = r;
             static_cast<Measured&>(row) = r;
-            row.id = id;
+            row.id = ids[i];
             row.review_status = r.review_status;
             row.tags = sorted_tags(r.tags);
             row.star_rating = r.star_rating;
@@ -250,12 +286,15 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
         if (also) also(conn);
     } catch (...) {
         // Rolled back (or the commit failed): take the new files out again.
-        // One that stays is left to the next scan, through the journal.
+        // One that stays is left to the next scan, through the journal. The
+        // rows that kept their ids still show their old pictures.
         if (remove_thumbnails(placed)) journal.discard();
         throw;
     }
-    // The catalogue is replaced: a thumbnail that cannot be removed is left
-    // to the next scan rather than reported as a failed scan.
+    // The catalogue is replaced: the kept rows get their new pictures, and a
+    // thumbnail that cannot be removed is left to the next scan rather than
+    // reported as a failed scan.
+    for (const auto& [kept_id, i] : kept) replace_thumbnail(thumbnails.at(i), kept_id);
     if (remove_thumbnails(replaced)) journal.discard();
 }
 

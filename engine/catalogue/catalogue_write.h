@@ -44,12 +44,14 @@ private:
 };
 
 // In one transaction deletes every row and inserts one per record (in list
-// order); thumbnails[i] is the staged thumbnail of records[i]. Each new row
-// takes the first id above every id ever given whose "<id>.jpg" is free, and
-// its thumbnail goes in under that name before the commit without ever
-// replacing a file; the new files are taken out again if anything fails. Once
-// the commit has succeeded, the thumbnails of the replaced rows are removed
-// and no other file. Every thumbnail put in or to be taken out is written to
+// order); thumbnails[i] is the staged thumbnail of records[i]. A record whose
+// path a row had keeps that row's id; its new thumbnail takes the place of
+// the old one once the commit has succeeded. Each other row takes the first
+// id above every id ever given whose "<id>.jpg" is free, and its thumbnail
+// goes in under that name before the commit without ever replacing a file;
+// the new files are taken out again if anything fails. Once the commit has
+// succeeded, the thumbnails of the rows whose paths are gone are removed and
+// no other file. Every thumbnail put in or to be taken out is written to
 // a journal first, which goes once all is done, so that the next scan can
 // finish the work of a write killed on the way. `also`, when given, runs on
 // the same connection after the inserts and inside the same transaction.

@@ -242,3 +242,15 @@ TEST_F(ExportSafety, TheCommandLineRefusesAnOutputAmongThePhotos) {
     EXPECT_EQ(copied, 0) << said;
     EXPECT_EQ(names_in(dir_ / "out" / "全部").size(), 1u);
 }
+
+// A photo keeps its id across rescans, so exporting it again replaces its
+// earlier copy instead of adding a second one under a new number.
+TEST_F(ExportSafety, AnExportAfterARescanReplacesTheEarlierCopy) {
+    const fs::path photos = dir_ / "photos";
+    photos_and_scan(photos, {"DSC_0004.JPG", "b.jpg"}, photos, false);
+    const fs::path out = dir_ / "out";
+    EXPECT_EQ(export_view(out).copied, 2);
+    scanner::scan_folder(photos.string(), 5, false);
+    EXPECT_EQ(export_view(out).copied, 2);
+    EXPECT_EQ(names_in(out / "全部").size(), 2u);
+}

@@ -179,7 +179,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Scan, TwoScansGiveNewIdsAndOnlyTheNewThumbnails) {
+TEST_F(Scan, ARescanKeepsTheIdsOfUnchangedPathsAndRenewsTheirThumbnails) {
     three_images();
     // Files of the user's in the thumbnail folder are never touched.
     write_text(paths::locations().THUMBS_DIR / "notes.txt", "kept");
@@ -190,10 +190,16 @@ TEST_F(Scan, TwoScansGiveNewIdsAndOnlyTheNewThumbnails) {
     EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "holiday.jpg", "notes.txt"));
 
+    // b.jpg changed, c.jpg went, d.jpg came: the paths still there keep their
+    // ids, a new path gets an id never given before (not 3, c.jpg's).
+    write_image(src_ / "b.jpg", 250);
+    fs::remove(src_ / "c.jpg");
+    write_image(src_ / "d.jpg", 10);
     scan_folder(src_.string());
-    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{4, 5, 6}));
-    EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
-    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "holiday.jpg", "notes.txt"));
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 4}));
+    EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg"}));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "4.jpg", "holiday.jpg", "notes.txt"));
+    EXPECT_NEAR(thumbnail_mean(2), 250, 4);  // the changed photo's new picture
     EXPECT_EQ(read_file(paths::locations().THUMBS_DIR / "holiday.jpg"), "kept");
     EXPECT_EQ(stored_rows()[0].path, (fs::canonical(src_) / "a.jpg").string());
     // Thumbnails are the JPEG bytes themselves; staging is gone.
@@ -276,8 +282,8 @@ TEST_F(Scan, WhichFilesAreTaken) {
               (std::vector<std::string>{".hidden.jpg", "IMG_1.JPG", "link-to-file.jpg", "Zeta.png"}));
     const auto recursive = scan_folder(src_.string(), 5, true);
     EXPECT_EQ(recursive.total, 6);
-    EXPECT_EQ(stored_names(), (std::vector<std::string>{".hidden.jpg", "alpha.jpeg", "IMG_1.JPG", "inner.jpg",
-                                                        "link-to-file.jpg", "Zeta.png"}));
+    EXPECT_THAT(stored_names(), ::testing::UnorderedElementsAre(".hidden.jpg", "alpha.jpeg", "IMG_1.JPG",
+                                                                "inner.jpg", "link-to-file.jpg", "Zeta.png"));
     fs::remove_all(outside);
 }
 
@@ -558,10 +564,10 @@ TEST_F(Scan, NewThumbnailsNeverReplaceAFile) {
         scope.conn().exec("DROP TRIGGER refuse");
     }
     scan_folder(src_.string());
-    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{5, 6, 7}));
-    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "7.jpg"));
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "4.jpg"));
     EXPECT_EQ(read_file(thumbs / "4.jpg"), "the user's own");
-    EXPECT_NEAR(thumbnail_mean(5), 250, 4);
+    EXPECT_NEAR(thumbnail_mean(1), 250, 4);
 }
 
 TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
@@ -629,14 +635,15 @@ TEST_F(Scan, ThumbnailsOfAWriteKilledBeforeItsCommitAreRemovedByTheNextScan) {
     EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg", "7.jpg",
                                                "8.jpg", "holiday.jpg"));
 
-    // Only the killed write's files went: the ids are free again, and the
-    // new rows show their own pictures.
+    // Only the killed write's files went: their ids are free again, and a
+    // new photo shows its own picture under the first of them.
+    write_image(src_ / "d.jpg", 170);
     scan_folder(src_.string());
-    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{4, 5, 7}));
-    EXPECT_THAT(thumbnail_files(), ElementsAre("4.jpg", "5.jpg", "6.jpg", "7.jpg", "holiday.jpg"));
+    EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg", "4.jpg", "6.jpg", "holiday.jpg"));
     EXPECT_EQ(read_file(thumbs / "6.jpg"), "the user's own");
     EXPECT_EQ(read_file(thumbs / "holiday.jpg"), "kept");
-    EXPECT_NEAR(thumbnail_mean(4), 40, 4);
+    EXPECT_NEAR(thumbnail_mean(4), 170, 4);
     EXPECT_FALSE(staging_left());
 }
 
