@@ -43,10 +43,11 @@ enum class Intent {
     previous,
     next,
     back,
+    find,
 };
 
 // Where a command's keys work: anywhere in the results area, or only in the
-// loupe and compare (arrows and Esc belong to the grid and the text fields
+// loupe and compare (arrows belong to the grid and the text fields
 // elsewhere).
 enum class KeyReach { results, viewer };
 

@@ -5,8 +5,10 @@
 namespace velmora::desktop {
 
 int next_current(const std::vector<std::int64_t>& before, int index, const std::vector<std::int64_t>& after,
-                 bool advance) {
+                 Follow follow) {
     if (after.empty()) return -1;
+    if (follow == Follow::same_place) return std::clamp(index, 0, static_cast<int>(after.size()) - 1);
+    const bool advance = follow == Follow::next_photo;
     const int count = static_cast<int>(before.size());
     std::vector<int> preference;
     if (index >= 0 && index < count) {

@@ -15,6 +15,7 @@ ToggleSwitch::ToggleSwitch(const QString& text, QWidget* parent) : QAbstractButt
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);  // the keys stay with the grid
 }
 
 QSize ToggleSwitch::sizeHint() const {

@@ -2,6 +2,7 @@
 // in place of the main area, hand verdicts and stars as undoable steps.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUndoStack>
@@ -61,6 +62,7 @@ QWidget* DesktopApp::build_culling_buttons() {
         button->setDefaultAction(actions_->action(command));
         button->setFont(ui_font(12));
         button->setFixedHeight(36);
+        button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);
     }
     return box;
@@ -170,7 +172,19 @@ void DesktopApp::perform(Intent command) {
                 break;
             }
             case Intent::back:
-                close_viewer();
+                // Esc closes the help first, then the viewer, and always
+                // ends with the keys on the photos.
+                if (help_overlay_->isVisible())
+                    help_overlay_->hide();
+                else if (in_viewer)
+                    close_viewer();
+                else
+                    grid_container_->setFocus();
+                break;
+            case Intent::find:
+                if (in_viewer) close_viewer();
+                search_var_->setFocus();
+                search_var_->selectAll();
                 break;
             case Intent::forget_hand:
                 forget_hand_decisions();
@@ -199,7 +213,12 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
         if (auto_advance() && changes.size() == 1) compare_->move_focus(1);
         return;
     }
-    const int next = next_current(before, index, rows_.ids(), auto_advance());
+    // In the grid a verdict never moves the view under the user: the focus
+    // stays at its place. The loupe stays on the photo it shows.
+    const Follow follow = auto_advance()                         ? Follow::next_photo
+                          : surfaces_->currentWidget() == loupe_ ? Follow::same_photo
+                                                                 : Follow::same_place;
+    const int next = next_current(before, index, rows_.ids(), follow);
     set_current_row(next, reveal);
     if (surfaces_->currentWidget() == loupe_) {
         if (next < 0)

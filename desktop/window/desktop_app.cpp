@@ -64,6 +64,9 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, Workers workers, QWidge
     main_->setStyleSheet(window_style_sheet());
     load_stats();
     load_content();
+    // The keys work before any click: the grid has the focus on its first card.
+    set_current_row(0);
+    grid_container_->setFocus();
     connect(scans_, &ScanRunner::finished, this,
             [this](const ScanOutcome& outcome) { act([&] { scan_ended(outcome); }); });
     connect(exports_, &ExportRunner::finished, this,
@@ -136,6 +139,12 @@ bool DesktopApp::eventFilter(QObject* watched, QEvent* event) {
     // made before the window has its size, and resizes rebuild nothing else.
     if (watched == main_ && event->type() == QEvent::Resize)
         grid_container_->set_layout(grid_columns(main_->width()), grid_container_->card_height());
+    // Esc in a text field gives the keys back to the photos.
+    if (qobject_cast<QLineEdit*>(watched) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        grid_container_->setFocus();
+        return true;
+    }
     if (watched == search_var_) {
         // Every key release in the search field lists again, whatever the key.
         if (event->type() == QEvent::KeyRelease) act([this] { load_content(); });

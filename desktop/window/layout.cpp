@@ -96,6 +96,8 @@ QFrame* DesktopApp::build_sidebar() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click in the sidebar must not take the keys from the grid.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     content->setObjectName("sidebar_content");
     scroll->setWidget(content);
@@ -169,6 +171,7 @@ QFrame* DesktopApp::build_settings_block() {
             [this](int value) { threshold_value_->setText(QString::number(value)); });
     threshold_var_->setValue(5);
     threshold_var_->setFixedHeight(20);
+    threshold_var_->setFocusPolicy(Qt::NoFocus);  // arrows stay with the grid after a drag
     place(grid, threshold_var_, 5, 0, {12, 0, 12, 0});
 
     recursive_var_ = new ToggleSwitch(QStringLiteral("包含子文件夹"));
@@ -242,7 +245,8 @@ void DesktopApp::path_picker(QFrame* parent, const QString& label_text, QLineEdi
     variable->setPlaceholderText(placeholder);
     variable->setFont(ui_font(12));
     variable->setFixedHeight(34);
-    variable->setCursorPosition(0);  // show a long path from its start
+    variable->setCursorPosition(0);      // show a long path from its start
+    variable->installEventFilter(this);  // Esc returns to the grid
     place(line_grid, variable, 0, 0, {0, 0, 8, 0});
     QPushButton* choose = make_button(QStringLiteral("选择"), ui_font(12), 34, "dark");
     choose->setFixedWidth(64);
@@ -286,6 +290,7 @@ QFrame* DesktopApp::build_export_block() {
     xmp_naming_var_->setObjectName("xmp_naming_var");
     xmp_naming_var_->setFont(ui_font(12));
     xmp_naming_var_->setFixedHeight(34);
+    xmp_naming_var_->setFocusPolicy(Qt::NoFocus);
     xmp_naming_var_->addItem(QStringLiteral("IMG_0001.xmp"), QStringLiteral("stem"));
     xmp_naming_var_->addItem(QStringLiteral("IMG_0001.JPG.xmp"), QStringLiteral("full"));
     xmp_naming_var_->setToolTip(QStringLiteral("XMP 文件的命名方式：去掉扩展名，或保留完整文件名"));
@@ -376,6 +381,7 @@ QFrame* DesktopApp::build_status_row() {
     min_stars_var_->addItem(QStringLiteral("5 星"), 5);
     for (QComboBox* choice : {sort_var_, min_stars_var_}) {
         choice->setFont(ui_font(12));
+        choice->setFocusPolicy(Qt::NoFocus);
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { act([this] { load_content(); }); });
         row->addWidget(choice);
     }

@@ -2,7 +2,10 @@
 // focus after a change that reorders the listing, undo and redo (also of
 // "keep this one"), the loupe at the ends of the listing, compare panes, the
 // zoom arithmetic and the bounded decode-ahead cache.
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUndoStack>
@@ -110,21 +113,24 @@ private Q_SLOTS:
 
     void focus_rule_uses_the_order_before_the_change() {
         const std::vector<std::int64_t> before = {10, 11, 12, 13};
+        using enum Follow;
         struct Case {
             int index;
             std::vector<std::int64_t> after;
-            bool advance;
+            Follow follow;
             int expected;
         } cases[] = {
-            {1, {10, 12, 13, 11}, true, 1},   // 11 moved to the end: 12 follows, not 13
-            {1, {10, 12, 13}, true, 1},       // 11 left the view
-            {1, {10, 12, 13, 11}, false, 3},  // no advance: stay on 11 where it went
-            {1, {10, 12, 13}, false, 1},      // ... or the one after it when it left
-            {3, {10, 11, 12, 13}, true, 3},   // the last stays last
-            {3, {10, 11, 12}, true, 2},       // the last left: the one before it
-            {0, {}, true, -1},
+            {1, {10, 12, 13, 11}, next_photo, 1},  // 11 moved to the end: 12 follows, not 13
+            {1, {10, 12, 13}, next_photo, 1},      // 11 left the view
+            {1, {10, 12, 13, 11}, same_photo, 3},  // the loupe: stay on 11 where it went
+            {1, {10, 12, 13}, same_photo, 1},      // ... or the one after it when it left
+            {1, {10, 12, 13, 11}, same_place, 1},  // the grid: the place stays, 12 now there
+            {1, {10, 11, 12, 13}, same_place, 1},  // ... 11 itself when it did not move
+            {3, {10, 11, 12, 13}, next_photo, 3},  // the last stays last
+            {3, {10, 11, 12}, next_photo, 2},      // the last left: the one before it
+            {3, {10, 11, 12}, same_place, 2},     {0, {}, next_photo, -1},
         };
-        for (const Case& c : cases) QCOMPARE(next_current(before, c.index, c.after, c.advance), c.expected);
+        for (const Case& c : cases) QCOMPARE(next_current(before, c.index, c.after, c.follow), c.expected);
     }
 
     void zoom_arithmetic() {
@@ -321,6 +327,77 @@ private Q_SLOTS:
         app->set_current_row(0);
         press(Qt::Key_C);
         QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<QFrame>(*app, "main"));
+    }
+
+    // The keys reach the photos from the start, after a click on any control
+    // and after the search; Esc closes the help before anything else.
+    void keys_reach_the_grid_wherever_the_focus_is() {
+        const qint64 a = insert_row("a.jpg", "selected", 90);
+        const qint64 b = insert_row("b.jpg", "selected", 80);
+        const qint64 c = insert_row("c.jpg", "selected", 70);
+        auto app = std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>());
+        app->show();
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        auto* grid = widget<CardGridView>(*app, "grid_container");
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(app->current_id(), a);
+        press(Qt::Key_Right);
+        QCOMPARE(app->current_id(), b);
+
+        // A click on the slider or a button leaves the keys with the grid.
+        auto* slider = widget<QSlider>(*app, "threshold_var");
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() / 2));
+        QTest::mouseClick(widget<QPushButton>(*app, "clear_checked"), Qt::LeftButton);
+        const int threshold = slider->value();
+        press(Qt::Key_Right);
+        QCOMPARE(app->current_id(), c);
+        QCOMPARE(slider->value(), threshold);
+
+        // Ctrl+F types into the search, never into the photos; Esc comes back.
+        press(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), widget<QLineEdit>(*app, "search_var"));
+        QTest::keyClicks(QApplication::focusWidget(), "xyz");
+        QCOMPARE(status_of(a), std::string("selected"));
+        QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("xyz"));
+        press(Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        widget<QLineEdit>(*app, "search_var")->clear();
+
+        // F1 toggles the help every time; Esc closes only the help.
+        auto* help = widget<QLabel>(*app, "help_overlay");
+        auto* surfaces = widget<QStackedWidget>(*app, "surfaces");
+        for (bool shown : {true, false, true}) {
+            press(Qt::Key_F1);
+            QCOMPARE(help->isVisible(), shown);
+        }
+        press(Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+        press(Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        press(Qt::Key_Return);  // the loupe, under the help
+        press(Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+        QCOMPARE(surfaces->currentWidget(), widget<LoupeView>(*app, "loupe"));
+        press(Qt::Key_Escape);
+        QCOMPARE(surfaces->currentWidget(), widget<QFrame>(*app, "main"));
+        QCOMPARE(QApplication::focusWidget(), grid);
+    }
+
+    // Without auto-advance a verdict keeps the grid where it was: the focus
+    // stays at its place, on the photo that now stands there.
+    void a_verdict_keeps_the_grid_in_place() {
+        std::vector<qint64> ids;
+        for (int i = 0; i < 6; ++i)
+            ids.push_back(insert_row("p" + std::to_string(i) + ".jpg", "selected", 90 - i));
+        auto app = shown_app();
+        QVERIFY(app);
+        widget<QToolButton>(*app, "auto_advance")->defaultAction()->setChecked(false);
+        press(Qt::Key_Right);
+        QCOMPARE(app->current_id(), ids[1]);
+        press(Qt::Key_W);  // p1 → weak: listed after every selected photo
+        QCOMPARE(status_of(ids[1]), std::string("weak"));
+        QCOMPARE(app->current_id(), ids[2]);
     }
 
     void mouse_verdict_moves_the_focus_like_a_key() {
