@@ -45,6 +45,7 @@ const std::vector<CommandSpec>& command_table() {
         {Intent::next, "下一张", {key("Right")}, KeyReach::viewer},
         {Intent::back, "关闭帮助 / 返回网格", {key("Esc")}, KeyReach::results},
         {Intent::find, "搜索文件名", {QKeySequence(QKeySequence::Find)}, KeyReach::results},
+        {Intent::sidebar, "隐藏 / 显示侧栏", {key("Ctrl+B")}, KeyReach::results},
     };
     return table;
 }
@@ -113,6 +114,7 @@ QString Actions::help_text() const {
         if (!spec.keys.empty())
             lines << keys_text(spec.keys) + QStringLiteral("　") + QString::fromUtf8(spec.text);
     lines << QStringLiteral("方向键 / Home / End / PageUp / PageDown　在网格中移动");
+    lines << QStringLiteral("Ctrl+1 … Ctrl+7　全部、推荐、精选、较差、空镜、废片、重复去重");
     return lines.join(QLatin1Char('\n'));
 }
 

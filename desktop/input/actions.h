@@ -44,6 +44,7 @@ enum class Intent {
     next,
     back,
     find,
+    sidebar,
 };
 
 // Where a command's keys work: anywhere in the results area, or only in the

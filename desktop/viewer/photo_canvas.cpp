@@ -1,5 +1,6 @@
 #include "viewer/photo_canvas.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -67,9 +68,14 @@ void PhotoCanvas::set_overlays(bool histogram, bool clipping) {
     update();
 }
 
+QPointF PhotoCanvas::zoom_point() const {
+    // At the pointer when it is over the photo, as a click does; else the centre.
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    return rect().contains(pointer) ? QPointF(pointer) : QPointF(width() / 2.0, height() / 2.0);
+}
+
 void PhotoCanvas::toggle_actual_size() {
-    change_zoom(
-        desktop::toggle_actual_size(zoom_, full_size_, size(), QPointF(width() / 2.0, height() / 2.0)));
+    change_zoom(desktop::toggle_actual_size(zoom_, full_size_, size(), zoom_point()));
 }
 
 void PhotoCanvas::paintEvent(QPaintEvent*) {

@@ -52,6 +52,8 @@ protected:
 
 private:
     void change_zoom(const Zoom& zoom);
+    // Where Z zooms: the pointer when it is over the photo, else the centre.
+    QPointF zoom_point() const;
 
     QSize full_size_;
     QImage screen_, full_;

@@ -1,5 +1,6 @@
 // Culling from the keyboard: the current card, the loupe and compare shown
 // in place of the main area, hand verdicts and stars as undoable steps.
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QUndoStack>
 #include <utility>
 
+#include "domain/views.h"
 #include "input/focus_rule.h"
 #include "input/hand_changes.h"
 #include "library/compare_group.h"
@@ -38,6 +40,20 @@ QWidget* DesktopApp::build_surfaces() {
     actions_->add_viewer(compare_);
     surfaces_->addWidget(loupe_);
     surfaces_->addWidget(compare_);
+
+    // Ctrl+1 … Ctrl+7 switch views from anywhere in the window.
+    for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
+        auto* view_key = new QAction(this);
+        view_key->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + static_cast<int>(i))));
+        view_key->setShortcutContext(Qt::WindowShortcut);
+        connect(view_key, &QAction::triggered, this, [this, key = qs(views::VIEWS[i].key)] {
+            act([&] {
+                close_viewer();
+                set_view(key);
+            });
+        });
+        addAction(view_key);
+    }
 
     help_overlay_ = new QLabel(actions_->help_text(), surfaces_);
     help_overlay_->setObjectName("help_overlay");
@@ -180,6 +196,9 @@ void DesktopApp::perform(Intent command) {
                     close_viewer();
                 else
                     grid_container_->setFocus();
+                break;
+            case Intent::sidebar:
+                sidebar_->setVisible(!sidebar_->isVisible());
                 break;
             case Intent::find:
                 if (in_viewer) close_viewer();

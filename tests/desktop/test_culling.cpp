@@ -287,9 +287,13 @@ private Q_SLOTS:
         QCOMPARE(widget<CompareView>(*app, "compare")->focused_id(), six[5]);
         QCOMPARE(widget<CompareView>(*app, "compare")->first_shown(), 2);  // the rest reached with →
 
-        // Zoom is shared by every pane.
+        // Zoom is shared by every pane; Z zooms at the pointer when it is
+        // over a photo (here near the focused pane's left edge).
+        auto* focused = app->findChild<PhotoCanvas*>("compare_canvas_3");
+        QCursor::setPos(focused->mapToGlobal(QPoint(4, focused->height() / 2)));
         press(Qt::Key_Z);
         QVERIFY(!widget<CompareView>(*app, "compare")->zoom().fit);
+        QVERIFY(widget<CompareView>(*app, "compare")->zoom().centre.x() < 0.5);
         for (int pane = 0; pane < 4; ++pane)
             QCOMPARE(app->findChild<PhotoCanvas*>(QString("compare_canvas_%1").arg(pane))->zoom(),
                      widget<CompareView>(*app, "compare")->zoom());
@@ -382,6 +386,22 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QCOMPARE(surfaces->currentWidget(), widget<QFrame>(*app, "main"));
         QCOMPARE(QApplication::focusWidget(), grid);
+
+        // Ctrl+1 … Ctrl+7 choose the views, from the loupe too; Ctrl+B hides
+        // the sidebar and shows it again.
+        press(Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(app->view(), QString("selected"));
+        press(Qt::Key_Return);
+        press(Qt::Key_7, Qt::ControlModifier);
+        QCOMPARE(app->view(), QString("duplicate"));
+        QCOMPARE(surfaces->currentWidget(), widget<QFrame>(*app, "main"));
+        press(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(app->view(), QString("all"));
+        auto* sidebar = widget<QFrame>(*app, "sidebar");
+        press(Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(sidebar->isHidden());
+        press(Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!sidebar->isHidden());
     }
 
     // Without auto-advance a verdict keeps the grid where it was: the focus
