@@ -30,8 +30,8 @@ const QColor PICTURE_LOADING("#eef2f7");
 const QColor RAW_BADGE_COLOR("#334155");
 const QString RAW_BADGE = QStringLiteral("RAW");
 const QColor FOCUS_RING("#11a77a");
-// Bound on remembered line counts (some tens of MB at most); rescans give
-// new ids, so without it the counts of old ones would pile up.
+// Bound on remembered line counts (some tens of MB at most): without it the
+// counts of photos gone since would pile up.
 constexpr qsizetype LINE_COUNT_LIMIT = 1000000;
 
 // `text` broken into lines of at most `width` pixels, at word boundaries
@@ -51,10 +51,10 @@ QStringList wrap(const QString& text, const QFont& font, int width) {
     return lines;
 }
 
-int line_count(const QString& text, const QFont& font, const QFontMetrics& metrics) {
+int line_count(const QString& text, const QFont& font, const QFontMetrics& metrics, int width) {
     // Most names and tag lists fit on one line; skip the layout for them.
-    if (metrics.horizontalAdvance(text) <= CARD_TEXT_WRAP) return 1;
-    return static_cast<int>(wrap(text, font, CARD_TEXT_WRAP).size());
+    if (metrics.horizontalAdvance(text) <= width) return 1;
+    return static_cast<int>(wrap(text, font, width).size());
 }
 
 int draw_lines(QPainter* p, const QStringList& lines, const QFont& font, const QColor& color, int top) {
@@ -98,6 +98,12 @@ CardDelegate::CardDelegate(QObject* parent)
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return cell_; }
 
+void CardDelegate::set_picture(QSize picture) {
+    if (picture == picture_) return;
+    picture_ = picture;
+    line_counts_.clear();  // counted at the old width
+}
+
 int CardDelegate::card_height(const std::vector<std::int64_t>& ids, const WrappedTexts& texts_of) const {
     if (line_counts_.size() > LINE_COUNT_LIMIT) line_counts_.clear();
     std::vector<std::int64_t> unmeasured;
@@ -107,8 +113,9 @@ int CardDelegate::card_height(const std::vector<std::int64_t>& ids, const Wrappe
         const QFontMetrics name_metrics(name_font_), detail_metrics(detail_font_);
         const auto texts = texts_of(unmeasured);
         for (std::size_t i = 0; i < unmeasured.size(); ++i)
-            line_counts_.insert(unmeasured[i], {line_count(texts[i].first, name_font_, name_metrics),
-                                                line_count(texts[i].second, detail_font_, detail_metrics)});
+            line_counts_.insert(
+                unmeasured[i], {line_count(texts[i].first, name_font_, name_metrics, picture_.width()),
+                                line_count(texts[i].second, detail_font_, detail_metrics, picture_.width())});
     }
     LineCounts most;
     for (std::int64_t id : ids) {
@@ -116,14 +123,14 @@ int CardDelegate::card_height(const std::vector<std::int64_t>& ids, const Wrappe
         most.name = std::max(most.name, counts.name);
         most.tags = std::max(most.tags, counts.tags);
     }
-    return CardGeometry::height_for(most.name, most.tags, lines_);
+    return CardGeometry::height_for(most.name, most.tags, lines_, picture_);
 }
 
 void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = static_cast<const CardModel*>(index.model());
     const Card& card = model->card(index.row());
     const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
-    const CardGeometry geometry(rect.size());
+    const CardGeometry geometry(rect.size(), picture_);
     const QPoint hover = rect.contains(hover_) ? hover_ - rect.topLeft() : QPoint(-1, -1);
 
     p->save();
@@ -162,19 +169,25 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->drawText(badge, Qt::AlignCenter, RAW_BADGE);
     }
 
-    if (const QPixmap* picture = model->picture(index.row()))
-        p->drawPixmap(geometry.picture().topLeft(), *picture);
-    else
+    if (const QPixmap* picture = model->picture(index.row())) {
+        // Made at the full size; smaller cards show it scaled down.
+        if (picture->size() == geometry.picture().size()) {
+            p->drawPixmap(geometry.picture().topLeft(), *picture);
+        } else {
+            p->setRenderHint(QPainter::SmoothPixmapTransform);
+            p->drawPixmap(geometry.picture(), *picture);
+        }
+    } else
         p->fillRect(geometry.picture(), PICTURE_LOADING);
 
     int top = geometry.text_top();
-    top = draw_lines(p, wrap(card.name, name_font_, CARD_TEXT_WRAP), name_font_, NAME_COLOR, top);
+    top = draw_lines(p, wrap(card.name, name_font_, geometry.text_wrap()), name_font_, NAME_COLOR, top);
     top = draw_lines(p, {card.rating}, detail_font_, DETAIL_COLOR, top + 2);
-    draw_lines(p, wrap(card.tags, detail_font_, CARD_TEXT_WRAP), detail_font_, DETAIL_COLOR, top);
+    draw_lines(p, wrap(card.tags, detail_font_, geometry.text_wrap()), detail_font_, DETAIL_COLOR, top);
 
     const auto buttons = geometry.status_buttons();
     p->setFont(button_font_);
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < 4 && geometry.has_buttons(); ++n) {
         p->setPen(Qt::NoPen);
         p->setBrush(buttons[n].contains(hover) ? BUTTON_HOVER : BUTTON_FILL);
         p->drawRoundedRect(buttons[n], 7, 7);
@@ -189,7 +202,7 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
                              const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
     const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
-    if (const CardHit hit = CardGeometry(rect.size()).hit(event->pos() - rect.topLeft());
+    if (const CardHit hit = CardGeometry(rect.size(), picture_).hit(event->pos() - rect.topLeft());
         hit.part == CardPart::status_button) {
         // The button's key, from the one table of key bindings.
         for (const CommandSpec& spec : command_table())

@@ -30,12 +30,18 @@ public:
         std::function<std::vector<std::pair<QString, QString>>(const std::vector<std::int64_t>&)>;
     // The height every card of the listing `ids` needs so that every name
     // and tag text is shown whole. Line counts are remembered per image
-    // (its name and tags never change and its id is never given again), so
-    // only images not measured before are read and measured.
+    // (between scans its name and tags do not change), so only images not
+    // measured before are read and measured.
     int card_height(const std::vector<std::int64_t>& ids, const WrappedTexts& texts_of) const;
+    // After a scan: a photo keeps its id, but its tags may have changed.
+    void forget_line_counts() { line_counts_.clear(); }
 
     void set_cell(QSize cell) { cell_ = cell; }
     QSize cell() const { return cell_; }
+    // The size of the cards' pictures (PICTURE_WIDTHS); names and tags wrap
+    // at its width.
+    void set_picture(QSize picture);
+    QSize picture() const { return picture_; }
     // Pointer position in the view's viewport, for hover colours.
     void set_hover(QPoint viewport_pos) { hover_ = viewport_pos; }
 
@@ -45,6 +51,7 @@ private:
     };
     mutable QHash<std::int64_t, LineCounts> line_counts_;
     QSize cell_;
+    QSize picture_ = picture_size(PICTURE_WIDTHS[0]);
     QPoint hover_{-1, -1};
     QFont name_font_, detail_font_, chip_font_, button_font_;
     CardLineHeights lines_;

@@ -12,11 +12,17 @@ constexpr int BUTTON_ROW_INSET = 8;
 constexpr int BUTTON_PAD = 2;
 }  // namespace
 
-int CardGeometry::height_for(int name_lines, int tag_lines, CardLineHeights lines) {
+QSize picture_size(int width) {
+    return {width, (width * THUMB_BOX.height() + THUMB_BOX.width() / 2) / THUMB_BOX.width()};
+}
+
+int CardGeometry::height_for(int name_lines, int tag_lines, CardLineHeights lines, QSize picture) {
+    const CardGeometry card({0, 0}, picture);
     // name (8 above), rating line (2 above), tags (8 below), buttons (8 below)
-    const int needed = 178 + name_lines * lines.name + 2 + lines.detail + tag_lines * lines.detail + 8 +
-                       BUTTON_HEIGHT + BUTTON_ROW_INSET;
-    return std::max(CARD_MIN_HEIGHT, needed);
+    const int needed = card.text_top() + name_lines * lines.name + 2 + lines.detail +
+                       tag_lines * lines.detail + 8 +
+                       (card.has_buttons() ? BUTTON_HEIGHT + BUTTON_ROW_INSET : 0);
+    return std::max(CARD_MIN_HEIGHT * picture.width() / THUMB_BOX.width(), needed);
 }
 
 QRect CardGeometry::chip(int text_width) const {
@@ -32,8 +38,8 @@ QRect CardGeometry::raw_badge(const QRect& chip, int text_width) const {
 
 QRect CardGeometry::picture() const {
     const QRect cell = thumbnail_cell();
-    return {cell.left() + (cell.width() - THUMB_BOX.width()) / 2, cell.top(), THUMB_BOX.width(),
-            THUMB_BOX.height()};
+    return {cell.left() + (cell.width() - picture_.width()) / 2, cell.top(), picture_.width(),
+            picture_.height()};
 }
 
 std::array<QRect, 4> CardGeometry::status_buttons() const {
@@ -41,6 +47,7 @@ std::array<QRect, 4> CardGeometry::status_buttons() const {
     const int row_width = size_.width() - 2 * BUTTON_ROW_INSET;
     const int top = size_.height() - BUTTON_ROW_INSET - BUTTON_HEIGHT;
     std::array<QRect, 4> buttons;
+    if (!has_buttons()) return buttons;
     for (int n = 0; n < 4; ++n) {
         const int left = BUTTON_ROW_INSET + row_width * n / 4;
         const int right = BUTTON_ROW_INSET + row_width * (n + 1) / 4;

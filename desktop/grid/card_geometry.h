@@ -9,9 +9,16 @@
 
 namespace velmora::desktop {
 
-inline constexpr int CARD_MARGIN = 7;  // 14 px between neighbouring cards
-inline constexpr int CARD_MIN_HEIGHT = 310;
-inline constexpr int CARD_TEXT_WRAP = 184;  // name and tags wrap at this width
+inline constexpr int CARD_MARGIN = 7;        // 14 px between neighbouring cards
+inline constexpr int CARD_MIN_HEIGHT = 310;  // at the full size
+
+// The sizes a card comes in, by its picture's width, largest first: the full
+// 184 × 132 down to half of it. Names and tags wrap at the picture's width.
+inline constexpr std::array<int, 4> PICTURE_WIDTHS = {184, 152, 120, 92};
+// The picture of a card whose picture is `width` wide (184 × 132 in shape).
+QSize picture_size(int width);
+// Narrower cards leave the verdict buttons out (the keys set verdicts).
+inline constexpr int BUTTONS_FROM = 150;
 
 // Fonts' line heights that the text block depends on.
 struct CardLineHeights {
@@ -28,10 +35,12 @@ struct CardHit {
 
 class CardGeometry {
 public:
-    explicit CardGeometry(QSize card) : size_(card) {}
+    explicit CardGeometry(QSize card, QSize picture = picture_size(PICTURE_WIDTHS[0]))
+        : size_(card), picture_(picture) {}
 
-    // The height a card needs for names and tags of so many lines.
-    static int height_for(int name_lines, int tag_lines, CardLineHeights lines);
+    // The height a card with `picture` needs for names and tags of so many lines.
+    static int height_for(int name_lines, int tag_lines, CardLineHeights lines,
+                          QSize picture = picture_size(PICTURE_WIDTHS[0]));
 
     QRect tick() const { return {10, 10, 24, 24}; }
     // 48 wide, or wider for a longer text (an unknown status shows its own
@@ -39,16 +48,20 @@ public:
     QRect chip(int text_width) const;
     // The RAW badge, left of the chip.
     QRect raw_badge(const QRect& chip, int text_width) const;
-    // The thumbnail's cell, and the 184 × 132 picture centred in it.
-    QRect thumbnail_cell() const { return {10, 38, size_.width() - 20, 132}; }
+    // The thumbnail's cell, and the picture centred in it.
+    QRect thumbnail_cell() const { return {10, 38, size_.width() - 20, picture_.height()}; }
     QRect picture() const;
-    int text_top() const { return 178; }
+    int text_top() const { return 46 + picture_.height(); }
+    int text_wrap() const { return picture_.width(); }
+    bool has_buttons() const { return picture_.width() >= BUTTONS_FROM; }
+    // Empty rectangles when the card has no buttons.
     std::array<QRect, 4> status_buttons() const;
 
     CardHit hit(QPoint local) const;
 
 private:
     QSize size_;
+    QSize picture_;
 };
 
 }  // namespace velmora::desktop

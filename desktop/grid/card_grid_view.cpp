@@ -64,7 +64,7 @@ CardGridView::Target CardGridView::target_at(QPoint pos) const {
     if (!index.isValid()) return {};
     const QRect card = visualRect(index).adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
     if (!card.contains(pos)) return {};
-    return {index.row(), CardGeometry(card.size()).hit(pos - card.topLeft())};
+    return {index.row(), CardGeometry(card.size(), delegate_->picture()).hit(pos - card.topLeft())};
 }
 
 void CardGridView::mousePressEvent(QMouseEvent* event) {

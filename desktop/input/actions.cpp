@@ -46,6 +46,8 @@ const std::vector<CommandSpec>& command_table() {
         {Intent::back, "关闭帮助 / 返回网格", {key("Esc")}, KeyReach::results},
         {Intent::find, "搜索文件名", {QKeySequence(QKeySequence::Find)}, KeyReach::results},
         {Intent::sidebar, "隐藏 / 显示侧栏", {key("Ctrl+B")}, KeyReach::results},
+        {Intent::larger_cards, "放大卡片", {key("Ctrl+="), key("Ctrl++")}, KeyReach::results},
+        {Intent::smaller_cards, "缩小卡片", {key("Ctrl+-")}, KeyReach::results},
     };
     return table;
 }

@@ -45,6 +45,8 @@ enum class Intent {
     back,
     find,
     sidebar,
+    larger_cards,
+    smaller_cards,
 };
 
 // Where a command's keys work: anywhere in the results area, or only in the

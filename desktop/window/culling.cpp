@@ -197,6 +197,11 @@ void DesktopApp::perform(Intent command) {
                 else
                     grid_container_->setFocus();
                 break;
+            case Intent::larger_cards:
+            case Intent::smaller_cards:
+                card_size_var_->setValue(card_size_var_->value() +
+                                         (command == Intent::larger_cards ? 1 : -1));
+                break;
             case Intent::sidebar:
                 sidebar_->setVisible(!sidebar_->isVisible());
                 break;

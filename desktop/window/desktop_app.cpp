@@ -138,7 +138,9 @@ bool DesktopApp::eventFilter(QObject* watched, QEvent* event) {
     // The column rule holds at every width, at once: the first listing is
     // made before the window has its size, and resizes rebuild nothing else.
     if (watched == main_ && event->type() == QEvent::Resize)
-        grid_container_->set_layout(grid_columns(main_->width()), grid_container_->card_height());
+        grid_container_->set_layout(
+            grid_columns(main_->width(), grid_container_->card_delegate()->picture().width()),
+            grid_container_->card_height());
     // Esc in a text field gives the keys back to the photos.
     if (qobject_cast<QLineEdit*>(watched) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -51,7 +51,7 @@ inline constexpr const char* SCAN_BUTTON_TEXT = "开始筛选";
 inline constexpr const char* DEMO_BUTTON_TEXT = "载入 Tamsel 演示数据";
 
 // Columns of the result grid for a main-area width (at least 820 counts).
-int grid_columns(int main_width);
+int grid_columns(int main_width, int picture_width = PICTURE_WIDTHS[0]);
 // The folder a chooser opens in for the text of a folder field.
 QString initial_dir(const QString& value);
 // What both status places show for `text`: "准备就绪" when it is empty.
@@ -230,6 +230,7 @@ private:
     bool show_histogram_ = false;             // H in the loupe and compare
     bool show_clipping_ = false;              // J
     QComboBox* min_stars_var_ = nullptr;      // at least this many stars
+    QSlider* card_size_var_ = nullptr;        // 0 the smallest cards … 3 the full size
     ToggleSwitch* export_xmp_var_ = nullptr;  // sidecars beside exported copies
     QComboBox* xmp_naming_var_ = nullptr;     // "stem" or "full"
 

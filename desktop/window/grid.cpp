@@ -11,9 +11,11 @@
 
 namespace velmora::desktop {
 
-int grid_columns(int main_width) {
+int grid_columns(int main_width, int picture_width) {
     const int width = std::max(main_width, 820);
-    return std::max(2, std::min(5, (width - 80) / 228));
+    // Five full-size cards at most, ten at half size.
+    const int most = 5 * PICTURE_WIDTHS[0] / picture_width;
+    return std::max(2, std::min(most, (width - 80) / (picture_width + 44)));
 }
 
 namespace {
@@ -34,10 +36,11 @@ std::vector<std::pair<QString, QString>> wrapped_texts(const std::vector<std::in
 
 void DesktopApp::render_grid() {
     // Cards are made from their rows only when shown, and pictures are
-    // cached across refreshes (image identifiers are never reused), so a
+    // cached across refreshes (until the next scan renews them), so a
     // refresh costs neither whole rows nor decoding.
-    grid_container_->set_layout(grid_columns(main_->width()),
-                                grid_container_->card_delegate()->card_height(rows_.ids(), wrapped_texts));
+    grid_container_->set_layout(
+        grid_columns(main_->width(), grid_container_->card_delegate()->picture().width()),
+        grid_container_->card_delegate()->card_height(rows_.ids(), wrapped_texts));
     // The current card stays current when it is still listed.
     const qint64 current = current_id();
     cards_->set_listing(rows_);

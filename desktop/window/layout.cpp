@@ -379,6 +379,25 @@ QFrame* DesktopApp::build_status_row() {
     for (int stars = 1; stars <= 4; ++stars)
         min_stars_var_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
     min_stars_var_->addItem(QStringLiteral("5 星"), 5);
+    // The cards' size: the full size on the right, half of it on the left.
+    card_size_var_ = new QSlider(Qt::Horizontal);
+    card_size_var_->setObjectName("card_size_var");
+    card_size_var_->setRange(0, static_cast<int>(PICTURE_WIDTHS.size()) - 1);
+    card_size_var_->setPageStep(1);
+    card_size_var_->setValue(card_size_var_->maximum());
+    card_size_var_->setFixedWidth(90);
+    card_size_var_->setFocusPolicy(Qt::NoFocus);
+    card_size_var_->setToolTip(QStringLiteral("卡片大小（Ctrl+= 放大，Ctrl+- 缩小）"));
+    connect(card_size_var_, &QSlider::valueChanged, this, [this](int value) {
+        act([&] {
+            const int width = PICTURE_WIDTHS[PICTURE_WIDTHS.size() - 1 - static_cast<std::size_t>(value)];
+            grid_container_->card_delegate()->set_picture(picture_size(width));
+            render_grid();
+            if (grid_container_->currentIndex().isValid())
+                grid_container_->scrollTo(grid_container_->currentIndex());
+        });
+    });
+    row->addWidget(card_size_var_);
     for (QComboBox* choice : {sort_var_, min_stars_var_}) {
         choice->setFont(ui_font(12));
         choice->setFocusPolicy(Qt::NoFocus);

@@ -113,8 +113,9 @@ void DesktopApp::scan_ended(const ScanOutcome& outcome) {
 }
 
 void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo) {
-    // The scan replaced every thumbnail file.
+    // The scan replaced every thumbnail file and may have changed tags.
     image_refs_->clear();
+    grid_container_->card_delegate()->forget_line_counts();
     checked_ids_.clear();
     reset_culling();
     set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));

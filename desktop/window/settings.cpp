@@ -31,6 +31,7 @@ void DesktopApp::save_settings() const {
     settings.setValue("view", view_);
     settings.setValue("sort", sort_var_->currentData());
     settings.setValue("min_stars", min_stars_var_->currentData());
+    settings.setValue("card_size", card_size_var_->value());
     settings.setValue("export_xmp", export_xmp_var_->isChecked());
     settings.setValue("xmp_naming", xmp_naming_var_->currentData());
 }
@@ -41,6 +42,7 @@ void DesktopApp::restore_settings() {
     if (settings.contains("source_folder")) source_var_->setText(settings.value("source_folder").toString());
     if (settings.contains("output_folder")) output_var_->setText(settings.value("output_folder").toString());
     if (settings.contains("threshold")) threshold_var_->setValue(settings.value("threshold").toInt());
+    if (settings.contains("card_size")) card_size_var_->setValue(settings.value("card_size").toInt());
     if (settings.contains("recursive")) recursive_var_->setChecked(settings.value("recursive").toBool());
     if (settings.contains("pair_raw")) pair_raw_var_->setChecked(settings.value("pair_raw").toBool());
     if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());

@@ -135,22 +135,29 @@ private Q_SLOTS:
 
     void grid_columns_data() {
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("picture");
         QTest::addColumn<int>("columns");
-        for (auto [w, c] : {std::pair{0, 3},
-                            {820, 3},
-                            {991, 3},
-                            {992, 4},
-                            {1000, 4},
-                            {1219, 4},
-                            {1220, 5},
-                            {1300, 5},
-                            {4000, 5}})
-            QTest::newRow(qPrintable(QString::number(w))) << w << c;
+        for (auto [w, p, c] : {std::tuple{0, 184, 3},
+                               {820, 184, 3},
+                               {991, 184, 3},
+                               {992, 184, 4},
+                               {1000, 184, 4},
+                               {1219, 184, 4},
+                               {1220, 184, 5},
+                               {1300, 184, 5},
+                               {4000, 184, 5},
+                               // Half-size cards: twice as many, ten at most.
+                               {820, 92, 5},
+                               {1876, 92, 10},
+                               {4000, 92, 10},
+                               {1600, 120, 7}})
+            QTest::newRow(qPrintable(QString("%1 at %2").arg(w).arg(p))) << w << p << c;
     }
     void grid_columns() {
         QFETCH(int, width);
+        QFETCH(int, picture);
         QFETCH(int, columns);
-        QCOMPARE(desktop::grid_columns(width), columns);
+        QCOMPARE(desktop::grid_columns(width, picture), columns);
     }
 
     void card_parts_and_clicks() {
@@ -172,6 +179,15 @@ private Q_SLOTS:
         QCOMPARE(card.hit(card.chip(30).center()).part, CardPart::none);
         QCOMPARE(CardGeometry::height_for(1, 1, {}), 310);
         QVERIFY(CardGeometry::height_for(4, 3, {}) > 310);
+
+        // A half-size card: the picture and text at half the width, no
+        // verdict buttons (the keys set verdicts).
+        const CardGeometry small(QSize(120, 180), picture_size(92));
+        QCOMPARE(small.picture(), QRect(14, 38, 92, 66));
+        QCOMPARE(small.text_wrap(), 92);
+        QVERIFY(!small.has_buttons());
+        QCOMPARE(small.hit({60, 170}).part, CardPart::none);
+        QVERIFY(CardGeometry::height_for(1, 1, {}, picture_size(92)) < 200);
     }
 
     void thumbnail_placement_data() {

@@ -404,6 +404,36 @@ private Q_SLOTS:
         QVERIFY(!sidebar->isHidden());
     }
 
+    // Smaller cards and the sidebar out of the way: a 1920 × 1080 window shows
+    // at least 24 whole cards; the size is remembered.
+    void a_full_hd_window_shows_two_dozen_cards() {
+        for (int i = 0; i < 60; ++i)
+            insert_row("IMG_" + std::to_string(1000 + i) + ".JPG", "selected", 90 - i);
+        {
+            auto app = shown_app();
+            QVERIFY(app);
+            app->resize(1920, 1080);
+            press(Qt::Key_B, Qt::ControlModifier);
+            for (int i = 0; i < 3; ++i) press(Qt::Key_Minus, Qt::ControlModifier);
+            QCOMPARE(widget<QSlider>(*app, "card_size_var")->value(), 0);
+            QCoreApplication::processEvents();
+            auto* grid = widget<CardGridView>(*app, "grid_container");
+            int whole = 0;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                if (grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0))))
+                    ++whole;
+            QVERIFY2(whole >= 24, qPrintable(QString::number(whole)));
+            press(Qt::Key_Equal, Qt::ControlModifier);
+            QCOMPARE(widget<QSlider>(*app, "card_size_var")->value(), 1);
+            app->close();
+        }
+        auto app = shown_app();
+        QVERIFY(app);
+        QCOMPARE(widget<QSlider>(*app, "card_size_var")->value(), 1);
+        widget<QSlider>(*app, "card_size_var")->setValue(3);
+        app->close();
+    }
+
     // Without auto-advance a verdict keeps the grid where it was: the focus
     // stays at its place, on the photo that now stands there.
     void a_verdict_keeps_the_grid_in_place() {
