@@ -1,6 +1,7 @@
 // The loupe on 24-megapixel JPEGs: a key press to the next photo drawn when
-// it was decoded ahead, and the first open of a photo not decoded ahead
-// (until its screen-sized picture is drawn). Photos are made once in /tmp.
+// it was decoded ahead, the first open of a photo not decoded ahead (until
+// its screen-sized picture is drawn), and a photo opened straight at 100 %
+// (until its full resolution is drawn). Photos are made once in /tmp.
 // libvips (glib) first: it uses a name that Qt defines as a macro.
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -120,6 +121,32 @@ void first_open(benchmark::State& state) {
     }
 }
 
+// A photo opened and at once shown at 100 % (Z): until its full resolution
+// is drawn.
+void first_actual_size(benchmark::State& state) {
+    const auto listing = rows();
+    int index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            auto cache = std::make_unique<PreviewCache>();
+            LoupeView loupe(cache.get());
+            loupe.resize(1016, 800);
+            loupe.show();
+            QApplication::processEvents();
+            const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].id;
+            state.ResumeTiming();
+            loupe.show_at(listing, index % PHOTOS);
+            loupe.canvas->toggle_actual_size();
+            wait_for([&] { return cache->find(id) && !cache->find(id)->full.isNull(); });
+            loupe.repaint();
+            state.PauseTiming();
+        }
+        ++index;
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +158,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
     benchmark::RegisterBenchmark("loupe/first_open_24MP", first_open)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::RegisterBenchmark("loupe/first_actual_size_24MP", first_actual_size)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);
     benchmark::Initialize(&argc, argv);

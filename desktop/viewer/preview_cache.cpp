@@ -98,7 +98,9 @@ void PreviewCache::run() {
         QString error;
         try {
             image = decoder_(job.path, job.stage == Stage::screen ? limits_.screen_side : 0);
-            tones = std::make_shared<const Tones>(tones_of(image));
+            // A full picture is shown before its tones are measured (the
+            // first 100 % waits for nothing else); they follow at once.
+            if (job.stage == Stage::screen) tones = std::make_shared<const Tones>(tones_of(image));
         } catch (const std::exception& e) {
             error = qs(e.what());
         }
@@ -112,7 +114,22 @@ void PreviewCache::run() {
                 store(job, image, tones, error);
             },
             Qt::QueuedConnection);
+        if (job.stage == Stage::full && !image.isNull()) {
+            auto full_tones = std::make_shared<const Tones>(tones_of(image));
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = job.id, key = image.cacheKey(), full_tones] { store_tones(id, key, full_tones); },
+                Qt::QueuedConnection);
+        }
     }
+}
+
+void PreviewCache::store_tones(qint64 id, qint64 image_key, std::shared_ptr<const Tones> tones) {
+    const auto found = held_.find(id);
+    // Only for the very picture they were measured on, if it is still held.
+    if (found == held_.end() || found->full.cacheKey() != image_key) return;
+    found->full_tones = std::move(tones);
+    Q_EMIT ready(id);
 }
 
 void PreviewCache::store(const Job& job, const QImage& image, std::shared_ptr<const Tones> tones,

@@ -81,6 +81,7 @@ private:
 
     void run();
     void store(const Job& job, const QImage& image, std::shared_ptr<const Tones> tones, const QString& error);
+    void store_tones(qint64 id, qint64 image_key, std::shared_ptr<const Tones> tones);
     void evict();
     bool has(qint64 id, Stage stage) const;
     int rank(qint64 id) const;  // place in the wanted list, -1 when not wanted

@@ -6,13 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/pixel_buffer.h"
+
 namespace velmora::scanner {
+
+// Interleaved samples, in memory of their own (see pixel_buffer.h).
+using Pixels = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 struct Image {
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::vector<std::uint8_t> data;
+    Pixels data;
 
     Image() = default;
     Image(int w, int h, int c)

@@ -43,11 +43,11 @@ Image to_rgb_image(VipsPtr image) {
     if (vips_image_get_bands(image.get()) > 3)
         image = run([&](VipsImage** o) { return vips_extract_band(image.get(), o, 0, "n", 3, nullptr); });
     image = run([&](VipsImage** o) { return vips_cast_uchar(image.get(), o, nullptr); });
-    std::size_t bytes = 0;
-    std::unique_ptr<void, decltype(&g_free)> pixels(vips_image_write_to_memory(image.get(), &bytes), g_free);
-    if (!pixels) throw ImageIOError(image_library_error());
+    // Written straight into the raster's own memory: no second 72 MB buffer.
     Image out(vips_image_get_width(image.get()), vips_image_get_height(image.get()), 3);
-    std::memcpy(out.data.data(), pixels.get(), std::min(bytes, out.data.size()));
+    const VipsPtr target(vips_image_new_from_memory(out.data.data(), out.data.size(), out.width, out.height, 3,
+                                                    VIPS_FORMAT_UCHAR));
+    if (!target || vips_image_write(image.get(), target.get()) != 0) throw ImageIOError(image_library_error());
     return out;
 }
 

@@ -180,6 +180,11 @@ private Q_SLOTS:
         // The neighbour is decoded ahead.
         cache.want(loupe_requests(rows, 5));
         QTRY_VERIFY(cache.find(7) && !cache.find(7)->screen.isNull());
+        // A full picture is shown first; its tones (H, J at 100 %) follow,
+        // measured on that very picture.
+        QTRY_VERIFY(cache.find(6) && cache.find(6)->full_tones);
+        QCOMPARE(cache.find(6)->full_tones->clipped.size(), cache.find(6)->full.size());
+        QVERIFY(cache.find(6)->screen_tones);
     }
 
     void verdict_keys_advance_past_the_reordering() {

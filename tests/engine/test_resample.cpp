@@ -115,7 +115,7 @@ TEST_P(ResamplePath, HandComputedCases) {
     two.data = {10, 10, 0, 13, 11, 255, 0, 0, 0};
     two.data.resize(6);
     const Image one = scanner::resize(two, 1, 1);
-    EXPECT_EQ(one.data, (std::vector<std::uint8_t>{12, 11, 128}));
+    EXPECT_EQ(one.data, (scanner::Pixels{12, 11, 128}));
 
     // A step 0,0,255,255 halved. Output 0 has centre 1, filter scale 2 and
     // taps at x = -0.25, 0.25, 0.75, 1.25 with K = 0.890067, 0.890067,
@@ -124,10 +124,10 @@ TEST_P(ResamplePath, HandComputedCases) {
     Image step(4, 1, 1);
     step.data = {0, 0, 255, 255};
     const Image halved = scanner::resize(step, 2, 1);
-    EXPECT_EQ(halved.data, (std::vector<std::uint8_t>{18, 237}));
+    EXPECT_EQ(halved.data, (scanner::Pixels{18, 237}));
 
     // Enlarging one pixel repeats it; a uniform picture stays uniform at any size.
-    EXPECT_EQ(scanner::resize(Image(1, 1, 1), 5, 3).data, std::vector<std::uint8_t>(15, 0));
+    EXPECT_EQ(scanner::resize(Image(1, 1, 1), 5, 3).data, scanner::Pixels(15, 0));
     const Image grey = test_support::solid_image(37, 23, {147, 147, 147});
     for (auto [w, h] : {std::pair{512, 318}, {5, 3}, {37, 200}, {9, 8}}) {
         const Image out = scanner::resize(grey, w, h);
