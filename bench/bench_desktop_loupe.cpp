@@ -7,6 +7,8 @@
 #include <vips/vips.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -88,8 +90,10 @@ void flip_to_decoded_neighbour(benchmark::State& state) {
         index = index % (PHOTOS - 1);
         loupe.show_at(listing, index);
         const qint64 next = listing[static_cast<std::size_t>(index + 1)].id;
-        // Until the neighbour's full resolution is in too: the worker is idle.
-        wait_for([&] { return cache.find(next) && !cache.find(next)->full.isNull(); });
+        // Until the neighbour's screen size and the photo's own full
+        // resolution are in: the worker is idle.
+        const qint64 shown = listing[static_cast<std::size_t>(index)].id;
+        wait_for([&] { return screen_ready(cache, next) && !cache.find(shown)->full.isNull(); });
         state.ResumeTiming();
         loupe.show_at(listing, index + 1);
         loupe.repaint();
@@ -147,6 +151,32 @@ void first_actual_size(benchmark::State& state) {
     }
 }
 
+// Flipping on at four photos a second from a photo just opened: the longest
+// a flip showed no picture (正在载入…), in milliseconds.
+void steady_flips(benchmark::State& state) {
+    const auto listing = rows();
+    double longest = 0;
+    for (auto _ : state) {
+        auto cache = std::make_unique<PreviewCache>();
+        LoupeView loupe(cache.get());
+        loupe.resize(1016, 800);
+        loupe.show();
+        QElapsedTimer opened;
+        opened.start();
+        loupe.show_at(listing, 0);
+        wait_for([&] { return screen_ready(*cache, listing[0].id) && opened.elapsed() >= 250; });
+        for (int index = 1; index < PHOTOS; ++index) {
+            QElapsedTimer flip;
+            flip.start();
+            loupe.show_at(listing, index);
+            wait_for([&] { return screen_ready(*cache, listing[static_cast<std::size_t>(index)].id); });
+            longest = std::max(longest, static_cast<double>(flip.elapsed()));
+            wait_for([&] { return flip.elapsed() >= 250; });
+        }
+    }
+    state.counters["longest_wait_ms"] = longest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +193,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("loupe/first_actual_size_24MP", first_actual_size)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);
+    benchmark::RegisterBenchmark("loupe/steady_flips_4_per_second_24MP", steady_flips)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -7,9 +7,9 @@
 
 namespace velmora::desktop {
 
-std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index) {
+std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index, int step) {
     std::vector<PreviewRequest> out;
-    for (int offset : {0, 1, -1, 2}) {
+    for (int offset : {0, step, 2 * step, -step}) {
         const int i = index + offset;
         if (i < 0 || i >= static_cast<int>(rows.size())) continue;
         const auto& row = rows[static_cast<std::size_t>(i)];
@@ -49,6 +49,10 @@ LoupeView::LoupeView(PreviewCache* cache, QWidget* parent) : QWidget(parent), ca
     connect(cache_, &PreviewCache::ready, this, [this](qint64 id) {
         if (id == id_) redraw();
     });
+    // At 100 % the full resolution is wanted before the neighbours.
+    connect(canvas, &PhotoCanvas::zoom_changed, this, [this](const Zoom& zoom) {
+        if (!zoom.fit) ask();
+    });
 }
 
 void LoupeView::show_at(const ListedRows& rows, int index) {
@@ -60,9 +64,14 @@ void LoupeView::show_at(const ListedRows& rows, int index) {
     full_size_ = QSize(row.width, row.height);
     info->show_row(row);
     position->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
-    cache_->want(loupe_requests(rows, index));
+    // Read ahead the way the user is going.
+    requests_ = loupe_requests(rows, index, index < index_ ? -1 : 1);
+    index_ = index;
+    ask();
     redraw();
 }
+
+void LoupeView::ask() { cache_->want(requests_, !canvas->zoom().fit); }
 
 void LoupeView::redraw() { canvas->show_preview(full_size_, cache_->find(id_)); }
 

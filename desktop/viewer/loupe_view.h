@@ -14,9 +14,9 @@
 
 namespace velmora::desktop {
 
-// The photos to decode for the one at `index` of `rows`: itself, then the
-// next and the previous, then one further ahead.
-std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index);
+// The photos to decode for the one at `index` of `rows`: itself, then two
+// ahead in the direction of travel (`step` +1 or -1), then one behind.
+std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index, int step = 1);
 
 class LoupeView : public QWidget {
     Q_OBJECT
@@ -33,9 +33,14 @@ public:
 
 private:
     void redraw();
+    // Asks the cache for the photo and its neighbours; its full resolution
+    // first when it is shown at 100 %.
+    void ask();
 
     PreviewCache* cache_;
     qint64 id_ = 0;
+    int index_ = -1;
+    std::vector<PreviewRequest> requests_;
     QSize full_size_;
 };
 

@@ -32,14 +32,12 @@ QImage PreviewCache::engine_decoder(const QString& path, int max_side) {
         QImage::Format_RGB888, [](void* image) { delete static_cast<scanner::Image*>(image); }, raw);
 }
 
-void PreviewCache::want(const std::vector<PreviewRequest>& requests) {
+void PreviewCache::want(const std::vector<PreviewRequest>& requests, bool full_first) {
     const std::size_t count = std::min(requests.size(), static_cast<std::size_t>(limits_.entries));
     wanted_.clear();
     for (std::size_t i = 0; i < count; ++i) wanted_.push_back(requests[i].id);
     evict();
 
-    // Screen size of the first, its full size, then the others' screen
-    // sizes before their full sizes.
     std::vector<Job> plan;
     const auto add = [&](std::size_t i, Stage stage) {
         if (stage == Stage::full && static_cast<int>(i) >= limits_.full_entries) return;
@@ -47,12 +45,13 @@ void PreviewCache::want(const std::vector<PreviewRequest>& requests) {
         if (!has(requests[i].id, stage) && !(held && !held->error.isEmpty()))
             plan.push_back({requests[i].id, requests[i].path, stage});
     };
-    if (count > 0) {
-        add(0, Stage::screen);
-        add(0, Stage::full);
-    }
+    if (count > 0) add(0, Stage::screen);
+    if (count > 0 && full_first) add(0, Stage::full);
     for (std::size_t i = 1; i < count; ++i) add(i, Stage::screen);
-    for (std::size_t i = 1; i < count; ++i) add(i, Stage::full);
+    // While the user flips through, only the photo on screen is decoded at
+    // full resolution: a neighbour's would hold up the next screen sizes.
+    if (!full_first && count > 0) add(0, Stage::full);
+    for (std::size_t i = 1; i < count && full_first; ++i) add(i, Stage::full);
     {
         std::lock_guard lock(mutex_);
         plan_.clear();

@@ -56,8 +56,13 @@ public:
     ~PreviewCache() override;
 
     // Replaces what is wanted, most urgent first (the photo on screen, then
-    // its neighbours). Only the first `entries` requests are taken.
-    void want(const std::vector<PreviewRequest>& requests);
+    // its neighbours). Only the first `entries` requests are taken. With
+    // `full_first` the first photo's full resolution comes right after its
+    // screen size (it is shown at 100 %), then the others' screen sizes and
+    // full resolutions; else every screen size comes first, then only the
+    // first photo's full resolution, so that flipping through never waits
+    // for a full decode.
+    void want(const std::vector<PreviewRequest>& requests, bool full_first = true);
     // What has been decoded of a photo, or nullptr.
     const Preview* find(qint64 id) const;
     int held() const { return static_cast<int>(held_.size()); }

@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUndoStack>
+#include <future>
+#include <mutex>
 
 #include "catalogue/hand_decisions.h"
 #include "input/focus_rule.h"
@@ -185,6 +187,57 @@ private Q_SLOTS:
         QTRY_VERIFY(cache.find(6) && cache.find(6)->full_tones);
         QCOMPARE(cache.find(6)->full_tones->clipped.size(), cache.find(6)->full.size());
         QVERIFY(cache.find(6)->screen_tones);
+    }
+
+    // Flipping through reads ahead the way the user goes, every screen size
+    // before any full decode but the shown photo's; at 100 % that one comes
+    // right after its screen size.
+    void flipping_reads_ahead_the_way_it_goes() {
+        const ListedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, [](const std::vector<std::int64_t>& ids) {
+            std::vector<Photo> found;
+            for (std::int64_t id : ids) {
+                Photo& row = found.emplace_back();
+                row.id = id;
+                row.path = "/" + std::to_string(id);
+            }
+            return found;
+        });
+        const auto ids_of = [](const std::vector<PreviewRequest>& requests) {
+            std::vector<qint64> ids;
+            for (const auto& r : requests) ids.push_back(r.id);
+            return ids;
+        };
+        QCOMPARE(ids_of(loupe_requests(rows, 5, 1)), (std::vector<qint64>{6, 7, 8, 5}));
+        QCOMPARE(ids_of(loupe_requests(rows, 5, -1)), (std::vector<qint64>{6, 5, 4, 7}));
+
+        // The worker is held on a first decode while the plan is made.
+        std::promise<void> go;
+        std::shared_future<void> released = go.get_future().share();
+        std::mutex mutex;
+        QStringList decoded;
+        PreviewCache cache(
+            [&](const QString& path, int side) {
+                {
+                    std::lock_guard lock(mutex);
+                    decoded << path + (side ? " screen" : " full");
+                }
+                released.wait();
+                return fake_decode(path, side);
+            },
+            {64, 6, 3});
+        const auto seen = [&] {
+            std::lock_guard lock(mutex);
+            return decoded;
+        };
+        cache.want({{99, "/held"}});
+        QTRY_COMPARE(seen().size(), 1);
+        cache.want(loupe_requests(rows, 5, -1), false);
+        go.set_value();
+        QTRY_COMPARE(seen(), QStringList({"/held screen", "/6 screen", "/5 screen", "/4 screen", "/7 screen",
+                                          "/6 full"}));
+        // At 100 %: the full resolution next, then the neighbours'.
+        cache.want(loupe_requests(rows, 3, -1), true);
+        QTRY_COMPARE(seen().mid(6, 3), QStringList({"/4 full", "/3 screen", "/2 screen"}));
     }
 
     void verdict_keys_advance_past_the_reordering() {
