@@ -45,9 +45,10 @@ Image to_rgb_image(VipsPtr image) {
     image = run([&](VipsImage** o) { return vips_cast_uchar(image.get(), o, nullptr); });
     // Written straight into the raster's own memory: no second 72 MB buffer.
     Image out(vips_image_get_width(image.get()), vips_image_get_height(image.get()), 3);
-    const VipsPtr target(vips_image_new_from_memory(out.data.data(), out.data.size(), out.width, out.height, 3,
-                                                    VIPS_FORMAT_UCHAR));
-    if (!target || vips_image_write(image.get(), target.get()) != 0) throw ImageIOError(image_library_error());
+    const VipsPtr target(vips_image_new_from_memory(out.data.data(), out.data.size(), out.width, out.height,
+                                                    3, VIPS_FORMAT_UCHAR));
+    if (!target || vips_image_write(image.get(), target.get()) != 0)
+        throw ImageIOError(image_library_error());
     return out;
 }
 
