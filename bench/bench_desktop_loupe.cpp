@@ -101,8 +101,9 @@ void flip_to_decoded_neighbour(benchmark::State& state) {
     }
 }
 
-// A photo nobody asked for before: open, decode at screen size, draw.
-void first_open(benchmark::State& state) {
+// A photo nobody asked for before, opened on an empty cache: fitted until its
+// screen size is drawn, or at once at 100 % (Z) until its full resolution is.
+void cold_open(benchmark::State& state, bool actual_size) {
     const auto listing = rows();
     int index = 0;
     for (auto _ : state) {
@@ -116,36 +117,14 @@ void first_open(benchmark::State& state) {
             const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].id;
             state.ResumeTiming();
             loupe.show_at(listing, index % PHOTOS);
-            wait_for([&] { return screen_ready(*cache, id); });
+            if (actual_size) loupe.canvas->toggle_actual_size();
+            wait_for([&] {
+                const Preview* p = cache->find(id);
+                return p && !(actual_size ? p->full : p->screen).isNull();
+            });
             loupe.repaint();
             state.PauseTiming();
         }  // the worker finishes its decodes ahead outside the timing
-        ++index;
-        state.ResumeTiming();
-    }
-}
-
-// A photo opened and at once shown at 100 % (Z): until its full resolution
-// is drawn.
-void first_actual_size(benchmark::State& state) {
-    const auto listing = rows();
-    int index = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            auto cache = std::make_unique<PreviewCache>();
-            LoupeView loupe(cache.get());
-            loupe.resize(1016, 800);
-            loupe.show();
-            QApplication::processEvents();
-            const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].id;
-            state.ResumeTiming();
-            loupe.show_at(listing, index % PHOTOS);
-            loupe.canvas->toggle_actual_size();
-            wait_for([&] { return cache->find(id) && !cache->find(id)->full.isNull(); });
-            loupe.repaint();
-            state.PauseTiming();
-        }
         ++index;
         state.ResumeTiming();
     }
@@ -187,10 +166,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("loupe/flip_to_decoded_neighbour_24MP", flip_to_decoded_neighbour)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
-    benchmark::RegisterBenchmark("loupe/first_open_24MP", first_open)
+    benchmark::RegisterBenchmark("loupe/first_open_24MP", cold_open, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);
-    benchmark::RegisterBenchmark("loupe/first_actual_size_24MP", first_actual_size)
+    benchmark::RegisterBenchmark("loupe/first_actual_size_24MP", cold_open, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);
     benchmark::RegisterBenchmark("loupe/steady_flips_4_per_second_24MP", steady_flips)
