@@ -43,6 +43,7 @@ const std::vector<CommandSpec>& command_table() {
         {Intent::forget_hand, "清除手动调整", {}, KeyReach::results},
         {Intent::previous, "上一张", {key("Left")}, KeyReach::viewer},
         {Intent::next, "下一张", {key("Right")}, KeyReach::viewer},
+        {Intent::filmstrip, "显示 / 隐藏胶片条", {key("F")}, KeyReach::viewer},
         {Intent::back, "关闭帮助 / 返回网格", {key("Esc")}, KeyReach::results},
         {Intent::find, "搜索文件名", {QKeySequence(QKeySequence::Find)}, KeyReach::results},
         {Intent::sidebar, "隐藏 / 显示侧栏", {key("Ctrl+B")}, KeyReach::results},

@@ -47,6 +47,7 @@ enum class Intent {
     sidebar,
     larger_cards,
     smaller_cards,
+    filmstrip,
 };
 
 // Where a command's keys work: anywhere in the results area, or only in the

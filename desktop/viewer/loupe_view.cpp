@@ -18,7 +18,8 @@ std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index, in
     return out;
 }
 
-LoupeView::LoupeView(PreviewCache* cache, QWidget* parent) : QWidget(parent), cache_(cache) {
+LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* parent)
+    : QWidget(parent), cache_(cache) {
     setObjectName("loupe");
     setAutoFillBackground(true);
     QPalette dark = palette();
@@ -44,6 +45,11 @@ LoupeView::LoupeView(PreviewCache* cache, QWidget* parent) : QWidget(parent), ca
     canvas = new PhotoCanvas;
     canvas->setObjectName("loupe_canvas");
     column->addWidget(canvas, 1);
+    if (pictures) {
+        filmstrip = new Filmstrip(pictures);
+        column->addWidget(filmstrip);
+        connect(filmstrip, &Filmstrip::chosen, this, &LoupeView::chosen);
+    }
     setFocusProxy(canvas);
 
     connect(cache_, &PreviewCache::ready, this, [this](qint64 id) {
@@ -66,6 +72,7 @@ void LoupeView::show_at(const ListedRows& rows, int index) {
     position->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
     // Read ahead the way the user is going.
     requests_ = loupe_requests(rows, index, index < index_ ? -1 : 1);
+    if (filmstrip) filmstrip->show_around(rows, index);
     index_ = index;
     ask();
     redraw();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid/listed_rows.h"
+#include "viewer/filmstrip.h"
 #include "viewer/photo_canvas.h"
 #include "viewer/photo_info.h"
 #include "viewer/preview_cache.h"
@@ -21,7 +22,8 @@ std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index, in
 class LoupeView : public QWidget {
     Q_OBJECT
 public:
-    explicit LoupeView(PreviewCache* cache, QWidget* parent = nullptr);
+    // With `pictures`, a filmstrip of the neighbours runs along the bottom.
+    explicit LoupeView(PreviewCache* cache, ThumbnailStore* pictures = nullptr, QWidget* parent = nullptr);
 
     // Shows row `index` of the listing, fitted; a new photo starts fitted.
     void show_at(const ListedRows& rows, int index);
@@ -29,7 +31,12 @@ public:
 
     PhotoCanvas* canvas = nullptr;
     PhotoInfo* info = nullptr;
-    QLabel* position = nullptr;  // "12 / 348"
+    QLabel* position = nullptr;      // "12 / 348"
+    Filmstrip* filmstrip = nullptr;  // none without pictures
+
+Q_SIGNALS:
+    // A photo of the filmstrip was clicked: the listing's row.
+    void chosen(int row);
 
 private:
     void redraw();

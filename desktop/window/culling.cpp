@@ -34,7 +34,13 @@ QWidget* DesktopApp::build_surfaces() {
     connect(actions_, &Actions::triggered, this, [this](Intent command) { act([&] { perform(command); }); });
 
     surfaces_->addWidget(build_main());
-    loupe_ = new LoupeView(previews_);
+    loupe_ = new LoupeView(previews_, image_refs_);
+    connect(loupe_, &LoupeView::chosen, this, [this](int row) {
+        act([&] {
+            set_current_row(row);
+            loupe_->show_at(rows_, row);
+        });
+    });
     compare_ = new CompareView(previews_, actions_->action(Intent::keep_this));
     actions_->add_viewer(loupe_);
     actions_->add_viewer(compare_);
@@ -201,6 +207,9 @@ void DesktopApp::perform(Intent command) {
             case Intent::smaller_cards:
                 card_size_var_->setValue(card_size_var_->value() +
                                          (command == Intent::larger_cards ? 1 : -1));
+                break;
+            case Intent::filmstrip:
+                if (loupe_->filmstrip) loupe_->filmstrip->setVisible(!loupe_->filmstrip->isVisible());
                 break;
             case Intent::sidebar:
                 sidebar_->setVisible(!sidebar_->isVisible());

@@ -15,6 +15,7 @@
 #include "catalogue/hand_decisions.h"
 #include "input/focus_rule.h"
 #include "viewer/compare_view.h"
+#include "viewer/filmstrip.h"
 #include "viewer/loupe_geometry.h"
 #include "viewer/loupe_view.h"
 #include "viewer/photo_info.h"
@@ -460,6 +461,30 @@ private Q_SLOTS:
         QVERIFY(sidebar->isHidden());
         press(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(!sidebar->isHidden());
+    }
+
+    // The loupe's filmstrip: the neighbours in sight, the shown photo marked
+    // in the middle; a click shows another; F hides and shows it.
+    void the_filmstrip_shows_the_neighbours_and_opens_one() {
+        std::vector<qint64> ids;
+        for (int i = 0; i < 30; ++i)
+            ids.push_back(insert_row("f" + std::to_string(i) + ".jpg", "selected", 90 - i));
+        auto app = shown_app();
+        QVERIFY(app);
+        app->set_current_row(12);
+        press(Qt::Key_Return);
+        auto* strip = widget<Filmstrip>(*app, "filmstrip");
+        QVERIFY(strip->isVisible());
+        const auto [first, last] = strip->shown_rows();
+        QVERIFY(first < 12 && last > 12);
+        QVERIFY(std::abs((12 - first) - (last - 12)) <= 1);  // in the middle
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cell_of(14).center());
+        QCOMPARE(widget<LoupeView>(*app, "loupe")->current_id(), ids[14]);
+        QCOMPARE(app->current_id(), ids[14]);
+        press(Qt::Key_F);
+        QVERIFY(!strip->isVisible());
+        press(Qt::Key_F);
+        QVERIFY(strip->isVisible());
     }
 
     // Smaller cards and the sidebar out of the way: a 1920 × 1080 window shows
