@@ -1,6 +1,7 @@
 #include "analysis/grouping.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -90,7 +91,16 @@ KeeperRank keeper_rank(double quality_score, std::int64_t size_bytes, const std:
 
 bool is_copy_marked(const std::string& name) {
     const std::string stem = file_stem(name);
-    return strip_copy_markers(stem) != stem;
+    // Every marker holds one of these (")", "拷贝", "副本", the "y" of
+    // "copy", or "_" with a digit at the end); most names hold none, and the
+    // regular expressions are not run for them.
+    const bool may_be_marked =
+        stem.find(')') != std::string::npos || stem.find("拷贝") != std::string::npos ||
+        stem.find("副本") != std::string::npos || stem.find_first_of("yY") != std::string::npos ||
+        (stem.find('_') != std::string::npos && !stem.empty() &&
+         (std::isdigit(static_cast<unsigned char>(stem.back())) ||
+          static_cast<unsigned char>(stem.back()) >= 0x80));
+    return may_be_marked && strip_copy_markers(stem) != stem;
 }
 
 std::string group_identifier(char kind, std::size_t number) {

@@ -161,8 +161,8 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
     for (const auto& component : components) {
         if (!include_unique && component.size() == 1) continue;
         std::size_t best = component.front();
-        for (std::size_t i : component)
-            if (better_pick(rows[i], rows[best])) best = i;
+        for (std::size_t n = 1; n < component.size(); ++n)
+            if (better_pick(rows[component[n]], rows[best])) best = component[n];
         keepers.push_back(best);
     }
     std::stable_sort(keepers.begin(), keepers.end(),
