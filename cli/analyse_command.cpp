@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,10 @@ struct Outcome {
     std::string message;
 };
 
-Outcome analyse(const std::string& file) {
+Outcome analyse(const std::string& file, const scanner::FaceFinder& faces) {
     Outcome outcome{file, {}, {}, {}};
     try {
-        outcome.record = scanner::process_image(file);
+        outcome.record = scanner::process_image(file, nullptr, &faces);
     } catch (const scanner::ImageIOError& e) {
         outcome.failure = "io";
         outcome.message = e.what();
@@ -68,12 +69,27 @@ nlohmann::ordered_json to_json(const Outcome& o) {
             {"star_rating", r.star_rating},
             {"_thumb", r._thumb.size()},
             {"thumb_width", r.thumb_width},
-            {"thumb_height", r.thumb_height}};
+            {"thumb_height", r.thumb_height},
+            {"faces", faces_json(r.faces.value_or(std::vector<Face>{}))}};
 }
 
 std::string two_decimals(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// "2: 120,80 96x96 eyes open, sharpness 310.5; …", "none" or "not looked for".
+std::string faces_text(const std::optional<std::vector<Face>>& faces) {
+    if (!faces) return "not looked for";
+    if (faces->empty()) return "none";
+    std::string text = std::to_string(faces->size()) + ":";
+    for (const Face& f : *faces) {
+        text += (text.back() == ':' ? " " : "; ") + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
+                std::to_string(f.width) + "x" + std::to_string(f.height) + " eyes " +
+                (!f.eyes_closed ? "not judged" : *f.eyes_closed ? "closed" : "open") + ", sharpness " +
+                two_decimals(f.sharpness);
+    }
     return text;
 }
 
@@ -105,6 +121,7 @@ void print_text(const Outcome& o) {
         {"star_rating", std::to_string(r.star_rating)},
         {"thumbnail", std::to_string(r.thumb_width) + " x " + std::to_string(r.thumb_height) + ", " +
                           std::to_string(r._thumb.size()) + " bytes"},
+        {"faces", faces_text(r.faces)},
     };
     for (const auto& [key, value] : lines) {
         std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ') << escape_text(value)
@@ -124,8 +141,11 @@ void register_analyse(CLI::App& app, int& status) {
     cmd->callback([options, &status] {
         nlohmann::ordered_json results = nlohmann::ordered_json::array();
         status = 0;
+        const scanner::FaceFinder faces;
+        if (const std::string why = faces.unavailable(); !why.empty())
+            std::cerr << "faces skipped: " << escape_text(why) << "\n";
         for (const auto& file : options->files) {
-            const Outcome outcome = analyse(file);
+            const Outcome outcome = analyse(file, faces);
             if (!outcome.failure.empty()) status = 1;
             if (options->json)
                 results.push_back(to_json(outcome));

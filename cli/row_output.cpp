@@ -86,6 +86,19 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
         const auto* text = std::get_if<std::string>(&value);
         exif[std::string(column.name)] = text && text->empty() ? nlohmann::ordered_json() : json_of(value);
     }
+    out["faces"] = faces_json(photo.faces);
+    return out;
+}
+
+nlohmann::ordered_json faces_json(const std::vector<Face>& faces) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const Face& f : faces)
+        out.push_back({{"x", f.x},
+                       {"y", f.y},
+                       {"width", f.width},
+                       {"height", f.height},
+                       {"eyes_closed", f.eyes_closed ? nlohmann::ordered_json(*f.eyes_closed) : nullptr},
+                       {"sharpness", f.sharpness}});
     return out;
 }
 

@@ -14,8 +14,14 @@ namespace velmora::cli {
 
 // A path that is not valid UTF-8 also gets "path_bytes", the base64 of its
 // raw bytes: "path" then shows U+FFFD in their place and no longer names the
-// file. "companions" lists the RAW files that go with the photo.
+// file. "companions" lists the RAW files that go with the photo, "exif" its
+// facts and "faces" its faces (faces_json).
 nlohmann::ordered_json row_to_json(const Photo& photo);
+
+// [{"x", "y", "width", "height", "eyes_closed", "sharpness"}, ...] in the
+// photo's upright pixels; "eyes_closed" is null where the eyes could not be
+// judged.
+nlohmann::ordered_json faces_json(const std::vector<Face>& faces);
 
 // [{"file", "reason"}, ...].
 nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures);

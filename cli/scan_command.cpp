@@ -22,6 +22,7 @@ struct ScanOptions {
     bool json = false;
     bool forget_hand = false;
     bool separate_raw = false;
+    bool no_faces = false;
 };
 
 // Set by Ctrl-C; the scan finishes the files in progress and writes nothing.
@@ -66,7 +67,10 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
                                       {"similar_groups", s.similar_groups},
                                       {"failed", s.failed},
                                       {"hand_kept", s.hand_kept},
-                                      {"raw_companions", s.raw_companions}};
+                                      {"raw_companions", s.raw_companions},
+                                      {"faces_skipped", s.faces_skipped.empty()
+                                                            ? nlohmann::ordered_json()
+                                                            : nlohmann::ordered_json(s.faces_skipped)}};
         std::cout << dump_json(out) << "\n";
         return;
     }
@@ -78,6 +82,11 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
     for (const auto& f : s.failed) std::cout << "  " << escape_text(f) << "\n";
     std::cout << "hand_kept:      " << s.hand_kept << "\n"
               << "raw_companions: " << s.raw_companions << "\n";
+}
+
+// Said on the error stream whatever the output's form: the scan went on.
+void warn_faces_skipped(const scanner::ScanSummary& s) {
+    if (!s.faces_skipped.empty()) std::cerr << "faces skipped: " << escape_text(s.faces_skipped) << "\n";
 }
 
 }  // namespace
@@ -98,6 +107,8 @@ void register_scan(CLI::App& app, int& status) {
     cmd->add_flag("--separate-raw", opts->separate_raw,
                   "Keep a RAW file and a JPEG (or other picture) of the same name apart, one photo each; "
                   "by default they are one photo, the picture leading and the RAW file going with it");
+    cmd->add_flag("--no-faces", opts->no_faces,
+                  "Do not look for faces (closed eyes, faces out of focus): a little faster");
     cmd->callback([opts, &status] {
         StopOnInterrupt interrupt;
         scanner::ScanOptions scan;
@@ -107,9 +118,11 @@ void register_scan(CLI::App& app, int& status) {
         scan.stop = &stop_requested;
         scan.forget_hand_decisions = opts->forget_hand;
         scan.pair_raw = !opts->separate_raw;
+        scan.faces = !opts->no_faces;
         try {
             const scanner::ScanSummary summary = scanner::scan_folder_with(opts->folder, scan);
             if (opts->forget_hand) std::cerr << "forgot " << summary.hand_forgotten << " hand decisions\n";
+            warn_faces_skipped(summary);
             print_summary(summary, opts->json);
             status = 0;
             if (summary.total == 0 && !summary.failed.empty()) {

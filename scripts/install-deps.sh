@@ -10,6 +10,7 @@ PACKAGES=(
   libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
   libexiv2-dev exiv2  # photo facts; the tool reads sidecars back
   libexpat1-dev  # editing XMP sidecars in place
+  libdlib-dev libdlib-data  # faces: the detector and the 68-point landmark model
   libsqlite3-dev libsqlitecpp-dev
   libssl-dev libicu-dev
   libcli11-dev nlohmann-json3-dev

@@ -39,6 +39,7 @@ Card make_card(const Photo& row) {
     card.tags = tag_line(row.tags);
     card.path = qs(row.path);
     card.raw = !row.companions.empty();
+    card.face_marks = face_marks(row);
     return card;
 }
 

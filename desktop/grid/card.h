@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+#include "domain/face_marks.h"
 #include "domain/photo.h"
 
 namespace velmora::desktop {
@@ -17,6 +18,7 @@ struct Card {
     QString tags;      // the stored tags, or "无标签"
     QString path;      // the source file
     bool raw = false;  // a RAW file goes with the photo
+    FaceMarks face_marks;
 };
 
 Card make_card(const Photo& row);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "grid/card_model.h"
+#include "look/face_look.h"
 #include "input/actions.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
@@ -179,6 +180,20 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         }
     } else
         p->fillRect(geometry.picture(), PICTURE_LOADING);
+    // What the faces say, on the picture's lower edge.
+    const QFontMetrics mark_metrics(detail_font_);
+    p->setFont(detail_font_);
+    int mark_left = 0;
+    for (const FaceLook& mark : face_mark_looks(card.face_marks)) {
+        const QRect box = geometry.picture_mark(mark_left, mark_metrics.horizontalAdvance(mark.text),
+                                                mark_metrics.height());
+        p->setPen(Qt::NoPen);
+        p->setBrush(mark.colour);
+        p->drawRoundedRect(box, 5, 5);
+        p->setPen(Qt::white);
+        p->drawText(box, Qt::AlignCenter, mark.text);
+        mark_left += box.width() + 4;
+    }
 
     int top = geometry.text_top();
     top = draw_lines(p, wrap(card.name, name_font_, geometry.text_wrap()), name_font_, NAME_COLOR, top);

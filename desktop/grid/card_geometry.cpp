@@ -42,6 +42,12 @@ QRect CardGeometry::picture() const {
             picture_.height()};
 }
 
+QRect CardGeometry::picture_mark(int left, int text_width, int text_height) const {
+    const QRect on = picture();
+    const int height = text_height + 4;
+    return {on.left() + 4 + left, on.bottom() - 3 - height, text_width + 10, height};
+}
+
 std::array<QRect, 4> CardGeometry::status_buttons() const {
     // The button row sits on the card's bottom edge, so rows of cards line up.
     const int row_width = size_.width() - 2 * BUTTON_ROW_INSET;

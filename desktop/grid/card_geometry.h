@@ -51,6 +51,9 @@ public:
     // The thumbnail's cell, and the picture centred in it.
     QRect thumbnail_cell() const { return {10, 38, size_.width() - 20, picture_.height()}; }
     QRect picture() const;
+    // A mark `text_width` wide on the picture's lower edge, `left` from
+    // its left edge.
+    QRect picture_mark(int left, int text_width, int text_height) const;
     int text_top() const { return 46 + picture_.height(); }
     int text_wrap() const { return picture_.width(); }
     bool has_buttons() const { return picture_.width() >= BUTTONS_FROM; }

@@ -35,6 +35,7 @@ enum class Intent {
     zoom,
     histogram,
     clipping,
+    face_boxes,
     undo,
     redo,
     help,

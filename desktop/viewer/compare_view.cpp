@@ -52,7 +52,7 @@ CompareView::Pane CompareView::make_pane(int index) {
     pane.info->setMinimumWidth(0);
     column->addWidget(pane.info);
     pane.canvas = new PhotoCanvas;
-    pane.canvas->set_overlays(histogram_, clipping_);
+    pane.canvas->set_overlays(overlays_);
     pane.canvas->setObjectName(QStringLiteral("compare_canvas_%1").arg(index));
     column->addWidget(pane.canvas, 1);
 
@@ -148,6 +148,7 @@ void CompareView::redraw(int pane) {
     const auto& row = members_[static_cast<std::size_t>(first_ + pane)];
     PhotoCanvas* canvas = panes_[static_cast<std::size_t>(pane)].canvas;
     canvas->set_zoom(zoom_);
+    canvas->set_faces(row.faces, row.blur_score);
     canvas->show_preview(QSize(row.width, row.height), cache_->find(row.id));
 }
 
@@ -156,10 +157,9 @@ void CompareView::share_zoom(const Zoom& zoom) {
     for (Pane& pane : panes_) pane.canvas->set_zoom(zoom);
 }
 
-void CompareView::set_overlays(bool histogram, bool clipping) {
-    histogram_ = histogram;
-    clipping_ = clipping;
-    for (const Pane& pane : panes_) pane.canvas->set_overlays(histogram, clipping);
+void CompareView::set_overlays(const Overlays& overlays) {
+    overlays_ = overlays;
+    for (const Pane& pane : panes_) pane.canvas->set_overlays(overlays);
 }
 
 }  // namespace velmora::desktop

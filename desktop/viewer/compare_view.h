@@ -36,8 +36,8 @@ public:
     void move_focus(int step);
     // Z: 100 % at the centre of the focused pane (and so of all), or fit.
     void toggle_zoom();
-    // H and J on every pane (PhotoCanvas::set_overlays).
-    void set_overlays(bool histogram, bool clipping);
+    // H, J and B on every pane (PhotoCanvas::set_overlays).
+    void set_overlays(const Overlays& overlays);
 
     qint64 focused_id() const;
     std::vector<qint64> member_ids() const;
@@ -67,7 +67,7 @@ private:
     int focus_ = 0;
     int first_ = 0;
     Zoom zoom_;
-    bool histogram_ = false, clipping_ = false;
+    Overlays overlays_;
 };
 
 }  // namespace velmora::desktop

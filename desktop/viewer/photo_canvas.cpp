@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "look/fonts.h"
+#include "viewer/face_boxes.h"
 
 namespace velmora::desktop {
 
@@ -61,11 +62,17 @@ void PhotoCanvas::change_zoom(const Zoom& zoom) {
     Q_EMIT zoom_changed(zoom_);
 }
 
-void PhotoCanvas::set_overlays(bool histogram, bool clipping) {
-    if (histogram == histogram_ && clipping == clipping_) return;
-    histogram_ = histogram;
-    clipping_ = clipping;
+void PhotoCanvas::set_overlays(const Overlays& overlays) {
+    if (overlays == overlays_) return;
+    overlays_ = overlays;
     update();
+}
+
+void PhotoCanvas::set_faces(std::vector<Face> faces, double photo_sharpness) {
+    if (faces == faces_ && photo_sharpness == photo_sharpness_) return;
+    faces_ = std::move(faces);
+    photo_sharpness_ = photo_sharpness;
+    if (overlays_.faces) update();
 }
 
 QPointF PhotoCanvas::zoom_point() const {
@@ -98,11 +105,12 @@ void PhotoCanvas::paintEvent(QPaintEvent*) {
     p.drawImage(target, picture);
     // The marks of the picture drawn, pixel for pixel over it.
     const Tones* tones = (&picture == &full_ ? full_tones_ : screen_tones_).get();
-    if (clipping_ && tones && tones->clipped.size() == picture.size()) {
+    if (overlays_.clipping && tones && tones->clipped.size() == picture.size()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(target, tones->clipped);
     }
-    if (histogram_ && screen_tones_) {
+    if (overlays_.faces) draw_face_boxes(p, target, full_size_, faces_, photo_sharpness_);
+    if (overlays_.histogram && screen_tones_) {
         const QSizeF box(std::min(280.0, width() - 24.0), 130);
         draw_histogram(p, QRectF(QPointF(width() - box.width() - 12, 12), box), *screen_tones_);
     }

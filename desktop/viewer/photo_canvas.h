@@ -6,13 +6,25 @@
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
+#include "domain/photo.h"
 #include "viewer/loupe_geometry.h"
 #include "viewer/preview_cache.h"
 
 namespace velmora::desktop {
 
 inline constexpr const char* CANVAS_BACKGROUND = "#1c1d20";
+
+// What is drawn over the photo. H: the histogram in the top right corner;
+// J: clipped highlights red and shadows blue; B: a box round each face,
+// labelled with what its eyes and its sharpness say.
+struct Overlays {
+    bool histogram = false;
+    bool clipping = false;
+    bool faces = false;
+    bool operator==(const Overlays&) const = default;
+};
 
 class PhotoCanvas : public QWidget {
     Q_OBJECT
@@ -33,9 +45,10 @@ public:
     void set_zoom(const Zoom& zoom);
     // Z: 100 % at the view's centre, or back to fit.
     void toggle_actual_size();
-    // H: the histogram in the top right corner; J: clipped highlights red
-    // and shadows blue over the photo.
-    void set_overlays(bool histogram, bool clipping);
+    void set_overlays(const Overlays& overlays);
+    const Overlays& overlays() const { return overlays_; }
+    // The photo's faces (in its pixels) and its own sharpness, for the boxes.
+    void set_faces(std::vector<Face> faces, double photo_sharpness);
     QSize photo_size() const { return full_size_; }
 
 Q_SIGNALS:
@@ -58,7 +71,9 @@ private:
     QSize full_size_;
     QImage screen_, full_;
     std::shared_ptr<const Tones> screen_tones_, full_tones_;
-    bool histogram_ = false, clipping_ = false;
+    Overlays overlays_;
+    std::vector<Face> faces_;
+    double photo_sharpness_ = 0;
     QString message_;
     Zoom zoom_;
     QPointF press_at_, last_at_;

@@ -163,10 +163,13 @@ void DesktopApp::perform(Intent command) {
                 break;
             case Intent::histogram:
             case Intent::clipping:
+            case Intent::face_boxes:
                 // Kept from photo to photo and between the loupe and compare.
-                (command == Intent::histogram ? show_histogram_ : show_clipping_) ^= true;
-                loupe_->canvas->set_overlays(show_histogram_, show_clipping_);
-                compare_->set_overlays(show_histogram_, show_clipping_);
+                (command == Intent::histogram  ? overlays_.histogram
+                 : command == Intent::clipping ? overlays_.clipping
+                                               : overlays_.faces) ^= true;
+                loupe_->canvas->set_overlays(overlays_);
+                compare_->set_overlays(overlays_);
                 break;
             case Intent::undo:
                 hand_changes_->undo();

@@ -23,6 +23,7 @@
 #include "grid/card_model.h"
 #include "grid/listed_rows.h"
 #include "input/actions.h"
+#include "viewer/photo_canvas.h"
 #include "window/dialogs.h"
 
 class QLabel;
@@ -227,9 +228,9 @@ private:
     ToggleSwitch* pair_raw_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
     QComboBox* sort_var_ = nullptr;           // the listing's order
-    bool show_histogram_ = false;             // H in the loupe and compare
-    bool show_clipping_ = false;              // J
+    Overlays overlays_;                       // H, J and B in the loupe and compare
     QComboBox* min_stars_var_ = nullptr;      // at least this many stars
+    QComboBox* face_filter_var_ = nullptr;    // photos with a face that has a fault
     QSlider* card_size_var_ = nullptr;        // 0 the smallest cards … 3 the full size
     ToggleSwitch* export_xmp_var_ = nullptr;  // sidecars beside exported copies
     QComboBox* xmp_naming_var_ = nullptr;     // "stem" or "full"

@@ -379,6 +379,13 @@ QFrame* DesktopApp::build_status_row() {
     for (int stars = 1; stars <= 4; ++stars)
         min_stars_var_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
     min_stars_var_->addItem(QStringLiteral("5 星"), 5);
+    // Photos by what their faces say.
+    face_filter_var_ = new QComboBox;
+    face_filter_var_->setObjectName("face_filter_var");
+    const QString face_filters[] = {QStringLiteral("人脸不限"), QStringLiteral("闭眼或脸部失焦"),
+                                    QStringLiteral("闭眼"), QStringLiteral("脸部失焦")};
+    for (std::size_t i = 0; i < std::size(face_filters); ++i)
+        face_filter_var_->addItem(face_filters[i], qs(std::string(FACE_FILTER_KEYS[i])));
     // The cards' size: the full size on the right, half of it on the left.
     card_size_var_ = new QSlider(Qt::Horizontal);
     card_size_var_->setObjectName("card_size_var");
@@ -398,7 +405,7 @@ QFrame* DesktopApp::build_status_row() {
         });
     });
     row->addWidget(card_size_var_);
-    for (QComboBox* choice : {sort_var_, min_stars_var_}) {
+    for (QComboBox* choice : {sort_var_, min_stars_var_, face_filter_var_}) {
         choice->setFont(ui_font(12));
         choice->setFocusPolicy(Qt::NoFocus);
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { act([this] { load_content(); }); });

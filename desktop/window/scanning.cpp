@@ -28,6 +28,8 @@ QString summary_counts(const scanner::ScanSummary& summary) {
     text += QStringLiteral("，重复 %1 组，相似 %2 组").arg(summary.exact_groups).arg(summary.similar_groups);
     if (!summary.failed.empty()) text += QStringLiteral("，%1 个文件无法读取").arg(summary.failed.size());
     if (summary.hand_kept > 0) text += QStringLiteral("，保留手动调整 %1 张").arg(summary.hand_kept);
+    // The scan went on without faces; the reason is the library's own text.
+    if (!summary.faces_skipped.empty()) text += QStringLiteral("，未检查人脸（人脸模型不可用）");
     return text + QStringLiteral("。");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct ImageRecord : PhotoFile, Measured {
     std::set<std::string> tags;
     int star_rating = 0;
     PhotoFacts facts;
+    // None when the faces were not looked for (switched off, or no model).
+    std::optional<std::vector<Face>> faces;
     std::vector<unsigned char> _thumb;  // thumbnail JPEG
     int thumb_width = 0;
     int thumb_height = 0;

@@ -39,8 +39,24 @@ std::uint32_t hsv_saturation(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<std::uint32_t>(ratio * 255.0);
 }
 
-// Sums of the 3×3 find-edges image (8 × centre − the 8 neighbours, clamped to
-// 0…255); the outermost rows and columns keep their grey values.
+// Adds the 3×3 find-edges values (8 × centre − the 8 neighbours, clamped to
+// 0…255) of the pixels of rows [y0, y1) and columns [x0, x1), every one of
+// which has its 8 neighbours.
+void add_edges(Sums& sums, const Image& grey, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* up = grey.row(y - 1);
+        const std::uint8_t* row = grey.row(y);
+        const std::uint8_t* down = grey.row(y + 1);
+        for (int x = x0; x < x1; ++x) {
+            const int neighbours =
+                up[x - 1] + up[x] + up[x + 1] + row[x - 1] + row[x + 1] + down[x - 1] + down[x] + down[x + 1];
+            sums.add(static_cast<std::uint64_t>(std::clamp(8 * row[x] - neighbours, 0, 255)));
+        }
+    }
+}
+
+// Sums of the find-edges image; the outermost rows and columns keep their
+// grey values.
 Sums edge_sums(const Image& grey) {
     Sums sums;
     const int w = grey.width, h = grey.height;
@@ -50,14 +66,8 @@ Sums edge_sums(const Image& grey) {
             for (int x = 0; x < w; ++x) sums.add(row[x]);
             continue;
         }
-        const std::uint8_t* up = grey.row(y - 1);
-        const std::uint8_t* down = grey.row(y + 1);
         sums.add(row[0]);
-        for (int x = 1; x < w - 1; ++x) {
-            const int neighbours =
-                up[x - 1] + up[x] + up[x + 1] + row[x - 1] + row[x + 1] + down[x - 1] + down[x] + down[x + 1];
-            sums.add(static_cast<std::uint64_t>(std::clamp(8 * row[x] - neighbours, 0, 255)));
-        }
+        add_edges(sums, grey, 1, y, w - 1, y + 1);
         sums.add(row[w - 1]);
     }
     return sums;
@@ -69,6 +79,16 @@ double round2(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
     return std::strtod(text, nullptr);
+}
+
+double edge_sharpness(const Image& grey, int x, int y, int width, int height) {
+    // The image's outermost pixels lack neighbours: the region stops short of them.
+    const int x0 = std::max(x, 1), y0 = std::max(y, 1);
+    const int x1 = std::min(x + width, grey.width - 1), y1 = std::min(y + height, grey.height - 1);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    Sums sums;
+    add_edges(sums, grey, x0, y0, x1, y1);
+    return round2(sums.variance());
 }
 
 ImageMetrics image_metrics(const Image& image) { return sample_metrics(make_sample(image)); }

@@ -11,6 +11,13 @@ namespace velmora::scanner {
 // "%.2f" formatting gives), read back as a double.
 double round2(double value);
 
+// The sharpness measure of a sample (the variance of its 3×3 find-edges
+// image, rounded to 2 decimals) taken on one region of its grey: the
+// region's pixels only, each with its true neighbours. (The whole sample's
+// measure counts its outermost pixels' grey values, a share that would
+// outweigh the edges of a region a hundred pixels across.)
+double edge_sharpness(const Image& grey, int x, int y, int width, int height);
+
 // Measures the image on its sample (make_sample), each value rounded to 2 decimals.
 ImageMetrics image_metrics(const Image& image);
 

@@ -11,6 +11,7 @@
 #include "analysis/foreground.h"
 #include "analysis/metrics.h"
 #include "analysis/photo_facts.h"
+#include "analysis/preview.h"
 #include "analysis/resample.h"
 #include "analysis/review.h"
 #include "analysis/thumbnail.h"
@@ -50,7 +51,7 @@ void require_regular_file(const fs::path& path) {
                            "): " + quoted(path));
 }
 
-ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
+ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop, const FaceFinder* faces) {
     require_regular_file(path);
     // Known from a few bytes: a large file of another kind is not read whole
     // for a fingerprint it would never get.
@@ -93,6 +94,7 @@ ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
     record.saturation = metrics.saturation;
     record.quality_score = score;
     record.category = classify_name(name, file_suffix(name));
+    if (faces) record.faces = faces->find(sample, full, [&](int side) { return decode_preview(path, side); });
     record.review_status = review.review_status;
     record.tags = std::move(review.tags);
     record.star_rating = review.star_rating;
@@ -107,9 +109,9 @@ ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop) {
 
 }  // namespace
 
-ImageRecord process_image(const fs::path& path, const std::atomic<bool>* stop) {
+ImageRecord process_image(const fs::path& path, const std::atomic<bool>* stop, const FaceFinder* faces) {
     try {
-        return analyse(path, stop);
+        return analyse(path, stop, faces);
     } catch (const std::bad_alloc&) {
         // One image too large for the memory left fails alone; the scan goes on.
         throw ImageIOError("not enough memory to analyse " + quoted(path));

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "analysis/faces.h"
 #include "analysis/image_record.h"
 
 namespace velmora::scanner {
@@ -14,7 +15,8 @@ namespace velmora::scanner {
 // takes (found from the first bytes, before the file is read whole) and an
 // allocation that fails; AnalysisStopped when `stop` is raised while the
 // file is read for its fingerprint. Safe to call from several threads at
-// once on different files.
-ImageRecord process_image(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr);
+// once on different files. With `faces`, the record's faces are looked for.
+ImageRecord process_image(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr,
+                          const FaceFinder* faces = nullptr);
 
 }  // namespace velmora::scanner

@@ -11,10 +11,13 @@
 #include <libraw/libraw.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -36,7 +39,8 @@ namespace {
 
 // Bump whenever the table layout changes or the analysis would give another
 // record for the same file: older caches are then discarded, not trusted.
-constexpr int CACHE_FORMAT = 4;  // 4: the photo's facts; 3: a RAW file measured from its full picture
+// 5: the faces; 4: the photo's facts; 3: a RAW file measured from its full picture
+constexpr int CACHE_FORMAT = 5;
 // Marks the file as this program's cache ("VLMC").
 constexpr int APPLICATION_ID = 0x564c4d43;
 // A file changed this shortly before its analysis is not kept, and a change
@@ -60,17 +64,45 @@ constexpr std::array RECORD_TYPES = {
     SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,
     SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
 
-// The record's columns, then the facts' columns.
+// The record's columns, then the facts' columns, then the faces.
 std::string find_sql() {
     return std::string("SELECT ") + RECORD_COLUMNS + ", " + schema::fact_column_list() +
-           " FROM entries WHERE path = ?";
+           ", faces FROM entries WHERE path = ?";
 }
 
 std::string insert_sql() {
     std::string sql = std::string("INSERT OR REPLACE INTO entries (path, folder, seen_at, ") +
-                      RECORD_COLUMNS + ", " + schema::fact_column_list() + ") VALUES (?, ?, ?";
+                      RECORD_COLUMNS + ", " + schema::fact_column_list() + ", faces) VALUES (?, ?, ?, ?";
     for (std::size_t i = 0; i < RECORD_TYPES.size() + schema::FACT_COLUMNS.size(); ++i) sql += ", ?";
     return sql + ")";
+}
+
+// The faces as stored: [[x, y, width, height, eyes closed (true, false or
+// null), sharpness], ...]; no text when they were not looked for.
+std::optional<std::string> faces_text(const std::optional<std::vector<Face>>& faces) {
+    if (!faces) return std::nullopt;
+    nlohmann::json list = nlohmann::json::array();
+    for (const Face& f : *faces)
+        list.push_back({f.x, f.y, f.width, f.height,
+                        f.eyes_closed ? nlohmann::json(*f.eyes_closed) : nlohmann::json(nullptr), f.sharpness});
+    return list.dump();
+}
+
+// Throws for text that faces_text cannot have written.
+std::vector<Face> faces_from_text(const std::string& text) {
+    std::vector<Face> faces;
+    for (const nlohmann::json& item : nlohmann::json::parse(text)) {
+        if (!item.is_array() || item.size() != 6 || !(item[4].is_boolean() || item[4].is_null()))
+            throw std::invalid_argument("not a face");
+        Face& f = faces.emplace_back();
+        f.x = item[0].get<int>();
+        f.y = item[1].get<int>();
+        f.width = item[2].get<int>();
+        f.height = item[3].get<int>();
+        if (item[4].is_boolean()) f.eyes_closed = item[4].get<bool>();
+        f.sharpness = item[5].get<double>();
+    }
+    return faces;
 }
 
 // Tag words never hold a line break; the set keeps its own order.
@@ -348,6 +380,11 @@ struct AnalysisCache::Store {
             r._thumb.assign(bytes, bytes + thumb.getBytes());
             for (const schema::FactColumn& column : schema::FACT_COLUMNS)
                 schema::assign(r.facts, column, schema::stored(next()));
+            if (const auto faces = next(); !faces.isNull()) try {
+                    r.faces = faces_from_text(faces.getString());
+                } catch (const std::exception&) {
+                    throw Damaged();
+                }
             if (!plausible(r, file, key)) throw Damaged();
             hit = Candidate{std::move(r), stored.ctime_ns};
         });
@@ -405,6 +442,10 @@ struct AnalysisCache::Store {
             insert.bind(++c, r._thumb.data(), static_cast<int>(r._thumb.size()));
             for (const schema::FactColumn& column : schema::FACT_COLUMNS)
                 schema::bind(insert, ++c, schema::value_of(r.facts, column));
+            if (const auto faces = faces_text(r.faces))
+                insert.bind(++c, *faces);
+            else
+                insert.bind(++c);
             insert.exec();
             insert.reset();
         }
@@ -482,8 +523,9 @@ struct AnalysisCache::Store {
     std::vector<Pending> pending;
 };
 
-AnalysisCache::AnalysisCache(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed)
-    : store_(std::make_unique<Store>(folder, recursive, listed)) {}
+AnalysisCache::AnalysisCache(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed,
+                             bool faces)
+    : store_(std::make_unique<Store>(folder, recursive, listed)), faces_(faces) {}
 
 AnalysisCache::~AnalysisCache() { store_->finish(); }
 
@@ -496,8 +538,11 @@ ImageRecord AnalysisCache::analyse(const fs::path& file, const Analyser& analyse
         auto hit = store_->lookup(file, *key);
         // A moved change time alone may be a chmod, or an edit that set the
         // modification time back: the content decides.
-        if (hit && (hit->ctime_ns == key->ctime_ns || still_holds(file, hit->record.sha256))) {
+        // An entry made without looking for faces does not answer a scan that does.
+        if (hit && (hit->record.faces || !faces_) &&
+            (hit->ctime_ns == key->ctime_ns || still_holds(file, hit->record.sha256))) {
             store_->served(file, key_to_store(*key, started).ctime_ns);
+            if (!faces_) hit->record.faces.reset();
             return std::move(hit->record);
         }
     }

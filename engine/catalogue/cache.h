@@ -49,7 +49,11 @@ class AnalysisCache {
 public:
     using Analyser = std::function<scanner::ImageRecord(const fs::path&)>;
 
-    AnalysisCache(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed);
+    // `faces`: whether this scan looks for faces; an entry made without
+    // looking is then analysed again, and one scan that does not look gives
+    // records without faces.
+    AnalysisCache(const fs::path& folder, bool recursive, const std::vector<fs::path>& listed,
+                  bool faces = true);
     AnalysisCache(const AnalysisCache&) = delete;
     AnalysisCache& operator=(const AnalysisCache&) = delete;
     ~AnalysisCache();
@@ -63,6 +67,7 @@ public:
 private:
     struct Store;
     std::unique_ptr<Store> store_;
+    bool faces_;
 };
 
 }  // namespace velmora::cache

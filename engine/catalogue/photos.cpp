@@ -8,6 +8,7 @@
 
 #include "catalogue/companions.h"
 #include "catalogue/db.h"
+#include "catalogue/faces.h"
 #include "catalogue/facts.h"
 
 namespace velmora::catalogue {
@@ -95,11 +96,13 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
         for (const Photo& photo : photos) ids.push_back(photo.id);
         auto companions = companions_of(conn, ids);
         auto facts = facts_of(conn, ids);
+        auto faces = faces_of(conn, ids);
         for (Photo& photo : photos) {
             if (auto found = companions.find(photo.id); found != companions.end())
                 photo.companions = std::move(found->second);
             if (auto found = facts.find(photo.id); found != facts.end())
                 photo.facts = std::make_shared<const PhotoFacts>(std::move(found->second));
+            if (auto found = faces.find(photo.id); found != faces.end()) photo.faces = std::move(found->second);
         }
     }
     return photos;

@@ -88,7 +88,8 @@ CREATE TABLE IF NOT EXISTS entries (
     star_rating INTEGER NOT NULL,
     thumb_width INTEGER NOT NULL,
     thumb_height INTEGER NOT NULL,
-    thumb BLOB NOT NULL@FACTS@
+    thumb BLOB NOT NULL@FACTS@,
+    faces TEXT
 );
 CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
 )sql";
@@ -124,6 +125,20 @@ CREATE TABLE IF NOT EXISTS raw_companions (
 ))sql",
     R"sql(
 CREATE INDEX IF NOT EXISTS idx_raw_companions_image ON raw_companions(image_id))sql",
+    // The faces found in a photo, by the photo's row, in its upright pixels.
+    // eyes_closed: 1 shut, 0 open, NULL not judged.
+    R"sql(
+CREATE TABLE IF NOT EXISTS photo_faces (
+    image_id INTEGER NOT NULL,
+    x INTEGER NOT NULL,
+    y INTEGER NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    eyes_closed INTEGER,
+    sharpness REAL NOT NULL
+))sql",
+    R"sql(
+CREATE INDEX IF NOT EXISTS idx_photo_faces_image ON photo_faces(image_id))sql",
     // Verdicts and stars set by hand, keyed by file, not by row id: ids
     // change with every scan, a file's path and content do not. Null hand
     // fields mean "as the scan gave it".

@@ -52,6 +52,21 @@ struct PhotoFacts {
     bool operator==(const PhotoFacts&) const = default;
 };
 
+// A face found in a photo, in the photo's upright pixels.
+struct Face {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Whether both eyes are shut; none when the eyes could not be judged
+    // (too few pixels across an eye, or a face turned well aside).
+    std::optional<bool> eyes_closed;
+    // The photo's own sharpness measure taken on the face alone, on the same
+    // sample, so that the two compare.
+    double sharpness = 0;
+    bool operator==(const Face&) const = default;
+};
+
 // One row of the catalogue.
 struct Photo : PhotoFile, Measured {
     std::int64_t id = 0;
@@ -68,6 +83,8 @@ struct Photo : PhotoFile, Measured {
     // Kept beside the row; read with the whole row, else null. Held apart so
     // that the large reads of a few columns stay small.
     std::shared_ptr<const PhotoFacts> facts;
+    // The faces found in it, largest first; read with the whole row.
+    std::vector<Face> faces;
 };
 
 }  // namespace velmora

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 
 #include "analysis/grouping.h"
+#include "catalogue/faces.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 
@@ -67,15 +69,18 @@ struct Member {
     std::array<std::uint32_t, 3> groups;
     KeeperScore score;
     Said said;
+    bool eyes_closed;  // a face in it has its eyes closed
     std::string name;
 };
 
-// The pick of a component: the user's word first, then the measures, then
-// a name without copy markers ("IMG_0005.JPG" before "IMG_0005 (1).JPG",
-// which ties with it when it is a byte copy). False on a full tie, so the
-// earlier member in read order stays the pick.
+// The pick of a component: the user's word first, then open eyes (no face
+// with its eyes closed), then the measures, then a name without copy markers
+// ("IMG_0005.JPG" before "IMG_0005 (1).JPG", which ties with it when it is a
+// byte copy). False on a full tie, so the earlier member in read order stays
+// the pick.
 bool better_pick(const Member& a, const Member& b) {
     if (a.said != b.said) return a.said < b.said;
+    if (a.eyes_closed != b.eyes_closed) return b.eyes_closed;
     if (a.score != b.score) return a.score > b.score;
     return !scanner::is_copy_marked(a.name) && scanner::is_copy_marked(b.name);
 }
@@ -94,6 +99,7 @@ Members read_members(SQLite::Database& conn, const std::string& clause, bool ran
                       {&Photo::quality_score, &Photo::star_rating, &Photo::size_bytes, &Photo::name});
     const auto by_hand =
         ranks ? hand_decisions::hand_verdicts(conn) : std::unordered_map<std::int64_t, Status>{};
+    const auto eyes_closed = ranks ? catalogue::rows_with_eyes_closed(conn) : std::set<std::int64_t>{};
     std::array<std::unordered_map<std::string, std::uint32_t>, 3> numbers;
     Members members;
     catalogue::each_photo(conn, clause, {}, fields, [&](const Photo& photo) {
@@ -105,6 +111,7 @@ Members read_members(SQLite::Database& conn, const std::string& clause, bool ran
                  : hand->second == Status::Selected ? Said::Kept
                  : hand->second == Status::Waste    ? Said::ThrownOut
                                                     : Said::Nothing;
+        m.eyes_closed = eyes_closed.contains(photo.id);
         m.name = photo.name;
         for (std::size_t kind = 0; kind < GROUP_MEMBERS.size(); ++kind) {
             const std::string& value = photo.*GROUP_MEMBERS[kind];

@@ -13,7 +13,9 @@ namespace velmora::picks {
 // in no component), highest quality first: ids only (through `conn`, or a
 // connection of its own), or whole rows. The pick follows the user first: a
 // member given 精选 by hand ("keep this one" does that) comes before the
-// others, one given 废片 by hand after them; then quality, stars and size;
+// others, one given 废片 by hand after them; then a member whose faces all
+// have open eyes before one with a face whose eyes are closed; then
+// quality, stars and size;
 // then a name without copy markers; then the read order.
 std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_unique);
 std::vector<std::int64_t> deduped_ids(bool include_unique);

@@ -52,6 +52,37 @@ std::string order_by(Order order, const std::string& quality_order) {
     return " ORDER BY " + quality_order;
 }
 
+// The condition that keeps the photos the face filter asks for, its one
+// parameter (where it has one) the share of FACE_SOFT_SHARE; empty for all.
+std::string face_condition(FaceFilter filter) {
+    const std::string closed = "f.eyes_closed = 1", soft = "f.sharpness < ? * images.blur_score";
+    std::string test;
+    switch (filter) {
+        case FaceFilter::Any:
+            return {};
+        case FaceFilter::Flagged:
+            test = "(" + closed + " OR " + soft + ")";
+            break;
+        case FaceFilter::EyesClosed:
+            test = closed;
+            break;
+        case FaceFilter::Soft:
+            test = soft;
+            break;
+    }
+    return " AND EXISTS (SELECT 1 FROM photo_faces f WHERE f.image_id = images.id AND " + test + ")";
+}
+
+// Binds the filters' parameters after those at `param`.
+void bind_filters(SQLite::Statement& query, int param, const Arrangement& arrangement) {
+    if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
+    if (face_condition(arrangement.faces).find('?') != std::string::npos) query.bind(++param, FACE_SOFT_SHARE);
+}
+
+std::string filters(const Arrangement& arrangement) {
+    return (arrangement.min_stars > 0 ? " AND star_rating >= ?" : "") + face_condition(arrangement.faces);
+}
+
 std::vector<std::int64_t> ids_of(SQLite::Statement& query) {
     std::vector<std::int64_t> ids;
     while (query.executeStep()) ids.push_back(query.getColumn(0).getInt64());
@@ -62,15 +93,15 @@ std::vector<std::int64_t> ids_of(SQLite::Statement& query) {
 // is the quality order.
 std::vector<std::int64_t> arranged(SQLite::Database& conn, std::vector<std::int64_t> ids,
                                    const Arrangement& arrangement) {
-    if (arrangement.order == Order::Quality && arrangement.min_stars <= 0) return ids;
-    std::string sql = "SELECT images.id" + rows_of(arrangement.order) +
-                      " WHERE images.id IN (SELECT value FROM json_each(?)) AND star_rating >= ?";
+    if (arrangement.order == Order::Quality && filters(arrangement).empty()) return ids;
+    const std::string sql = "SELECT images.id" + rows_of(arrangement.order) +
+                            " WHERE images.id IN (SELECT value FROM json_each(?))" + filters(arrangement);
     if (arrangement.order == Order::Quality) {
         // Kept in the picks' order.
         std::vector<std::int64_t> kept;
         SQLite::Statement query(conn, sql);
         query.bind(1, db::id_list(ids));
-        query.bind(2, arrangement.min_stars);
+        bind_filters(query, 1, arrangement);
         const std::vector<std::int64_t> passing = ids_of(query);
         const std::set<std::int64_t> pass(passing.begin(), passing.end());
         std::copy_if(ids.begin(), ids.end(), std::back_inserter(kept),
@@ -79,7 +110,7 @@ std::vector<std::int64_t> arranged(SQLite::Database& conn, std::vector<std::int6
     }
     SQLite::Statement query(conn, sql + order_by(arrangement.order, ""));
     query.bind(1, db::id_list(ids));
-    query.bind(2, arrangement.min_stars);
+    bind_filters(query, 1, arrangement);
     return ids_of(query);
 }
 
@@ -92,7 +123,7 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
     std::string sql = "SELECT images.id" + rows_of(arrangement.order) + " WHERE 1";
     if (rank >= 0) sql += " AND " + schema::STATUS_RANK + " = ?";
     if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
-    if (arrangement.min_stars > 0) sql += " AND star_rating >= ?";
+    sql += filters(arrangement);
     // Within one status the listing order is the keeper order.
     sql += order_by(arrangement.order, rank >= 0 ? schema::KEEPER_ORDER : schema::LISTING_ORDER);
 
@@ -100,7 +131,7 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
     int param = 0;
     if (rank >= 0) query.bind(++param, rank);
     if (!needle.empty()) query.bind(++param, needle);
-    if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
+    bind_filters(query, param, arrangement);
     return ids_of(query);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/db.h"
+#include "domain/face_marks.h"
 #include "domain/photo.h"
 #include "domain/views.h"
 
@@ -28,10 +29,12 @@ enum class Order { Quality, Time, Name };
 inline constexpr std::string_view ORDER_KEYS[] = {"quality", "time", "name"};
 std::optional<Order> order_from_key(std::string_view key);
 
-// How a listing is ordered and which stars it keeps (at least `min_stars`).
+// How a listing is ordered and which photos it keeps: at least
+// `min_stars`, and by their faces.
 struct Arrangement {
     Order order = Order::Quality;
     int min_stars = 0;
+    FaceFilter faces = FaceFilter::Any;
 };
 
 // The ids of a view's rows for a search text (trimmed here), in listing

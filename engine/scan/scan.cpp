@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "catalogue/catalogue_write.h"
 #include "catalogue/companions.h"
 #include "catalogue/db.h"
+#include "catalogue/faces.h"
 #include "catalogue/facts.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
@@ -54,19 +56,19 @@ struct Gathered {
 };
 
 Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache, ThumbnailStaging& staging,
-                 const ScanProgress& progress, const std::atomic<bool>* stop) {
+                 const FaceFinder* faces, const ScanProgress& progress, const std::atomic<bool>* stop) {
     const int total = static_cast<int>(files.size());
     Gathered out;
     // Grown once: doubling would briefly hold the records twice over.
     out.records.reserve(files.size());
     out.thumbnails.reserve(files.size());
-    const auto work = [&files, &cache, stop](std::size_t i) {
+    const auto work = [&files, &cache, faces, stop](std::size_t i) {
         // Between files: a stopped scan starts nothing new. Within one, the
         // analysis sees the flag too, so a huge file does not hold a stop up.
         if (stop_requested(stop)) throw ScanStopped();
         try {
             return cache.analyse(files[i],
-                                 [stop](const fs::path& file) { return process_image(file, stop); });
+                                 [stop, faces](const fs::path& file) { return process_image(file, stop, faces); });
         } catch (const AnalysisStopped&) {
             throw ScanStopped();
         }
@@ -108,7 +110,7 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
 // a broken JPEG never hides its RAW file.
 std::vector<catalogue::Companion> take_companions(const PairedListing& listing, Gathered& g,
                                                   cache::AnalysisCache& cache, ThumbnailStaging& staging,
-                                                  const std::atomic<bool>* stop) {
+                                                  const FaceFinder* faces, const std::atomic<bool>* stop) {
     std::vector<catalogue::Companion> companions;
     if (listing.companions.empty()) return companions;
     std::set<std::string> analysed;
@@ -126,7 +128,7 @@ std::vector<catalogue::Companion> take_companions(const PairedListing& listing, 
              static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
     }
     if (!alone.empty()) {
-        Gathered more = analyse(alone, cache, staging, {}, stop);
+        Gathered more = analyse(alone, cache, staging, faces, {}, stop);
         std::move(more.records.begin(), more.records.end(), std::back_inserter(g.records));
         std::move(more.thumbnails.begin(), more.thumbnails.end(), std::back_inserter(g.thumbnails));
         std::move(more.failed.begin(), more.failed.end(), std::back_inserter(g.failed));
@@ -166,7 +168,8 @@ void sort_by_name(Gathered& g) {
 }  // namespace
 
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
-    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw] = options;
+    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw, look_for_faces] =
+        options;
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
     const ScanLock lock(paths::locations().DATA_DIR);
@@ -185,11 +188,16 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     std::vector<fs::path> files = list_image_files(root, recursive, own);
     // Answers unchanged files from earlier scans. When the scan ends, however
     // it ends, the cache keeps what was analysed and forgets unlisted files.
-    cache::AnalysisCache cache(root, recursive, files);
+    cache::AnalysisCache cache(root, recursive, files, look_for_faces);
+    // Shared by the workers; its models are read when first needed.
+    std::optional<FaceFinder> faces;
+    if (look_for_faces) faces.emplace();
+    const FaceFinder* finder = faces ? &*faces : nullptr;
     ThumbnailStaging staging(lock);
     PairedListing listing = pair_raw ? pair_raw_files(std::move(files)) : PairedListing{std::move(files), {}};
-    Gathered g = analyse(listing.photos, cache, staging, progress, stop);
-    const std::vector<catalogue::Companion> companions = take_companions(listing, g, cache, staging, stop);
+    Gathered g = analyse(listing.photos, cache, staging, finder, progress, stop);
+    const std::vector<catalogue::Companion> companions =
+        take_companions(listing, g, cache, staging, finder, stop);
     // Only the analysis needed the listing; the records carry the paths on.
     listing = {};
     sort_by_name(g);
@@ -212,6 +220,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
         sources::record_scan_source(conn, root, recursive);
         catalogue::write_companions(conn, companions);
         catalogue::write_facts(conn, g.records);
+        catalogue::write_faces(conn, g.records);
     });
 
     ScanSummary summary;
@@ -225,6 +234,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     std::set<std::string> leads;
     for (const auto& c : companions) leads.insert(c.lead_path);
     summary.raw_companions = static_cast<int>(leads.size());
+    if (faces) summary.faces_skipped = faces->unavailable();
     return summary;
 }
 

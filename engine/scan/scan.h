@@ -18,6 +18,8 @@ struct ScanSummary {
     int hand_kept = 0;       // files whose hand-set verdict or stars were put back
     int hand_forgotten = 0;  // hand decisions forgotten at the scan's request
     int raw_companions = 0;  // photos that carry a RAW file
+    // Why faces were not looked for (the landmark model missing), else empty.
+    std::string faces_skipped;
 };
 
 // Thrown when the stop flag ended a scan; nothing was written.
@@ -43,6 +45,8 @@ struct ScanOptions {
     // A RAW file and non-RAW files of one stem in one folder are one photo
     // (raw_pairs.h); off, every file is a photo of its own.
     bool pair_raw = true;
+    // Look for faces, their eyes and their sharpness (faces.h).
+    bool faces = true;
 };
 
 // Only one scan at a time uses a data folder: while another holds it, this

@@ -292,6 +292,23 @@ private Q_SLOTS:
         QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("p"));
     }
 
+    void b_shows_the_face_boxes_in_the_loupe_and_compare() {
+        insert_row("a.jpg", "selected", 90, "E1");
+        insert_row("b.jpg", "selected", 80, "E1");
+        auto app = shown_app();
+        QVERIFY(app);
+        press(Qt::Key_Return);
+        auto* loupe = app->findChild<PhotoCanvas*>("loupe_canvas");
+        QVERIFY(!loupe->overlays().faces);
+        press(Qt::Key_B);
+        QVERIFY(loupe->overlays().faces);
+        QVERIFY(!loupe->overlays().histogram);
+        press(Qt::Key_C);  // kept in compare, on every pane
+        QVERIFY(app->findChild<PhotoCanvas*>("compare_canvas_1")->overlays().faces);
+        press(Qt::Key_B);
+        QVERIFY(!app->findChild<PhotoCanvas*>("compare_canvas_0")->overlays().faces);
+    }
+
     void loupe_flips_within_the_listing() {
         const qint64 first = insert_row("a.jpg", "selected", 90);
         insert_row("b.jpg", "selected", 80);

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalogue/faces.h"
 #include "library/views.h"
+#include "look/face_look.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
 #include "window_fixture.h"
@@ -375,6 +377,38 @@ private Q_SLOTS:
         QCOMPARE(listed_names(*app), QStringList({"d.jpg"}));
     }
 
+    void faces_mark_the_cards_and_filter_the_listing() {
+        insert_row("blink.jpg", "selected", 90);
+        insert_row("open.jpg", "selected", 80);
+        insert_row("nobody.jpg", "selected", 70);
+        {
+            const Face open{.x = 40, .y = 30, .width = 120, .height = 120, .eyes_closed = false, .sharpness = 0};
+            Face closed = open;
+            closed.eyes_closed = true;
+            std::vector<scanner::ImageRecord> records(2);
+            records[0].path = "/photos/blink.jpg";
+            records[0].faces = std::vector<Face>{open, closed};
+            records[1].path = "/photos/open.jpg";
+            records[1].faces = std::vector<Face>{open};
+            db::Scope scope;
+            catalogue::write_faces(scope.conn(), records);
+        }
+        auto app = show_app(1000);
+        QVERIFY(app);
+        const auto* model = static_cast<const CardModel*>(widget<CardGridView>(*app, "grid_container")->model());
+        QVERIFY(model->card(0).face_marks.eyes_closed);
+        QVERIFY(!model->card(1).face_marks.eyes_closed);
+        QCOMPARE(face_mark_looks(model->card(0).face_marks).front().text, QString("闭眼"));
+        QVERIFY(face_mark_looks(model->card(2).face_marks).empty());
+        auto* faces = widget<QComboBox>(*app, "face_filter_var");
+        QCOMPARE(faces->currentText(), QString("人脸不限"));
+        faces->setCurrentIndex(faces->findData("eyes-closed"));
+        QCOMPARE(faces->currentText(), QString("闭眼"));
+        QCOMPARE(listed_names(*app), QStringList({"blink.jpg"}));
+        faces->setCurrentIndex(faces->findData("soft"));
+        QCOMPARE(listed_names(*app), QStringList());
+    }
+
     void settings_are_saved_on_close_and_restored() {
         insert_row("a.jpg", "weak");
         const QString folder = QString::fromStdString(test_support::make_temp_dir("velmora-照片-").string());
@@ -388,6 +422,7 @@ private Q_SLOTS:
             widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
             widget<QComboBox>(*app, "sort_var")->setCurrentIndex(1);
             widget<QComboBox>(*app, "min_stars_var")->setCurrentIndex(2);
+            widget<QComboBox>(*app, "face_filter_var")->setCurrentIndex(1);
             widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
             widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
             app->set_view("weak");
@@ -403,6 +438,7 @@ private Q_SLOTS:
         QVERIFY(!widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());
         QCOMPARE(widget<QComboBox>(*app, "sort_var")->currentData().toString(), QString("time"));
         QCOMPARE(widget<QComboBox>(*app, "min_stars_var")->currentData().toInt(), 2);
+        QCOMPARE(widget<QComboBox>(*app, "face_filter_var")->currentData().toString(), QString("flagged"));
         QVERIFY(widget<ToggleSwitch>(*app, "export_xmp_var")->isChecked());
         QCOMPARE(widget<QComboBox>(*app, "xmp_naming_var")->currentData().toString(), QString("full"));
         QCOMPARE(app->view(), QString("weak"));

@@ -5,6 +5,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 
 #include "catalogue/scan_lock.h"
 #include "cli_run.h"
+#include "face_fixtures.h"
+#include "image_fixtures.h"
 #include "platform/paths.h"
 #include "temp_data_dir.h"
 
@@ -57,7 +60,7 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["name"], "one.jpg");
-    EXPECT_EQ(rows[0].size(), 24u);  // every column, the RAW files that go with the photo, its facts
+    EXPECT_EQ(rows[0].size(), 25u);  // every column, the photo's RAW files, its facts, its faces
     EXPECT_EQ(rows[0]["companions"], nlohmann::json::array());
     EXPECT_TRUE(rows[0]["quality_score"].is_number_float());
 
@@ -74,6 +77,48 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
               std::string::npos);
     EXPECT_EQ(nlohmann::json::parse(cli("stats --json").out)["all"], 2);
     EXPECT_NE(cli("list --view nonsense").status, 0);
+    fs::remove_all(src);
+}
+
+TEST(CliCatalogue, FacesAreListedUnlessTheScanSkipsThem) {
+    test_support::reset_catalogue();
+    const fs::path src = test_support::make_temp_dir("velmora-cli-faces-");
+    test_support::write_image(src / "portrait.jpg", test_support::portrait(2), test_support::Format::jpeg);
+    write_jpeg(src / "grey.jpg", 120);
+    // Old enough for the analysis cache to keep them.
+    for (const char* name : {"portrait.jpg", "grey.jpg"})
+        fs::last_write_time(src / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto faces_of = [](const std::string& name) {
+        for (const auto& row : nlohmann::json::parse(cli("list --json").out))
+            if (row["name"] == name) return row["faces"];
+        return nlohmann::json();
+    };
+    const std::string folder = "'" + src.string() + "'";
+    // Skipped first, so that the cache holds records made without faces;
+    // a scan that looks for them does not take those.
+    for (const bool look : {false, true, false}) {
+        SCOPED_TRACE(look);
+        const CliRun scan = cli("scan --json " + folder + (look ? "" : " --no-faces"));
+        ASSERT_EQ(scan.status, 0) << scan.out;
+        EXPECT_TRUE(nlohmann::json::parse(scan.out)["faces_skipped"].is_null());
+        EXPECT_EQ(faces_of("grey.jpg"), nlohmann::json::array());
+        const nlohmann::json faces = faces_of("portrait.jpg");
+        ASSERT_EQ(faces.size(), look ? 1u : 0u) << faces;
+        if (!look) continue;
+        const nlohmann::json& face = faces[0];
+        EXPECT_NEAR(face["x"].get<int>() + face["width"].get<int>() / 2, 286, 24) << face;
+        EXPECT_GT(face["height"].get<int>(), 100);
+        EXPECT_EQ(face["eyes_closed"], false);
+        EXPECT_GT(face["sharpness"].get<double>(), 0);
+        EXPECT_EQ(nlohmann::json::parse(cli("analyse --json '" + (src / "portrait.jpg").string() + "'").out)[0]["faces"],
+                  faces);
+    }
+    // Without the landmark model the scan goes on and says why faces were skipped.
+    const CliRun without =
+        cli("scan --json " + folder, true, "VELMORA_FACE_MODEL='" + (src / "none.dat").string() + "'");
+    ASSERT_EQ(without.status, 0) << without.out;
+    EXPECT_NE(without.out.find("faces skipped: face landmark model not found"), std::string::npos) << without.out;
+    EXPECT_EQ(faces_of("portrait.jpg"), nlohmann::json::array());
     fs::remove_all(src);
 }
 

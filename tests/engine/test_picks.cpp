@@ -3,6 +3,7 @@
 #include <map>
 
 #include "catalogue/db.h"
+#include "catalogue/faces.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 #include "catalogue_rows.h"
@@ -157,4 +158,39 @@ TEST_F(Picks, ThePickFollowsTheUserThenANameWithoutCopyMarkers) {
     EXPECT_EQ(names(picks::deduped_rows(false)),
               (Names{"IMG_0005.JPG", "IMG_1201.JPG", "second.jpg", "x.jpg"}));
     EXPECT_EQ(picks::duplicate_component_count(), 4u);
+}
+
+TEST_F(Picks, OpenEyesComeAfterTheUsersWordAndBeforeTheMeasures) {
+    insert({
+        // Eyes closed on the better shot: the open-eyed one is the pick.
+        {"blink.jpg", 90, 5, 1000, "", "", "S1"},
+        {"open.jpg", 70, 3, 1000, "", "", "S1"},
+        // Kept by hand with its eyes closed: the user's word wins.
+        {"kept_blink.jpg", 60, 3, 1000, "", "", "S2"},
+        {"open2.jpg", 80, 3, 1000, "", "", "S2"},
+        // Eyes that could not be judged are not closed.
+        {"unjudged.jpg", 85, 3, 1000, "", "", "S3"},
+        {"open3.jpg", 75, 3, 1000, "", "", "S3"},
+    });
+    const Face face{.x = 0, .y = 0, .width = 90, .height = 90, .eyes_closed = true, .sharpness = 300};
+    Face open_face = face, unjudged = face;
+    open_face.eyes_closed = false;
+    unjudged.eyes_closed = std::nullopt;
+    const std::map<std::string, std::vector<Face>> faces = {
+        {"blink.jpg", {open_face, face}}, {"open.jpg", {open_face}},      {"kept_blink.jpg", {face}},
+        {"open2.jpg", {open_face}},       {"unjudged.jpg", {unjudged}}};
+    std::map<std::string, std::int64_t> id;
+    {
+        db::Scope scope;
+        std::vector<scanner::ImageRecord> records;
+        for (const auto& [name, found] : faces) {
+            scanner::ImageRecord& record = records.emplace_back();
+            record.path = "/photos/" + name;
+            record.faces = found;
+        }
+        catalogue::write_faces(scope.conn(), records);
+    }
+    for (const Photo& p : keeper_order()) id[p.name] = p.id;
+    hand_decisions::apply({{id["kept_blink.jpg"], Status::Selected, std::nullopt}});
+    EXPECT_EQ(names(picks::deduped_rows(false)), (Names{"unjudged.jpg", "open.jpg", "kept_blink.jpg"}));
 }

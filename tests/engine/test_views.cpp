@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/db.h"
+#include "catalogue/faces.h"
 #include "catalogue/facts.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue_rows.h"
@@ -207,4 +208,65 @@ TEST_F(Views, ListingsOrderByCaptureTimeOrNameAndKeepAtLeastNStars) {
             listed.push_back(photo.name);
         EXPECT_EQ(listed, c.expected) << views::ORDER_KEYS[static_cast<int>(c.order)] << " " << c.min_stars;
     }
+}
+
+TEST_F(Views, FacesFilterTheListingAndComeWithWholeRows) {
+    // The photos' own sharpness is 500: a face under a fifth of it is soft.
+    struct Shot {
+        std::string name;
+        double quality;
+        std::vector<Face> faces;
+        std::string exact_group = "";
+    };
+    const Face open{.x = 10, .y = 20, .width = 100, .height = 100, .eyes_closed = false, .sharpness = 400};
+    Face closed = open, soft = open, not_judged = open;
+    closed.eyes_closed = true;
+    soft.sharpness = 60;
+    not_judged.eyes_closed = std::nullopt;
+    const std::vector<Shot> shots = {{"blink.jpg", 90, {open, closed}, "E1"},
+                                     {"soft.jpg", 80, {soft}},
+                                     {"fine.jpg", 70, {open}, "E1"},
+                                     {"unjudged.jpg", 60, {not_judged}},
+                                     {"nobody.jpg", 50, {}}};
+    {
+        db::Scope scope;
+        std::vector<test_support::ImageRow> rows;
+        std::vector<scanner::ImageRecord> records;
+        for (const Shot& shot : shots) {
+            rows.push_back({.path = "/photos/" + shot.name,
+                            .blur_score = 500,
+                            .quality_score = shot.quality,
+                            .exact_group = shot.exact_group});
+            scanner::ImageRecord& record = records.emplace_back();
+            record.path = rows.back().path;
+            record.faces = shot.faces;
+        }
+        test_support::insert_rows(scope.conn(), rows);
+        catalogue::write_faces(scope.conn(), records);
+    }
+    struct Case {
+        std::string view;
+        FaceFilter filter;
+        Names expected;
+    };
+    for (const Case& c :
+         {Case{"all", FaceFilter::Any, {"blink.jpg", "soft.jpg", "fine.jpg", "unjudged.jpg", "nobody.jpg"}},
+          Case{"all", FaceFilter::Flagged, {"blink.jpg", "soft.jpg"}},
+          Case{"all", FaceFilter::EyesClosed, {"blink.jpg"}},
+          Case{"all", FaceFilter::Soft, {"soft.jpg"}},
+          // The pick of blink.jpg's group is the open-eyed fine.jpg.
+          Case{"duplicate", FaceFilter::Any, {"fine.jpg"}},
+          Case{"duplicate", FaceFilter::EyesClosed, {}}}) {
+        Names listed;
+        for (const Photo& photo : views::query_rows(c.view, "", {views::Order::Quality, 0, c.filter}))
+            listed.push_back(photo.name);
+        EXPECT_EQ(listed, c.expected) << c.view << " " << FACE_FILTER_KEYS[static_cast<int>(c.filter)];
+    }
+    const std::vector<Photo> rows = views::query_rows("all", "");
+    ASSERT_EQ(rows.size(), shots.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].faces, shots[i].faces) << rows[i].name;
+    EXPECT_TRUE(face_marks(rows[0]).eyes_closed);
+    EXPECT_FALSE(face_marks(rows[0]).soft);
+    EXPECT_TRUE(face_marks(rows[1]).soft);
+    EXPECT_FALSE(face_marks(rows[3]).eyes_closed);
 }
