@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The long side of the raster the detector looks at, made from the analysis
+// sample. Its cost grows with the raster's pixels, and it finds faces from
+// 80 pixels across: here from 18 % of the photo's long side.
+constexpr int DETECT_SIDE = 448;
 // Detections the detector is less sure of are mostly not faces (a round
 // badge, a knot in wood).
 constexpr double MIN_CONFIDENCE = 0.3;
@@ -68,6 +72,50 @@ std::optional<bool> eyes_closed(const dlib::full_object_detection& shape) {
 dlib::rectangle scaled(const dlib::rectangle& r, double sx, double sy) {
     return {std::lround(r.left() * sx), std::lround(r.top() * sy), std::lround((r.right() + 1) * sx) - 1,
             std::lround((r.bottom() + 1) * sy) - 1};
+}
+
+// The faces the detector is sure of, in the sample's pixels.
+std::vector<dlib::rect_detection> detect(Detector& detector, const Grey& sample) {
+    std::vector<dlib::rect_detection> found;
+    const long longest = std::max(sample.nc(), sample.nr());
+    if (longest > DETECT_SIDE) {
+        const double k = double(DETECT_SIDE) / double(longest);
+        Grey smaller(std::lround(double(sample.nr()) * k), std::lround(double(sample.nc()) * k));
+        dlib::resize_image(sample, smaller);
+        detector(smaller, found);
+        for (auto& d : found)
+            d.rect = scaled(d.rect, double(sample.nc()) / double(smaller.nc()),
+                            double(sample.nr()) / double(smaller.nr()));
+    } else {
+        detector(sample, found);
+    }
+    std::erase_if(found, [](const auto& d) { return d.detection_confidence < MIN_CONFIDENCE; });
+    return found;
+}
+
+// The photo decoded so that the smallest face is CLOSE_FACE_WIDTH across
+// (never beyond its full size), with its scale over the sample; none when
+// the sample is already as large, or the decode fails (the sample's own
+// pixels then do, with fewer eyes judged).
+struct CloseLook {
+    Grey grey;
+    double scale = 1;
+};
+
+std::optional<CloseLook> look_closer(const Image& sample, Size full, unsigned long smallest,
+                                     const FaceFinder::CloserLook& closer) {
+    const int sample_side = std::max(sample.width, sample.height);
+    const int full_side = std::max(full.width, full.height);
+    const auto wanted = static_cast<int>(std::ceil(double(sample_side) * CLOSE_FACE_WIDTH / double(smallest)));
+    if (wanted <= sample_side || full_side <= sample_side) return std::nullopt;
+    try {
+        const Image picture = closer(wanted >= full_side ? 0 : wanted);
+        return CloseLook{dlib_grey(to_grey(picture)), double(picture.width) / sample.width};
+    } catch (const ImageIOError&) {
+    } catch (const UnidentifiedImageError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -142,53 +190,25 @@ std::optional<std::vector<Face>> FaceFinder::find(const Image& sample, Size full
     const Grey sample_grey = dlib_grey(grey);
     std::vector<dlib::rect_detection> found;
     {
-        // The detector's cost grows with its raster's pixels.
-        static const int side = std::getenv("VELMORA_DETECT_SIDE") ? std::atoi(std::getenv("VELMORA_DETECT_SIDE")) : 512;
-        const int sample_long = std::max(sample.width, sample.height);
         std::unique_ptr<Detector> detector = models_->take_detector();
-        if (sample_long > side) {
-            const double k = double(side) / sample_long;
-            Grey smaller(std::lround(sample.height * k), std::lround(sample.width * k));
-            dlib::resize_image(sample_grey, smaller);
-            (*detector)(smaller, found);
-            for (auto& d : found) d.rect = scaled(d.rect, double(sample.width) / smaller.nc(), double(sample.height) / smaller.nr());
-        } else {
-            (*detector)(sample_grey, found);
-        }
+        found = detect(*detector, sample_grey);
         models_->give_back(std::move(detector));
     }
-    std::erase_if(found, [](const auto& d) { return d.detection_confidence < MIN_CONFIDENCE; });
     std::vector<Face> faces;
     if (found.empty()) return faces;
     const dlib::shape_predictor* landmarks = models_->landmarks();
     if (!landmarks) return std::nullopt;
 
-    // One closer look serves every face: large enough for the smallest.
-    const int sample_side = std::max(sample.width, sample.height);
-    const int full_side = std::max(full.width, full.height);
     unsigned long smallest = found.front().rect.width();
     for (const auto& d : found) smallest = std::min(smallest, d.rect.width());
-    const auto wanted = static_cast<int>(std::ceil(double(sample_side) * CLOSE_FACE_WIDTH / double(smallest)));
-    std::optional<Grey> close;
-    double close_scale = 1;
-    if (wanted > sample_side && full_side > sample_side) {
-        try {
-            const Image picture = closer(wanted >= full_side ? 0 : wanted);
-            close = dlib_grey(to_grey(picture));
-            close_scale = double(picture.width) / sample.width;
-        } catch (const ImageIOError&) {
-        } catch (const UnidentifiedImageError&) {
-        } catch (const std::bad_alloc&) {
-            // The sample's own pixels do, with fewer eyes judged.
-        }
-    }
+    const std::optional<CloseLook> close = look_closer(sample, full, smallest, closer);
 
     const double to_full_x = double(full.width) / sample.width, to_full_y = double(full.height) / sample.height;
     const dlib::rectangle sample_area(0, 0, sample.width - 1, sample.height - 1);
     for (const auto& detection : found) {
         const dlib::rectangle box = detection.rect.intersect(sample_area);
         if (box.is_empty()) continue;
-        Face face;
+        Face& face = faces.emplace_back();
         const dlib::rectangle in_full = scaled(box, to_full_x, to_full_y);
         face.x = static_cast<int>(in_full.left());
         face.y = static_cast<int>(in_full.top());
@@ -196,9 +216,9 @@ std::optional<std::vector<Face>> FaceFinder::find(const Image& sample, Size full
         face.height = static_cast<int>(std::min<long>(in_full.height(), full.height - face.y));
         face.sharpness = edge_sharpness(grey, static_cast<int>(box.left()), static_cast<int>(box.top()),
                                         static_cast<int>(box.width()), static_cast<int>(box.height()));
-        face.eyes_closed = close ? eyes_closed((*landmarks)(*close, scaled(detection.rect, close_scale, close_scale)))
-                                 : eyes_closed((*landmarks)(sample_grey, detection.rect));
-        faces.push_back(face);
+        face.eyes_closed =
+            close ? eyes_closed((*landmarks)(close->grey, scaled(detection.rect, close->scale, close->scale)))
+                  : eyes_closed((*landmarks)(sample_grey, detection.rect));
     }
     std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
         return std::int64_t{a.width} * a.height > std::int64_t{b.width} * b.height;

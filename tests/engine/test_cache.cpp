@@ -102,9 +102,11 @@ protected:
 
     test_support::TempDir dir_{"velmora-cache-"};
     int calls_ = 0;
+    // As a scan's: faces looked for.
     AnalysisCache::Analyser counted_ = [this](const fs::path& f) {
+        static const scanner::FaceFinder faces;
         ++calls_;
-        return scanner::process_image(f);
+        return scanner::process_image(f, nullptr, &faces);
     };
 };
 

@@ -113,12 +113,15 @@ TEST(CliCatalogue, FacesAreListedUnlessTheScanSkipsThem) {
         EXPECT_EQ(nlohmann::json::parse(cli("analyse --json '" + (src / "portrait.jpg").string() + "'").out)[0]["faces"],
                   faces);
     }
-    // Without the landmark model the scan goes on and says why faces were skipped.
+    // Without the landmark model the scan goes on and says why faces were
+    // skipped; faces found before are still answered from the cache.
+    test_support::write_image(src / "new.jpg", test_support::portrait(2), test_support::Format::jpeg);
     const CliRun without =
         cli("scan --json " + folder, true, "VELMORA_FACE_MODEL='" + (src / "none.dat").string() + "'");
     ASSERT_EQ(without.status, 0) << without.out;
     EXPECT_NE(without.out.find("faces skipped: face landmark model not found"), std::string::npos) << without.out;
-    EXPECT_EQ(faces_of("portrait.jpg"), nlohmann::json::array());
+    EXPECT_EQ(faces_of("new.jpg"), nlohmann::json::array());
+    EXPECT_EQ(faces_of("portrait.jpg").size(), 1u);
     fs::remove_all(src);
 }
 
