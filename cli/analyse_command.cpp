@@ -87,8 +87,10 @@ std::string faces_text(const std::optional<std::vector<Face>>& faces) {
     for (const Face& f : *faces) {
         text += (text.back() == ':' ? " " : "; ") + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
                 std::to_string(f.width) + "x" + std::to_string(f.height) + " eyes " +
-                (!f.eyes_closed ? "not judged" : *f.eyes_closed ? "closed" : "open") + ", sharpness " +
-                two_decimals(f.sharpness);
+                (!f.eyes_closed   ? "not judged"
+                 : *f.eyes_closed ? "closed"
+                                  : "open") +
+                ", sharpness " + two_decimals(f.sharpness);
     }
     return text;
 }

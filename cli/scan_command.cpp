@@ -61,16 +61,16 @@ void draw_progress(int done, int total) {
 
 void print_summary(const scanner::ScanSummary& s, bool json) {
     if (json) {
-        nlohmann::ordered_json out = {{"total", s.total},
-                                      {"exact_groups", s.exact_groups},
-                                      {"name_groups", s.name_groups},
-                                      {"similar_groups", s.similar_groups},
-                                      {"failed", s.failed},
-                                      {"hand_kept", s.hand_kept},
-                                      {"raw_companions", s.raw_companions},
-                                      {"faces_skipped", s.faces_skipped.empty()
-                                                            ? nlohmann::ordered_json()
-                                                            : nlohmann::ordered_json(s.faces_skipped)}};
+        nlohmann::ordered_json out = {
+            {"total", s.total},
+            {"exact_groups", s.exact_groups},
+            {"name_groups", s.name_groups},
+            {"similar_groups", s.similar_groups},
+            {"failed", s.failed},
+            {"hand_kept", s.hand_kept},
+            {"raw_companions", s.raw_companions},
+            {"faces_skipped",
+             s.faces_skipped.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s.faces_skipped)}};
         std::cout << dump_json(out) << "\n";
         return;
     }

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "grid/card_model.h"
-#include "look/face_look.h"
 #include "input/actions.h"
+#include "look/face_look.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"

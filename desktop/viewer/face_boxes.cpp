@@ -26,7 +26,8 @@ void draw_face_boxes(QPainter& painter, const QRectF& target, QSize full, const 
         // The label sits on the box's top edge, inside it when the box
         // touches the top of the view.
         const QSizeF label_size(metrics.horizontalAdvance(look.text) + 10, metrics.height() + 4);
-        const double label_top = box.top() - label_size.height() >= 0 ? box.top() - label_size.height() : box.top();
+        const double label_top =
+            box.top() - label_size.height() >= 0 ? box.top() - label_size.height() : box.top();
         const QRectF label(QPointF(box.left() - 1, label_top), label_size);
         painter.setPen(Qt::NoPen);
         painter.setBrush(look.colour);

@@ -48,8 +48,9 @@ void DesktopApp::restore_settings() {
     if (settings.contains("pair_raw")) pair_raw_var_->setChecked(settings.value("pair_raw").toBool());
     if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
-    for (auto [choice, key] : {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"},
-                               std::pair{face_filter_var_, "face_filter"}, std::pair{xmp_naming_var_, "xmp_naming"}})
+    for (auto [choice, key] :
+         {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"},
+          std::pair{face_filter_var_, "face_filter"}, std::pair{xmp_naming_var_, "xmp_naming"}})
         if (const int index = choice->findData(settings.value(key)); index >= 0)
             choice->setCurrentIndex(index);
     const QString saved_view = settings.value("view").toString();

@@ -11,8 +11,8 @@
 #include <new>
 #include <sstream>
 
-#include "analysis/errors.h"
 #include "analysis/decode_limits.h"
+#include "analysis/errors.h"
 #include "analysis/face_detector_data.h"
 #include "analysis/grey.h"
 #include "analysis/metrics.h"
@@ -58,7 +58,8 @@ Eye eye_of(const dlib::full_object_detection& shape, unsigned long first) {
     const auto at = [&](unsigned long k) { return dlib::dpoint(shape.part(first + k)); };
     Eye eye;
     eye.width = dlib::length(at(0) - at(3));
-    if (eye.width > 0) eye.ratio = (dlib::length(at(1) - at(5)) + dlib::length(at(2) - at(4))) / (2 * eye.width);
+    if (eye.width > 0)
+        eye.ratio = (dlib::length(at(1) - at(5)) + dlib::length(at(2) - at(4))) / (2 * eye.width);
     return eye;
 }
 
@@ -106,7 +107,8 @@ std::optional<CloseLook> look_closer(const Image& sample, Size full, unsigned lo
                                      const FaceFinder::CloserLook& closer) {
     const int sample_side = std::max(sample.width, sample.height);
     const int full_side = std::max(full.width, full.height);
-    const auto wanted = static_cast<int>(std::ceil(double(sample_side) * CLOSE_FACE_WIDTH / double(smallest)));
+    const auto wanted =
+        static_cast<int>(std::ceil(double(sample_side) * CLOSE_FACE_WIDTH / double(smallest)));
     if (wanted <= sample_side || full_side <= sample_side) return std::nullopt;
     try {
         const Image picture = closer(wanted >= full_side ? 0 : wanted);
@@ -175,7 +177,8 @@ struct FaceFinder::Models {
     bool landmarks_ready = false;
 };
 
-FaceFinder::FaceFinder(fs::path landmark_model) : models_(std::make_unique<Models>(std::move(landmark_model))) {}
+FaceFinder::FaceFinder(fs::path landmark_model)
+    : models_(std::make_unique<Models>(std::move(landmark_model))) {}
 
 FaceFinder::~FaceFinder() = default;
 
@@ -184,7 +187,8 @@ std::string FaceFinder::unavailable() const {
     return models_->failure;
 }
 
-std::optional<std::vector<Face>> FaceFinder::find(const Image& sample, Size full, const CloserLook& closer) const {
+std::optional<std::vector<Face>> FaceFinder::find(const Image& sample, Size full,
+                                                  const CloserLook& closer) const {
     if (!unavailable().empty()) return std::nullopt;
     const Image grey = to_grey(sample);
     const Grey sample_grey = dlib_grey(grey);
@@ -203,7 +207,8 @@ std::optional<std::vector<Face>> FaceFinder::find(const Image& sample, Size full
     for (const auto& d : found) smallest = std::min(smallest, d.rect.width());
     const std::optional<CloseLook> close = look_closer(sample, full, smallest, closer);
 
-    const double to_full_x = double(full.width) / sample.width, to_full_y = double(full.height) / sample.height;
+    const double to_full_x = double(full.width) / sample.width,
+                 to_full_y = double(full.height) / sample.height;
     const dlib::rectangle sample_area(0, 0, sample.width - 1, sample.height - 1);
     for (const auto& detection : found) {
         const dlib::rectangle box = detection.rect.intersect(sample_area);

@@ -11,12 +11,11 @@
 #include <libraw/libraw.h>
 #endif
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -84,7 +83,8 @@ std::optional<std::string> faces_text(const std::optional<std::vector<Face>>& fa
     nlohmann::json list = nlohmann::json::array();
     for (const Face& f : *faces)
         list.push_back({f.x, f.y, f.width, f.height,
-                        f.eyes_closed ? nlohmann::json(*f.eyes_closed) : nlohmann::json(nullptr), f.sharpness});
+                        f.eyes_closed ? nlohmann::json(*f.eyes_closed) : nlohmann::json(nullptr),
+                        f.sharpness});
     return list.dump();
 }
 

@@ -8,9 +8,10 @@ namespace velmora::catalogue {
 
 void write_faces(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records) {
     conn.exec("DELETE FROM photo_faces");
-    SQLite::Statement insert(conn,
-                             "INSERT INTO photo_faces (image_id, x, y, width, height, eyes_closed, sharpness) "
-                             "SELECT id, ?, ?, ?, ?, ?, ? FROM images WHERE path = ?");
+    SQLite::Statement insert(
+        conn,
+        "INSERT INTO photo_faces (image_id, x, y, width, height, eyes_closed, sharpness) "
+        "SELECT id, ?, ?, ?, ?, ?, ? FROM images WHERE path = ?");
     for (const scanner::ImageRecord& record : records) {
         if (!record.faces) continue;
         for (const Face& face : *record.faces) {
@@ -30,7 +31,8 @@ void write_faces(SQLite::Database& conn, const std::vector<scanner::ImageRecord>
     }
 }
 
-std::map<std::int64_t, std::vector<Face>> faces_of(SQLite::Database& conn, const std::vector<std::int64_t>& ids) {
+std::map<std::int64_t, std::vector<Face>> faces_of(SQLite::Database& conn,
+                                                   const std::vector<std::int64_t>& ids) {
     std::map<std::int64_t, std::vector<Face>> out;
     if (ids.empty()) return out;
     // Written largest first, read back in the order written.

@@ -20,7 +20,8 @@ void write_faces(SQLite::Database& conn, const std::vector<scanner::ImageRecord>
 
 // The faces of the rows of `ids`, largest first, by row id; rows without
 // faces are left out.
-std::map<std::int64_t, std::vector<Face>> faces_of(SQLite::Database& conn, const std::vector<std::int64_t>& ids);
+std::map<std::int64_t, std::vector<Face>> faces_of(SQLite::Database& conn,
+                                                   const std::vector<std::int64_t>& ids);
 
 // The rows holding a face whose eyes are closed.
 std::set<std::int64_t> rows_with_eyes_closed(SQLite::Database& conn);

@@ -102,7 +102,8 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
                 photo.companions = std::move(found->second);
             if (auto found = facts.find(photo.id); found != facts.end())
                 photo.facts = std::make_shared<const PhotoFacts>(std::move(found->second));
-            if (auto found = faces.find(photo.id); found != faces.end()) photo.faces = std::move(found->second);
+            if (auto found = faces.find(photo.id); found != faces.end())
+                photo.faces = std::move(found->second);
         }
     }
     return photos;

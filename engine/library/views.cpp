@@ -76,7 +76,8 @@ std::string face_condition(FaceFilter filter) {
 // Binds the filters' parameters after those at `param`.
 void bind_filters(SQLite::Statement& query, int param, const Arrangement& arrangement) {
     if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
-    if (face_condition(arrangement.faces).find('?') != std::string::npos) query.bind(++param, FACE_SOFT_SHARE);
+    if (face_condition(arrangement.faces).find('?') != std::string::npos)
+        query.bind(++param, FACE_SOFT_SHARE);
 }
 
 std::string filters(const Arrangement& arrangement) {

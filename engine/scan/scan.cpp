@@ -67,8 +67,8 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
         // analysis sees the flag too, so a huge file does not hold a stop up.
         if (stop_requested(stop)) throw ScanStopped();
         try {
-            return cache.analyse(files[i],
-                                 [stop, faces](const fs::path& file) { return process_image(file, stop, faces); });
+            return cache.analyse(
+                files[i], [stop, faces](const fs::path& file) { return process_image(file, stop, faces); });
         } catch (const AnalysisStopped&) {
             throw ScanStopped();
         }
@@ -168,8 +168,8 @@ void sort_by_name(Gathered& g) {
 }  // namespace
 
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
-    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw, look_for_faces] =
-        options;
+    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw,
+                 look_for_faces] = options;
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
     const ScanLock lock(paths::locations().DATA_DIR);

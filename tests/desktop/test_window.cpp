@@ -382,7 +382,8 @@ private Q_SLOTS:
         insert_row("open.jpg", "selected", 80);
         insert_row("nobody.jpg", "selected", 70);
         {
-            const Face open{.x = 40, .y = 30, .width = 120, .height = 120, .eyes_closed = false, .sharpness = 0};
+            const Face open{
+                .x = 40, .y = 30, .width = 120, .height = 120, .eyes_closed = false, .sharpness = 0};
             Face closed = open;
             closed.eyes_closed = true;
             std::vector<scanner::ImageRecord> records(2);
@@ -395,7 +396,8 @@ private Q_SLOTS:
         }
         auto app = show_app(1000);
         QVERIFY(app);
-        const auto* model = static_cast<const CardModel*>(widget<CardGridView>(*app, "grid_container")->model());
+        const auto* model =
+            static_cast<const CardModel*>(widget<CardGridView>(*app, "grid_container")->model());
         QVERIFY(model->card(0).face_marks.eyes_closed);
         QVERIFY(!model->card(1).face_marks.eyes_closed);
         QCOMPARE(face_mark_looks(model->card(0).face_marks).front().text, QString("闭眼"));

@@ -110,7 +110,8 @@ TEST(CliCatalogue, FacesAreListedUnlessTheScanSkipsThem) {
         EXPECT_GT(face["height"].get<int>(), 100);
         EXPECT_EQ(face["eyes_closed"], false);
         EXPECT_GT(face["sharpness"].get<double>(), 0);
-        EXPECT_EQ(nlohmann::json::parse(cli("analyse --json '" + (src / "portrait.jpg").string() + "'").out)[0]["faces"],
+        EXPECT_EQ(nlohmann::json::parse(
+                      cli("analyse --json '" + (src / "portrait.jpg").string() + "'").out)[0]["faces"],
                   faces);
     }
     // Without the landmark model the scan goes on and says why faces were
@@ -119,7 +120,8 @@ TEST(CliCatalogue, FacesAreListedUnlessTheScanSkipsThem) {
     const CliRun without =
         cli("scan --json " + folder, true, "VELMORA_FACE_MODEL='" + (src / "none.dat").string() + "'");
     ASSERT_EQ(without.status, 0) << without.out;
-    EXPECT_NE(without.out.find("faces skipped: face landmark model not found"), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("faces skipped: face landmark model not found"), std::string::npos)
+        << without.out;
     EXPECT_EQ(faces_of("new.jpg"), nlohmann::json::array());
     EXPECT_EQ(faces_of("portrait.jpg").size(), 1u);
     fs::remove_all(src);

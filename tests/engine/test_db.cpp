@@ -75,11 +75,10 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
     EXPECT_EQ(schema_rows(conn,
                           "SELECT name, tbl_name FROM sqlite_master WHERE type='index' "
                           "AND name LIKE 'idx_%' ORDER BY name"),
-              (std::vector<std::string>{"idx_images_category|images|", "idx_images_dhash|images|",
-                                        "idx_images_keepers|images|", "idx_images_listing|images|",
-                                        "idx_images_review_status|images|", "idx_images_sha|images|",
-                                        "idx_photo_faces_image|photo_faces|",
-                                        "idx_raw_companions_image|raw_companions|"}));
+              (std::vector<std::string>{
+                  "idx_images_category|images|", "idx_images_dhash|images|", "idx_images_keepers|images|",
+                  "idx_images_listing|images|", "idx_images_review_status|images|", "idx_images_sha|images|",
+                  "idx_photo_faces_image|photo_faces|", "idx_raw_companions_image|raw_companions|"}));
     // Listings and keeper reads walk their indexes instead of sorting the
     // table: a change to an order that no longer matches its index would
     // make every refresh of a large catalogue slow without failing.
@@ -104,8 +103,8 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
     EXPECT_EQ(schema_rows(conn,
                           "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
                           "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "photo_faces|", "photo_facts|",
-                                        "raw_companions|", "scan_source|"}));
+              (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "photo_faces|",
+                                        "photo_facts|", "raw_companions|", "scan_source|"}));
     // A second run on an up-to-date catalogue changes nothing.
     const auto before = schema_rows(conn, "SELECT type, name, sql FROM sqlite_master");
     db::init_db();

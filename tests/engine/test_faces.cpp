@@ -120,8 +120,8 @@ TEST_F(Faces, AMissingOrDamagedModelSkipsFacesWithAReason) {
     const fs::path damaged = dir_ / "damaged.dat";
     test_support::write_bytes(damaged, "not a landmark model");
     // Missing: known before any photo; damaged: when the first face needs it.
-    for (const auto& [model, reason] : {std::pair{dir_ / "no-model.dat", "not found"},
-                                        std::pair{damaged, "cannot be read"}}) {
+    for (const auto& [model, reason] :
+         {std::pair{dir_ / "no-model.dat", "not found"}, std::pair{damaged, "cannot be read"}}) {
         SCOPED_TRACE(model.filename());
         const scanner::FaceFinder finder(model);
         const scanner::ImageRecord record = scanner::process_image(file, nullptr, &finder);

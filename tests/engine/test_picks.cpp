@@ -176,9 +176,11 @@ TEST_F(Picks, OpenEyesComeAfterTheUsersWordAndBeforeTheMeasures) {
     Face open_face = face, unjudged = face;
     open_face.eyes_closed = false;
     unjudged.eyes_closed = std::nullopt;
-    const std::map<std::string, std::vector<Face>> faces = {
-        {"blink.jpg", {open_face, face}}, {"open.jpg", {open_face}},      {"kept_blink.jpg", {face}},
-        {"open2.jpg", {open_face}},       {"unjudged.jpg", {unjudged}}};
+    const std::map<std::string, std::vector<Face>> faces = {{"blink.jpg", {open_face, face}},
+                                                            {"open.jpg", {open_face}},
+                                                            {"kept_blink.jpg", {face}},
+                                                            {"open2.jpg", {open_face}},
+                                                            {"unjudged.jpg", {unjudged}}};
     std::map<std::string, std::int64_t> id;
     {
         db::Scope scope;

@@ -252,11 +252,9 @@ TEST_F(Views, FacesFilterTheListingAndComeWithWholeRows) {
     for (const Case& c :
          {Case{"all", FaceFilter::Any, {"blink.jpg", "soft.jpg", "fine.jpg", "unjudged.jpg", "nobody.jpg"}},
           Case{"all", FaceFilter::Flagged, {"blink.jpg", "soft.jpg"}},
-          Case{"all", FaceFilter::EyesClosed, {"blink.jpg"}},
-          Case{"all", FaceFilter::Soft, {"soft.jpg"}},
+          Case{"all", FaceFilter::EyesClosed, {"blink.jpg"}}, Case{"all", FaceFilter::Soft, {"soft.jpg"}},
           // The pick of blink.jpg's group is the open-eyed fine.jpg.
-          Case{"duplicate", FaceFilter::Any, {"fine.jpg"}},
-          Case{"duplicate", FaceFilter::EyesClosed, {}}}) {
+          Case{"duplicate", FaceFilter::Any, {"fine.jpg"}}, Case{"duplicate", FaceFilter::EyesClosed, {}}}) {
         Names listed;
         for (const Photo& photo : views::query_rows(c.view, "", {views::Order::Quality, 0, c.filter}))
             listed.push_back(photo.name);

@@ -31,8 +31,8 @@ std::array<std::array<dlib::point, 6>, 2> eyes_of(const Image& picture, const Fa
             const std::uint8_t* p = picture.row(y) + 3 * x;
             grey[y][x] = static_cast<unsigned char>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
         }
-    const auto shape = predictor(grey, dlib::rectangle(face.x, face.y, face.x + face.width - 1,
-                                                       face.y + face.height - 1));
+    const auto shape =
+        predictor(grey, dlib::rectangle(face.x, face.y, face.x + face.width - 1, face.y + face.height - 1));
     std::array<std::array<dlib::point, 6>, 2> eyes;
     for (unsigned long k = 0; k < 6; ++k) {
         eyes[0][k] = shape.part(36 + k);
@@ -70,7 +70,8 @@ Image eyes_painted_shut(const Image& picture, const Face& face) {
         std::array<std::uint8_t, 3> skin{};
         std::copy_n(picture.row(std::min(picture.height - 1, bottom + width)) + 3 * ((left + right) / 2), 3,
                     skin.begin());
-        paint(out, left - width / 4, top - width / 3, right + width / 4 + 1, bottom + width / 3 + 1, skin.data());
+        paint(out, left - width / 4, top - width / 3, right + width / 4 + 1, bottom + width / 3 + 1,
+              skin.data());
         const std::array<std::uint8_t, 3> lid{70, 45, 40};
         const int line = std::max(1, width / 12);
         paint(out, left, middle - line / 2, right + 1, middle - line / 2 + line, lid.data());
