@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <string>
 
 #include "catalogue/photos.h"
 #include "library/picks.h"
@@ -52,10 +53,11 @@ std::string order_by(Order order, const std::string& quality_order) {
     return " ORDER BY " + quality_order;
 }
 
-// The condition that keeps the photos the face filter asks for, its one
-// parameter (where it has one) the share of FACE_SOFT_SHARE; empty for all.
+// The condition that keeps the photos the face filter asks for (is_soft's
+// rule in SQL, with the program's own share written in); empty for all.
 std::string face_condition(FaceFilter filter) {
-    const std::string closed = "f.eyes_closed = 1", soft = "f.sharpness < ? * images.blur_score";
+    const std::string closed = "f.eyes_closed = 1";
+    const std::string soft = "f.sharpness < " + std::to_string(FACE_SOFT_SHARE) + " * images.blur_score";
     std::string test;
     switch (filter) {
         case FaceFilter::Any:
@@ -73,11 +75,9 @@ std::string face_condition(FaceFilter filter) {
     return " AND EXISTS (SELECT 1 FROM photo_faces f WHERE f.image_id = images.id AND " + test + ")";
 }
 
-// Binds the filters' parameters after those at `param`.
+// Binds the filters' parameter after those at `param`.
 void bind_filters(SQLite::Statement& query, int param, const Arrangement& arrangement) {
     if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
-    if (face_condition(arrangement.faces).find('?') != std::string::npos)
-        query.bind(++param, FACE_SOFT_SHARE);
 }
 
 std::string filters(const Arrangement& arrangement) {
