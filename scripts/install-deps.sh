@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git
+  clang libclang-rt-14-dev llvm  # the clang builds; ThreadSanitizer's runtime and its reports' symbolizer
   qt6-base-dev libgl-dev
   qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
   libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev

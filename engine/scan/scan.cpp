@@ -212,16 +212,18 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     if (writing) writing->store(true);
     if (stop_requested(stop)) throw ScanStopped();
     int forgotten = 0;
-    replace_catalogue(g.records, g.thumbnails, groups, [&](SQLite::Database& conn) {
-        if (forget_hand)
-            forgotten = hand_decisions::forget_all(conn);
-        else
-            hand_decisions::reattach(conn, g.records, kept);
-        sources::record_scan_source(conn, root, recursive);
-        catalogue::write_companions(conn, companions);
-        catalogue::write_facts(conn, g.records);
-        catalogue::write_faces(conn, g.records);
-    });
+    // The two flags are captured by copy: clang 14 cannot capture a structured binding.
+    replace_catalogue(g.records, g.thumbnails, groups,
+                      [&, forget_hand = forget_hand, recursive = recursive](SQLite::Database& conn) {
+                          if (forget_hand)
+                              forgotten = hand_decisions::forget_all(conn);
+                          else
+                              hand_decisions::reattach(conn, g.records, kept);
+                          sources::record_scan_source(conn, root, recursive);
+                          catalogue::write_companions(conn, companions);
+                          catalogue::write_facts(conn, g.records);
+                          catalogue::write_faces(conn, g.records);
+                      });
 
     ScanSummary summary;
     summary.total = static_cast<int>(g.records.size());
