@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The long side of the raster the detector looks at, made from the analysis
-// sample. Its cost grows with the raster's pixels, and it finds faces from
-// 80 pixels across: here from 18 % of the photo's long side.
+// sample. Its cost grows with the raster's pixels; at this size it finds
+// faces from about an eighth of the photo's long side.
 constexpr int DETECT_SIDE = 448;
 // Detections the detector is less sure of are mostly not faces (a round
 // badge, a knot in wood).

@@ -1,8 +1,8 @@
 // Faces in a photo: where they are, whether their eyes are shut and how sharp
-// they are. Faces are found on the analysis sample by dlib's frontal face
-// detector (HOG filters, faces from about 80 pixels across on the sample);
-// the 68 landmarks of each are placed on a closer look at the photo, so that
-// an eye has pixels enough to be judged. The landmark model is a file, read
+// they are. Faces are found by dlib's frontal face detector (HOG filters) on
+// a raster made from the analysis sample; the 68 landmarks of each are placed
+// on a closer look at the photo, so that an eye has pixels enough to be
+// judged. The landmark model is a file, read
 // once, when the first face is found.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "analysis/faces.h"
+#include "analysis/grey.h"
 #include "analysis/preview.h"
 #include "analysis/resample.h"
 
@@ -25,12 +26,9 @@ std::array<std::array<dlib::point, 6>, 2> eyes_of(const Image& picture, const Fa
         dlib::deserialize(scanner::default_landmark_model().string()) >> model;
         return model;
     }();
-    dlib::array2d<unsigned char> grey(picture.height, picture.width);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* p = picture.row(y) + 3 * x;
-            grey[y][x] = static_cast<unsigned char>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
-        }
+    const Image luma = scanner::to_grey(picture);
+    dlib::array2d<unsigned char> grey(luma.height, luma.width);
+    for (int y = 0; y < luma.height; ++y) std::copy_n(luma.row(y), luma.width, &grey[y][0]);
     const auto shape =
         predictor(grey, dlib::rectangle(face.x, face.y, face.x + face.width - 1, face.y + face.height - 1));
     std::array<std::array<dlib::point, 6>, 2> eyes;
