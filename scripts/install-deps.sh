@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velmora needs to build, test and run.
+# Installs the Debian packages Velmora needs to build and run; with --tests,
+# also what its tests, sanitizer builds and benchmarks need.
 # Idempotent: does nothing when every package is already present.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git
-  clang libclang-rt-14-dev llvm  # the clang builds; ThreadSanitizer's runtime and its reports' symbolizer
+  build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
   qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
   libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
-  libexiv2-dev exiv2  # photo facts; the tool reads sidecars back
+  libexiv2-dev  # photo facts
   libexpat1-dev  # editing XMP sidecars in place
   libdlib-dev libdlib-data  # faces: the detector and the 68-point landmark model
   libsqlite3-dev libsqlitecpp-dev
   libssl-dev libicu-dev
   libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format  # the format check of .ci/run
   fonts-noto-cjk
+)
+
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  ccache lld  # a compiler cache and a fast linker, used by every build when present
+  clang libclang-rt-14-dev llvm  # the clang builds; the sanitizers' runtimes and their reports' symbolizer
+  clang-format  # the format check
+  exiv2  # the tool reads sidecars back
   xvfb xauth x11-utils imagemagick xdotool  # looking at the window as a user does
   libjpeg-turbo-progs time
   mate-backgrounds  # real photos for the scan benchmark's corpus
 )
+if [ "${1:-}" = "--tests" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

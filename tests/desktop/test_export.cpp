@@ -464,8 +464,13 @@ private Q_SLOTS:
     // Every row of a long view is listed, ticked and exported.
     void more_than_a_thousand_rows_are_listed_ticked_and_exported() {
         constexpr int ROWS = 1005;
-        for (int i = 0; i < ROWS; ++i)
-            insert_file_row(src(), "p" + std::to_string(10000 + i) + ".jpg", "waste");
+        std::vector<test_support::ImageRow> rows;
+        for (int i = 0; i < ROWS; ++i) {
+            const std::string name = "p" + std::to_string(10000 + i) + ".jpg";
+            write_text(src() / name, name);
+            rows.push_back({.path = (src() / name).string(), .review_status = Status::Waste});
+        }
+        test_support::insert_rows(rows);
         auto app = make_app();
         app->set_view("waste");
         QCOMPARE(app->rows().size(), std::size_t(ROWS));

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "checkout.h"
+
 namespace velmora::test_support {
 
 struct CliRun {
@@ -19,7 +21,7 @@ struct CliRun {
 // for this run alone.
 inline CliRun cli(const std::string& args, bool merge_stderr = false, const std::string& environment = {}) {
     const std::string command = (environment.empty() ? "" : environment + " ") +
-                                std::string(VELMORA_CLI_PATH) + " " + args +
+                                test_support::cli_path() + " " + args +
                                 (merge_stderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;

@@ -16,6 +16,7 @@
 
 #include "catalogue/db.h"
 #include "catalogue/source_folders.h"
+#include "checkout.h"
 #include "image_fixtures.h"
 #include "library/export.h"
 #include "library/export_copy.h"
@@ -225,7 +226,7 @@ TEST_F(ExportSafety, TheCommandLineRefusesAnOutputAmongThePhotos) {
     const fs::path photos = dir_ / "photos";
     photos_and_scan(photos, {"a.jpg"}, photos, false);
     const auto run = [](const fs::path& output) {
-        const std::string command = std::string(VELMORA_CLI_PATH) + " export '" + output.string() + "' 2>&1";
+        const std::string command = test_support::cli_path() + " export '" + output.string() + "' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string out;
         char buf[4096];

@@ -10,6 +10,7 @@
 #include "analysis/errors.h"
 #include "analysis/faces.h"
 #include "analysis/record.h"
+#include "checkout.h"
 #include "domain/face_marks.h"
 #include "face_fixtures.h"
 #include "image_fixtures.h"
@@ -90,7 +91,7 @@ TEST_F(Faces, BoxesAreInTheUprightPhotosPixels) {
 
 TEST_F(Faces, NoFacesWhereThereAreNone) {
     // Two of the demo photos are the portrait whole; the others have no face.
-    const fs::path demo = fs::path(VELMORA_SOURCE_DIR) / "sample_data" / "Tamsel-APP-202606";
+    const fs::path demo = test_support::source_dir() / "sample_data" / "Tamsel-APP-202606";
     int without = 0;
     for (const auto& entry : fs::recursive_directory_iterator(demo)) {
         if (entry.path().extension() != ".jpg") continue;

@@ -16,6 +16,7 @@
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue_rows.h"
+#include "checkout.h"
 #include "library/compare_group.h"
 #include "library/keep_one.h"
 #include "platform/paths.h"
@@ -154,7 +155,7 @@ namespace {
 
 int cli(const std::string& args, const std::string& output = "/dev/null") {
     const int raw =
-        std::system((std::string(VELMORA_CLI_PATH) + " " + args + " >'" + output + "' 2>&1").c_str());
+        std::system((test_support::cli_path() + " " + args + " >'" + output + "' 2>&1").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

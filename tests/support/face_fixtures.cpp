@@ -11,6 +11,7 @@
 #include "analysis/grey.h"
 #include "analysis/preview.h"
 #include "analysis/resample.h"
+#include "checkout.h"
 
 namespace velmora::test_support {
 
@@ -49,7 +50,7 @@ void paint(Image& picture, int x0, int y0, int x1, int y1, const std::uint8_t* c
 
 Image portrait(int scale) {
     const Image small =
-        scanner::decode_preview(std::filesystem::path(VELMORA_SOURCE_DIR) / "tests/data/portrait.jpg", 0);
+        scanner::decode_preview(source_dir() / "tests/data/portrait.jpg", 0);
     return scale == 1 ? small : scanner::resize(small, small.width * scale, small.height * scale);
 }
 
