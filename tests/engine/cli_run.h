@@ -20,9 +20,8 @@ struct CliRun {
 // into it when `merge_stderr`. `environment` ("NAME='value' ...") is set
 // for this run alone.
 inline CliRun cli(const std::string& args, bool merge_stderr = false, const std::string& environment = {}) {
-    const std::string command = (environment.empty() ? "" : environment + " ") +
-                                test_support::cli_path() + " " + args +
-                                (merge_stderr ? " 2>&1" : " 2>/dev/null");
+    const std::string command = (environment.empty() ? "" : environment + " ") + test_support::cli_path() +
+                                " " + args + (merge_stderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];

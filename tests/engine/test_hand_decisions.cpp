@@ -154,8 +154,7 @@ TEST_F(HandDecisions, CompareGroupHasItsMembersAndTheScansKeeper) {
 namespace {
 
 int cli(const std::string& args, const std::string& output = "/dev/null") {
-    const int raw =
-        std::system((test_support::cli_path() + " " + args + " >'" + output + "' 2>&1").c_str());
+    const int raw = std::system((test_support::cli_path() + " " + args + " >'" + output + "' 2>&1").c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

@@ -49,8 +49,7 @@ void paint(Image& picture, int x0, int y0, int x1, int y1, const std::uint8_t* c
 }  // namespace
 
 Image portrait(int scale) {
-    const Image small =
-        scanner::decode_preview(source_dir() / "tests/data/portrait.jpg", 0);
+    const Image small = scanner::decode_preview(source_dir() / "tests/data/portrait.jpg", 0);
     return scale == 1 ? small : scanner::resize(small, small.width * scale, small.height * scale);
 }
 
