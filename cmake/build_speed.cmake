@@ -12,6 +12,10 @@ if(VELMORA_CCACHE AND VELMORA_CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/ccache-launch.sh)
 endif()
 
+# __FILE__, which the tests' assertion messages carry, relative to the
+# checkout: the batched test files then compile alike in every clone.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 # lld links the large test programs in a fraction of the default linker's time.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VELMORA_HAVE_LLD)
