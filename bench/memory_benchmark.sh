@@ -14,7 +14,7 @@ INPUTS=$ROOT/bench/.memory
 RECIPE=1
 
 for tool in convert /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh --tests" >&2; exit 1; }
 done
 
 # make NAME CONVERT-ARGUMENTS...: one input, unless it is already there.

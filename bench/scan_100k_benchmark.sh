@@ -30,7 +30,7 @@ PHOTOS_DIR=${PHOTOS_DIR:-/tmp/velmora-100k}
 DATA_PREFIX=${DATA_PREFIX:-/tmp/velmora-100k-data}
 NICE=${NICE:-10}
 
-[ -x /usr/bin/time ] || { echo "missing /usr/bin/time: run scripts/install-deps.sh" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "missing /usr/bin/time: run scripts/install-deps.sh --tests" >&2; exit 1; }
 
 cmake --build "$BUILD_DIR" --target velmora-cli make_small_photos >/dev/null
 CLI="$BUILD_DIR/bin/velmora-cli"

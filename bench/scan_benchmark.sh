@@ -36,7 +36,7 @@ RECIPE=2
 SIZES=(4000x3000 4608x3456 5184x3456 5472x3648 6000x4000 5568x3712)
 
 for tool in djpeg jpegtran convert /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh --tests" >&2; exit 1; }
 done
 
 source_photos() {
@@ -45,7 +45,7 @@ source_photos() {
     if [ -z "$found" ]; then
         found=$(find /usr/share/backgrounds/mate/nature -type f -iname "*.jpg" 2>/dev/null | sort || true)
     fi
-    [ -n "$found" ] || { echo "no source photos: add some to sample_data/ or run scripts/install-deps.sh" >&2; exit 1; }
+    [ -n "$found" ] || { echo "no source photos: add some to sample_data/ or run scripts/install-deps.sh --tests" >&2; exit 1; }
     printf '%s\n' "$found"
 }
 

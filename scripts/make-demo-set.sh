@@ -5,7 +5,7 @@
 # Downloads python3-skimage and mate-backgrounds with `apt-get download` into
 # a temporary folder and unpacks them there; neither is installed. Needs
 # apt-get (with package lists: run `apt-get update` once), dpkg-deb and
-# ImageMagick's convert (in scripts/install-deps.sh).
+# ImageMagick's convert (in scripts/install-deps.sh --tests).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$top/sample_data/Tamsel-APP-202606"
