@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exiv2/exiv2.hpp>
+#include <limits>
 #include <mutex>
 #include <string_view>
 
@@ -16,10 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The metadata library parses XMP packets through a parser that must be set
-// up once before threads use it.
+// up once before threads use it. Its own messages are silenced: they name no
+// file, and a photo whose metadata it cannot read simply has no facts.
 void ensure_metadata_library() {
     static std::once_flag once;
-    std::call_once(once, [] { Exiv2::XmpParser::initialize(); });
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+    });
 }
 
 std::string trimmed(std::string text) {
@@ -39,7 +44,8 @@ std::optional<Exiv2::Rational> rational_of(const Exiv2::ExifData& exif, const ch
     const auto found = exif.findKey(Exiv2::ExifKey(key));
     if (found == exif.end() || found->count() == 0) return std::nullopt;
     const Exiv2::Rational value = found->toRational();
-    if (value.second == 0 || value.first < 0) return std::nullopt;
+    // An unsigned denominator above the signed range comes out negative.
+    if (value.second <= 0 || value.first < 0) return std::nullopt;
     return value;
 }
 
@@ -64,17 +70,26 @@ std::string exposure_text(const Exiv2::Rational& value) {
     return text;
 }
 
-// "YYYY:MM:DD HH:MM:SS" to "YYYY-MM-DDTHH:MM:SS", with ".ss" and "+hh:mm"
-// when given; empty for a date that is not one (all zeros, blanks).
+int days_in_month(int year, int month) {
+    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : DAYS[month - 1];
+}
+
+// "YYYY:MM:DD HH:MM:SS" to "YYYY-MM-DDTHH:MM:SS", with ".ss" (up to
+// nanoseconds) and "+hh:mm" when given; empty for a time that is not one
+// (all zeros, blanks, February 30th, a 60th second).
 std::string iso_time(const std::string& exif_time, const std::string& fraction, const std::string& offset) {
     int y, mo, d, h, mi, s;
     if (std::sscanf(exif_time.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6 || y <= 0 ||
-        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+        mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        s < 0 || s > 59)
         return {};
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", y, mo, d, h, mi, s);
     std::string out = text;
-    if (!fraction.empty() && fraction.find_first_not_of("0123456789") == std::string::npos)
+    if (!fraction.empty() && fraction.size() <= 9 &&
+        fraction.find_first_not_of("0123456789") == std::string::npos)
         out += "." + fraction;
     if (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':') out += offset;
     return out;
@@ -111,7 +126,8 @@ PhotoFacts read_photo_facts(const fs::path& path) {
         facts.f_number = number_of(exif, "Exif.Photo.FNumber");
         facts.focal_length_mm = number_of(exif, "Exif.Photo.FocalLength");
         if (const auto iso = exif.findKey(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"));
-            iso != exif.end() && iso->count() > 0 && iso->toLong() > 0)
+            iso != exif.end() && iso->count() > 0 && iso->toLong() > 0 &&
+            iso->toLong() <= std::numeric_limits<int>::max())
             facts.iso = static_cast<int>(iso->toLong());
     } catch (const Exiv2::AnyError&) {
         // No metadata the library can read: the facts stay empty.

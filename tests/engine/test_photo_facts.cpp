@@ -87,6 +87,77 @@ TEST(PhotoFacts, WithoutACaptureTimeTheFilesTimeStandsInMarkedAsSuch) {
     }
 }
 
+// Values a damaged or crafted file may carry are left out, never shown as
+// something they are not (an unsigned 0xFFFFFFFF read as -1, a day that
+// does not exist, a fraction of sixty thousand digits).
+TEST(PhotoFacts, ImpossibleValuesAreLeftOut) {
+    const test_support::TempDir dir("velmora-facts-");
+    write_photo(dir / "odd.jpg", {{"Exif.Photo.ExposureTime", "1/4294967295"},
+                                  {"Exif.Photo.FocalLength", "1/4294967295"},
+                                  {"Exif.Photo.FNumber", "28/4294967295"}});
+    {
+        const auto image = Exiv2::ImageFactory::open((dir / "odd.jpg").string());
+        image->readMetadata();
+        Exiv2::ULongValue iso;
+        iso.read("4294967295");
+        image->exifData().add(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"), &iso);
+        image->writeMetadata();
+    }
+    const PhotoFacts odd = scanner::read_photo_facts(dir / "odd.jpg");
+    EXPECT_EQ(odd.exposure_time, "");
+    EXPECT_FALSE(odd.focal_length_mm);
+    EXPECT_FALSE(odd.f_number);
+    EXPECT_FALSE(odd.iso);
+
+    struct Case {
+        const char* taken;
+        std::string fraction;
+        const char* read;  // "" where the file's own time stands in
+    };
+    for (const Case& c : {Case{"2026:02:30 10:00:00", "", ""}, Case{"2026:04:31 10:00:00", "", ""},
+                          Case{"2026:02:28 23:59:60", "", ""}, Case{"2026:13:01 10:00:00", "", ""},
+                          Case{"2024:02:29 10:00:00", "", "2024-02-29T10:00:00"},
+                          Case{"2026:06:12 14:03:21", "123456789", "2026-06-12T14:03:21.123456789"},
+                          Case{"2026:06:12 14:03:21", std::string(60000, '7'), "2026-06-12T14:03:21"}}) {
+        std::map<std::string, std::string> fields{{"Exif.Photo.DateTimeOriginal", c.taken}};
+        if (!c.fraction.empty()) fields["Exif.Photo.SubSecTimeOriginal"] = c.fraction;
+        write_photo(dir / "time.jpg", fields);
+        const PhotoFacts facts = scanner::read_photo_facts(dir / "time.jpg");
+        if (*c.read) {
+            EXPECT_EQ(facts.captured_at, c.read) << c.taken;
+            EXPECT_EQ(facts.captured_at_source, "exif") << c.taken;
+        } else {
+            EXPECT_EQ(facts.captured_at_source, "file") << c.taken;
+        }
+    }
+}
+
+// A damaged EXIF block gives no facts and no unattributed lines on stderr
+// (the metadata library's own "Error: ..." messages name no file).
+TEST(PhotoFacts, DamagedExifSaysNothingOfItsOwn) {
+    const test_support::TempDir dir("velmora-facts-");
+    write_photo(dir / "plain.jpg", {});
+    const std::string jpeg = test_support::read_bytes(dir / "plain.jpg");
+    // A TIFF header whose two entries point far outside the block.
+    const std::string tiff(
+        "II*\0\x08\0\0\0\x02\0"
+        "\x69\x87\x04\0\x01\0\0\0\x00\xff\xff\xff"
+        "\x0f\x01\x02\0\x64\0\0\0\xf0\xff\xff\x7f"
+        "\0\0\0\0",
+        34);
+    const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = app1.size() + 2;
+    const std::string segment =
+        std::string("\xff\xe1") + static_cast<char>(length >> 8) + static_cast<char>(length & 0xff) + app1;
+    test_support::write_bytes(dir / "damaged.jpg", jpeg.substr(0, 2) + segment + jpeg.substr(2));
+
+    testing::internal::CaptureStderr();
+    const PhotoFacts facts = scanner::read_photo_facts(dir / "damaged.jpg");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(facts.make, "");
+    EXPECT_EQ(facts.captured_at_source, "file");
+}
+
 TEST(PhotoFacts, AreKeptWithTheCatalogueAndTheCacheAndListedAsJson) {
     test_support::reset_catalogue();
     const test_support::TempDir dir("velmora-facts-scan-");
