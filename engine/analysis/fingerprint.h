@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velmora::scanner {
 
@@ -11,5 +12,8 @@ namespace velmora::scanner {
 // 1 MiB blocks. Throws ImageIOError when the file cannot be opened or read,
 // and AnalysisStopped when `stop` is found raised before a block.
 std::string sha256_file(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr);
+
+// SHA-256 of `bytes`, written as sha256_file writes it.
+std::string sha256_bytes(const std::vector<unsigned char>& bytes);
 
 }  // namespace velmora::scanner

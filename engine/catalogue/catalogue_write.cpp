@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "analysis/fingerprint.h"
 #include "analysis/review.h"
 #include "catalogue/db.h"
 #include "catalogue/photos.h"
@@ -185,20 +187,85 @@ std::unordered_map<std::string, std::int64_t> ids_by_path(SQLite::Database& conn
 }
 
 // Puts the new thumbnail of a row that kept its id over the old one, once
-// the catalogue is written. A failure leaves the old picture, which the next
-// scan replaces.
-void replace_thumbnail(const fs::path& from, std::int64_t id) {
+// the catalogue is written; false when the old picture stays.
+bool replace_thumbnail(const fs::path& from, std::int64_t id) {
     const fs::path to = thumbnail_file(id);
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec != std::errc::cross_device_link) return;
+    if (ec != std::errc::cross_device_link) return !ec;
     // The thumbnail folder is on another disk: a whole copy beside it first.
     std::string temp = (to.parent_path() / (std::string(PLACING_PREFIX) + "XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return;
+    if (fd < 0) return false;
     ::close(fd);
     if (fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) fs::rename(temp, to, ec);
     if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+
+// What the thumbnail folder holds under a row's name.
+enum class Held { nothing, ours, other };
+
+// The thumbnails this catalogue wrote, as it noted them. A file under a
+// row's name is ours while it holds the bytes noted for the row. Catalogues
+// of earlier versions noted nothing: their rows' files count as ours only
+// in the data folder's own thumbnail folder (not a link, on the data
+// folder's disk), where nothing but Velmora writes "<id>.jpg".
+class WrittenThumbnails {
+public:
+    explicit WrittenThumbnails(SQLite::Database& conn) {
+        SQLite::Statement query(conn, "SELECT image_id, sha256 FROM thumbnail_files");
+        while (query.executeStep())
+            noted_.emplace(query.getColumn(0).getInt64(), query.getColumn(1).getString());
+        const auto& places = paths::locations();
+        struct stat folder {
+        }, data{};
+        own_folder_ = ::lstat(places.THUMBS_DIR.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+                      ::stat(places.DATA_DIR.c_str(), &data) == 0 && folder.st_dev == data.st_dev;
+    }
+
+    Held held(std::int64_t id) const {
+        const fs::path file = thumbnail_file(id);
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? Held::nothing : Held::other;
+        if (!S_ISREG(st.st_mode)) return Held::other;
+        const auto noted = noted_.find(id);
+        if (noted == noted_.end()) return own_folder_ ? Held::ours : Held::other;
+        return digest_of(file) == noted->second ? Held::ours : Held::other;
+    }
+
+    // The bytes noted for `id`, or "" when none were.
+    const std::string& noted(std::int64_t id) const {
+        static const std::string none;
+        const auto found = noted_.find(id);
+        return found == noted_.end() ? none : found->second;
+    }
+
+    // The SHA-256 of a file, or "" when it cannot be read.
+    static std::string digest_of(const fs::path& file) {
+        try {
+            return sha256_file(file);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+private:
+    std::unordered_map<std::int64_t, std::string> noted_;
+    bool own_folder_ = false;
+};
+
+// Notes the bytes of every row's thumbnail, replacing the earlier notes.
+void note_thumbnails(SQLite::Database& conn, const std::vector<std::int64_t>& ids,
+                     const std::vector<StagedFile>& thumbnails) {
+    conn.exec("DELETE FROM thumbnail_files");
+    SQLite::Statement insert(conn, "INSERT INTO thumbnail_files (image_id, sha256) VALUES (?, ?)");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        insert.bind(1, ids[i]);
+        insert.bind(2, thumbnails.at(i).sha256);
+        insert.exec();
+        insert.reset();
+    }
 }
 
 }  // namespace
@@ -226,7 +293,7 @@ StagedFile ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
     out.close();
     if (!out)
         throw std::runtime_error("cannot write thumbnail " + file.string() + ": " + std::strerror(errno));
-    return file.string();
+    return {file.string(), sha256_bytes(jpeg)};
 }
 
 void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
@@ -237,40 +304,64 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
     const auto similar = identifiers(groups.similar, n);
 
     std::vector<std::int64_t> replaced;                      // rows whose path is gone
-    std::vector<std::int64_t> placed;                        // new ids whose thumbnail is in place
-    std::vector<std::pair<std::int64_t, std::size_t>> kept;  // id, record
+    std::vector<std::int64_t> placed;                        // ids whose new thumbnail is in place
+    std::vector<std::pair<std::int64_t, std::size_t>> kept;  // id, record: replaced after the commit
+    std::optional<WrittenThumbnails> written;
     PlacementJournal journal;
     try {
         db::Scope scope;
-        scope.begin();
         auto& conn = scope.conn();
-        // A photo whose path is unchanged keeps its id.
+        // Which files under the rows' names are ours is read before the
+        // write begins: only a scan, which holds the scan lock, changes rows.
+        written.emplace(conn);
+        // A photo whose path is unchanged keeps its id, unless the file under
+        // that id's name is not ours: then it is left, and the photo's
+        // thumbnail goes in under a new id beside it.
         std::unordered_map<std::string, std::int64_t> earlier = ids_by_path(conn);
+        std::vector<std::pair<std::int64_t, std::size_t>> missing;  // id, record: no file under its name
         std::vector<std::int64_t> ids(n, 0);
-        for (std::size_t i = 0; i < n; ++i)
-            if (const auto found = earlier.find(records[i].path); found != earlier.end()) {
-                ids[i] = found->second;
-                earlier.erase(found);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto found = earlier.find(records[i].path);
+            if (found == earlier.end()) continue;
+            const std::int64_t old = found->second;
+            earlier.erase(found);
+            switch (written->held(old)) {
+                case Held::ours:
+                    ids[i] = old;
+                    kept.emplace_back(old, i);
+                    break;
+                case Held::nothing:
+                    missing.emplace_back(old, i);
+                    break;
+                case Held::other:
+                    break;
             }
-        for (const auto& [path, old] : earlier) {
-            replaced.push_back(old);
-            journal.note(old, thumbnail_file(old));
         }
+        for (const auto& [path, old] : earlier)
+            if (written->held(old) == Held::ours) replaced.push_back(old);
+
+        scope.begin();
+        for (std::int64_t old : replaced) journal.note(old, thumbnail_file(old));
+        for (const auto& [old, i] : missing)
+            if (place_file(thumbnails.at(i).file, old, journal)) {
+                ids[i] = old;
+                placed.push_back(old);
+            }
         std::int64_t id = last_id_given(conn);
+        // Puts the thumbnail of record i in under the first id above every
+        // id ever given whose name is free: such ids never name a replaced
+        // row's file, and one taken by any other file is passed over.
+        const auto place_new = [&](std::size_t i) {
+            do ++id;
+            while (!place_file(thumbnails.at(i).file, id, journal));
+            placed.push_back(id);
+            return id;
+        };
         conn.exec("DELETE FROM images");
         catalogue::PhotoInserter insert(conn);
         for (std::size_t i = 0; i < n; ++i) {
             const ImageRecord& r = records[i];
-            if (ids[i]) {
-                kept.emplace_back(ids[i], i);
-            } else {
-                // Ids above all earlier ones never name a replaced row's
-                // file; one taken by any other file is passed over.
-                do ++id;
-                while (!place_file(thumbnails.at(i), id, journal));
-                placed.push_back(id);
-                ids[i] = id;
-            }
+            if (!ids[i]) ids[i] = place_new(i);
             Photo row;
             static_cast<PhotoFile&>(row) = r;
             static_cast<Measured&>(row) = r;
@@ -283,6 +374,7 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
             row.similar_group = similar[i];
             insert.insert(row);
         }
+        note_thumbnails(conn, ids, thumbnails);
         if (also) also(conn);
     } catch (...) {
         // Rolled back (or the commit failed): take the new files out again.
@@ -291,10 +383,29 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
         if (remove_thumbnails(placed)) journal.discard();
         throw;
     }
-    // The catalogue is replaced: the kept rows get their new pictures, and a
-    // thumbnail that cannot be removed is left to the next scan rather than
-    // reported as a failed scan.
-    for (const auto& [kept_id, i] : kept) replace_thumbnail(thumbnails.at(i), kept_id);
+    // The catalogue is replaced: the kept rows get their new pictures (a
+    // picture already holding the new bytes stays as it is), and a thumbnail
+    // that cannot be removed is left to the next scan rather than reported
+    // as a failed scan. Where the old picture stays, its own bytes are noted
+    // again, so that it is still known as ours.
+    std::vector<std::pair<std::int64_t, std::string>> stayed;
+    for (const auto& [kept_id, i] : kept)
+        if (written->noted(kept_id) != thumbnails.at(i).sha256 &&
+            !replace_thumbnail(thumbnails.at(i).file, kept_id))
+            stayed.emplace_back(kept_id, WrittenThumbnails::digest_of(thumbnail_file(kept_id)));
+    if (!stayed.empty()) try {
+            db::Scope scope;
+            SQLite::Statement update(scope.conn(),
+                                     "UPDATE thumbnail_files SET sha256 = ? WHERE image_id = ?");
+            for (const auto& [kept_id, digest] : stayed) {
+                update.bind(1, digest);
+                update.bind(2, kept_id);
+                update.exec();
+                update.reset();
+            }
+        } catch (const std::exception&) {
+            // The old picture is then taken for a stranger's and left.
+        }
     if (remove_thumbnails(replaced)) journal.discard();
 }
 

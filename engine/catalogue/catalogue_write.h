@@ -17,9 +17,12 @@
 
 namespace velmora::scanner {
 
-// A staged thumbnail's file. Plain text: a scan keeps one per photo, and a
-// path object costs several times its length.
-using StagedFile = std::string;
+// A staged thumbnail: its file, as plain text (a scan keeps one per photo,
+// and a path object costs several times its length), and its bytes' SHA-256.
+struct StagedFile {
+    std::string file;
+    std::string sha256;
+};
 
 // A folder of this scan's own beside the thumbnail folder that holds the new
 // thumbnails until the catalogue is written, so that the scan keeps only
@@ -45,16 +48,18 @@ private:
 
 // In one transaction deletes every row and inserts one per record (in list
 // order); thumbnails[i] is the staged thumbnail of records[i]. A record whose
-// path a row had keeps that row's id; its new thumbnail takes the place of
-// the old one once the commit has succeeded. Each other row takes the first
-// id above every id ever given whose "<id>.jpg" is free, and its thumbnail
-// goes in under that name before the commit without ever replacing a file;
-// the new files are taken out again if anything fails. Once the commit has
-// succeeded, the thumbnails of the rows whose paths are gone are removed and
-// no other file. Every thumbnail put in or to be taken out is written to
-// a journal first, which goes once all is done, so that the next scan can
-// finish the work of a write killed on the way. `also`, when given, runs on
-// the same connection after the inserts and inside the same transaction.
+// path a row had keeps that row's id, and its new thumbnail takes the place
+// of the old one once the commit has succeeded, as long as the old file is
+// one this catalogue wrote (it holds the bytes noted for it). Each other row
+// takes the first id above every id ever given whose "<id>.jpg" is free, and
+// its thumbnail goes in under that name before the commit without ever
+// replacing a file; the new files are taken out again if anything fails.
+// Once the commit has succeeded, the thumbnails of the rows whose paths are
+// gone are removed if they are ours, and no other file. Every thumbnail put
+// in or to be taken out is written to a journal first, which goes once all
+// is done, so that the next scan can finish the work of a write killed on
+// the way. `also`, when given, runs on the same connection after the inserts
+// and inside the same transaction.
 void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
                        const Grouping& groups, const std::function<void(SQLite::Database&)>& also = {});
 

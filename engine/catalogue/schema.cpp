@@ -125,6 +125,15 @@ CREATE TABLE IF NOT EXISTS raw_companions (
 ))sql",
     R"sql(
 CREATE INDEX IF NOT EXISTS idx_raw_companions_image ON raw_companions(image_id))sql",
+    // The bytes (SHA-256) each row's thumbnail "<id>.jpg" was written with. A
+    // write replaces or removes a thumbnail only while the file still holds
+    // them, so a file of anyone else's under such a name (the thumbnail
+    // folder may be a link to a folder of pictures) is never touched.
+    R"sql(
+CREATE TABLE IF NOT EXISTS thumbnail_files (
+    image_id INTEGER PRIMARY KEY,
+    sha256 TEXT NOT NULL
+))sql",
     // The faces found in a photo, by the photo's row, in its upright pixels.
     // eyes_closed: 1 shut, 0 open, NULL not judged.
     R"sql(

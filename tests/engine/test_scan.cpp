@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <latch>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -570,6 +571,72 @@ TEST_F(Scan, NewThumbnailsNeverReplaceAFile) {
     EXPECT_NEAR(thumbnail_mean(1), 250, 4);
 }
 
+// A rescan where b.jpg changed and c.jpg went replaces or removes only
+// thumbnails the catalogue wrote and still recognises; every other file
+// under a row's name is left as it was and the row's picture goes in beside
+// it, under a new id.
+TEST_F(Scan, ARescanTouchesNoThumbnailItDidNotWrite) {
+    struct Case {
+        const char* what;
+        bool linked;       // the thumbnail folder is a link to a folder elsewhere
+        bool strangers;    // that folder holds someone's 1.jpg..4.jpg, not our thumbnails
+        bool earlier;      // the catalogue comes from a version that noted no thumbnails
+        bool users_own_2;  // the user wrote a file of their own over 2.jpg
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"a link to a folder of someone's pictures", true, true, false, false, {5, 6}},
+        {"an earlier catalogue in its own folder", false, false, true, false, {1, 2}},
+        {"an earlier catalogue with its thumbnails copied behind a link", true, false, true, false, {4, 5}},
+        {"our thumbnails copied behind a link", true, false, false, false, {1, 2}},
+        {"the user's own file over a noted thumbnail", false, false, false, true, {1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::reset_catalogue();
+        fs::remove_all(src_);
+        three_images();
+        scan_folder(src_.string());
+        const fs::path& thumbs = paths::locations().THUMBS_DIR;
+        const fs::path elsewhere = test_support::make_temp_dir("velmora-linked-thumbs-");
+        if (c.linked) {
+            if (!c.strangers) fs::copy(thumbs, elsewhere);
+            fs::remove_all(thumbs);
+            fs::create_directory_symlink(elsewhere, thumbs);
+        }
+        if (c.strangers)
+            for (int n = 1; n <= 4; ++n)
+                write_text(elsewhere / (std::to_string(n) + ".jpg"), "someone's " + std::to_string(n));
+        if (c.users_own_2) write_text(thumbs / "2.jpg", "the user's own");
+        if (c.earlier) {
+            db::Scope scope;
+            scope.conn().exec("DROP TABLE thumbnail_files");
+        }
+        std::map<std::string, std::string> foreign;  // name: content, of the files that are not ours
+        if (c.strangers || (c.linked && c.earlier))
+            for (const auto& e : fs::directory_iterator(elsewhere))
+                foreign[e.path().filename().string()] = read_file(e.path());
+        if (c.users_own_2) foreign["2.jpg"] = "the user's own";
+
+        write_image(src_ / "b.jpg", 250);
+        fs::remove(src_ / "c.jpg");
+        db::init_db();
+        scan_folder(src_.string());
+        EXPECT_EQ(stored_ids(), c.ids);
+        EXPECT_NEAR(thumbnail_mean(c.ids[1]), 250, 4);  // b.jpg's new picture
+        EXPECT_NEAR(thumbnail_mean(c.ids[0]), 40, 4);
+        for (const auto& [name, content] : foreign) EXPECT_EQ(read_file(thumbs / name), content) << name;
+        // c.jpg's thumbnail went only where it was ours.
+        EXPECT_EQ(fs::exists(thumbs / "3.jpg"), foreign.count("3.jpg") == 1);
+
+        // Once written, the rows keep their ids and nothing foreign moves.
+        scan_folder(src_.string());
+        EXPECT_EQ(stored_ids(), c.ids);
+        for (const auto& [name, content] : foreign) EXPECT_EQ(read_file(thumbs / name), content) << name;
+        fs::remove_all(elsewhere);
+    }
+}
+
 TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
     // The thumbnail folder is a link to another filesystem.
     struct stat data_fs {
@@ -596,7 +663,7 @@ TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
         scanner::ThumbnailStaging staging(lock);
         fs::create_directory(src_ / "not-a-file.jpg");
         const std::vector<scanner::StagedFile> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
-                                                         src_ / "not-a-file.jpg"};
+                                                         {(src_ / "not-a-file.jpg").string(), ""}};
         std::vector<scanner::ImageRecord> records(2);
         records[0].path = "/photos/x.jpg";
         records[1].path = "/photos/y.jpg";
