@@ -1,11 +1,14 @@
 // velmora-cli: the engine without a window.
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include "catalogue/db.h"
 #include "commands.h"
 #include "platform/paths.h"
 
@@ -23,6 +26,23 @@ bool unknown_subcommand(const CLI::App& app, int argc, char** argv) {
     }
 }
 
+// Tells the other Velmora processes which command this is, and says so
+// when this one has to wait for another's write to the catalogue.
+void name_this_process(int argc, char** argv) {
+    velmora::db::name_this_process(std::string("velmora-cli ") + (argc > 1 ? argv[1] : ""));
+    velmora::db::set_wait_policy([](std::chrono::milliseconds waited, const std::string& holder) {
+        // Once per wait, after a moment: short waits pass unremarked.
+        static thread_local bool said = false;
+        if (waited < std::chrono::milliseconds(500))
+            said = false;
+        else if (!said) {
+            said = true;
+            std::cerr << "waiting: " << holder << " is writing the catalogue\n";
+        }
+        return waited < velmora::db::DEFAULT_WAIT;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,13 +56,17 @@ int main(int argc, char** argv) {
         return "error: " + CLI::FailureMessage::simple(failed, e);
     });
     if (unknown_subcommand(app, argc, argv)) return 2;
+    name_this_process(argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help and --version end well; every mistake in the command line is status 2.
         return app.exit(e) == 0 ? 0 : 2;
     } catch (const SQLite::Exception& e) {
-        std::cerr << "error: catalogue " << velmora::paths::locations().DB_PATH.string() << ": " << e.what()
+        std::cerr << "error: catalogue " << velmora::paths::locations().DB_PATH.string() << ": "
+                  << (e.getErrorCode() == SQLITE_BUSY
+                          ? velmora::db::writer_now() + " is writing the catalogue and did not finish in time"
+                          : e.what())
                   << "\n";
         return 1;
     } catch (const std::exception& e) {

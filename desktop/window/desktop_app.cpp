@@ -17,6 +17,7 @@
 
 #include "background/export_runner.h"
 #include "background/scan_runner.h"
+#include "catalogue/db.h"
 #include "grid/thumbnails.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     int code = 1;
     try {
         paths::locations();  // fix every location before the window exists
+        db::name_this_process("the Velmora window");
         DesktopApp window;
         window.show();
         code = qapp.exec();

@@ -11,7 +11,7 @@ namespace {
 
 // Engine and system texts that tell the cause, and what to say for them.
 // The first match wins.
-constexpr std::array<std::pair<std::string_view, const char*>, 12> KNOWN = {{
+constexpr std::array<std::pair<std::string_view, const char*>, 13> KNOWN = {{
     {"lies inside the photo folder",
      "输出文件夹在原图文件夹里面，导出的副本会混进原图。请选择原图文件夹以外的输出文件夹。"},
     {"contains the photo folder",
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<std::string_view, const char*>, 12> KNOWN = {{
     {"Permission denied", "没有权限读取或写入这个位置。"},
     {"Read-only file system", "这个位置只读，无法写入。"},
     {"No space left on device", "磁盘空间不足。"},
+    {"is writing the catalogue", "另一个 Velmora 正在写入目录，等它完成后再试。没有改动任何内容。"},
     {"database is locked", "筛选结果正被另一个程序使用，请稍后再试。"},
     {"Not a directory", "路径中有一个不是文件夹的文件。"},
 }};

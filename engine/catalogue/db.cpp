@@ -1,9 +1,13 @@
 #include "catalogue/db.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "catalogue/schema.h"
 #include "platform/path_text.h"
@@ -12,6 +16,44 @@
 namespace velmora::db {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string& process_name() {
+    static std::string name = "another Velmora";
+    return name;
+}
+
+WaitPolicy& wait_policy() {
+    static WaitPolicy policy;
+    return policy;
+}
+
+fs::path writer_note() { return paths::locations().DB_PATH.string() + ".writer"; }
+
+// Taken out just before the lock is let go: a waiter who reads the note
+// after that finds none, never a finished writer's.
+void forget_writer() noexcept {
+    std::error_code ec;
+    fs::remove(writer_note(), ec);
+}
+
+// SQLite's busy handler: sleeps a little longer each time, up to 100 ms, for
+// as long as the wait policy allows.
+int wait_for_lock(void*, int tries) {
+    using std::chrono::milliseconds;
+    static constexpr int STEPS_MS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int STEPS = std::size(STEPS_MS);
+    milliseconds waited{0};
+    for (int i = 0; i < std::min(tries, STEPS); ++i) waited += milliseconds(STEPS_MS[i]);
+    if (tries > STEPS) waited += milliseconds(100) * (tries - STEPS);
+    const bool go_on = wait_policy() ? wait_policy()(waited, writer_now())
+                                     : waited < std::chrono::duration_cast<milliseconds>(DEFAULT_WAIT);
+    if (go_on) sqlite3_sleep(STEPS_MS[std::min(tries, STEPS - 1)]);
+    return go_on ? 1 : 0;
+}
+
+}  // namespace
 
 void ensure_dirs() {
     const auto& loc = paths::locations();
@@ -27,8 +69,19 @@ SQLite::Database connect() {
     // one thread, so SQLite's own per-call locking of it is pure cost.
     SQLite::Database conn(utf8_of(paths::locations().DB_PATH),
                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
-    conn.setBusyTimeout(5000);
+    sqlite3_busy_handler(conn.getHandle(), wait_for_lock, nullptr);
     return conn;
+}
+
+void name_this_process(std::string name) { process_name() = std::move(name); }
+
+void set_wait_policy(WaitPolicy policy) { wait_policy() = std::move(policy); }
+
+std::string writer_now() {
+    std::ifstream in(writer_note());
+    std::string holder;
+    std::getline(in, holder);
+    return holder.empty() ? "another Velmora" : holder;
 }
 
 void init_db() {
@@ -45,16 +98,39 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
 
 Scope::Scope() : conn_(connect()), uncaught_at_start_(std::uncaught_exceptions()) {}
 
-void Scope::begin() { conn_.exec("BEGIN"); }
+void Scope::begin() {
+    try {
+        conn_.exec("BEGIN IMMEDIATE");
+    } catch (const SQLite::Exception& e) {
+        if (e.getErrorCode() != SQLITE_BUSY) throw;
+        throw CatalogueBusy(writer_now() +
+                            " is writing the catalogue and did not finish in time; nothing "
+                            "was changed, try again once it is done");
+    }
+    // Anyone who must wait for this write can now say whose it is. The note
+    // is a courtesy: a write goes on without it.
+    std::ofstream(writer_note(), std::ios::trunc)
+        << process_name() << " (process " << static_cast<long>(::getpid()) << ")\n";
+}
+
+void Scope::commit() {
+    forget_writer();
+    conn_.exec("COMMIT");
+}
+
+void Scope::rollback() noexcept {
+    if (sqlite3_get_autocommit(conn_.getHandle())) return;  // nothing open
+    forget_writer();
+    sqlite3_exec(conn_.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 Scope::~Scope() noexcept(false) {
     if (sqlite3_get_autocommit(conn_.getHandle())) return;  // nothing open
-    if (std::uncaught_exceptions() > uncaught_at_start_) {
-        // Leaving by an exception: undo, and let the original error continue.
-        sqlite3_exec(conn_.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return;
-    }
-    conn_.exec("COMMIT");
+    // Leaving by an exception: undo, and let the original error continue.
+    if (std::uncaught_exceptions() > uncaught_at_start_)
+        rollback();
+    else
+        commit();
 }
 
 }  // namespace velmora::db

@@ -5,7 +5,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,33 @@ namespace velmora::db {
 void ensure_dirs();
 
 // Opens the catalogue for reading and writing, creating the file if needed,
-// after ensure_dirs(). Waits up to 5 s for another connection's lock.
+// after ensure_dirs(). While another connection holds the catalogue, a
+// statement waits as the wait policy says (see set_wait_policy).
 SQLite::Database connect();
+
+// What this process is, as other Velmora processes name it when they must
+// wait for its write ("velmora-cli export", "the Velmora window"). Set once,
+// at start.
+void name_this_process(std::string name);
+
+// Called again and again while a statement waits for another connection's
+// lock, with the time waited so far and who holds the catalogue; the wait
+// goes on while it returns true. Set at start, before any connection.
+using WaitPolicy = std::function<bool(std::chrono::milliseconds waited, const std::string& holder)>;
+void set_wait_policy(WaitPolicy policy);
+// The policy when none is set: waiting quietly up to this long.
+constexpr std::chrono::seconds DEFAULT_WAIT{30};
+
+// Who holds the catalogue's write lock, as the holder wrote it down:
+// "velmora-cli scan (process 1234)", or "another Velmora" when unknown.
+std::string writer_now();
+
+// Thrown by Scope::begin() when another process held the catalogue's write
+// lock for the whole wait. Its text names the holder.
+class CatalogueBusy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Ensures the folders, and every table, index and column of the catalogue.
 void init_db();
@@ -37,7 +65,12 @@ public:
     ~Scope() noexcept(false);
 
     SQLite::Database& conn() { return conn_; }
+    // Starts a write transaction, taking the write lock at once (waiting
+    // for another writer as the wait policy says, then CatalogueBusy).
     void begin();
+    // Ends the transaction begin() started, at once.
+    void commit();
+    void rollback() noexcept;
 
 private:
     SQLite::Database conn_;

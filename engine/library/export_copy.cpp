@@ -178,6 +178,7 @@ void MadeCopies::remember(const fs::path& target) {
     const auto now = stamp_of(target);
     if (!now) return;
     try {
+        scope_.begin();
         SQLite::Statement insert(scope_.conn(),
                                  "INSERT OR REPLACE INTO exported_copies (path, device, inode, birth_ns) "
                                  "VALUES (?, ?, ?, ?)");
@@ -186,7 +187,9 @@ void MadeCopies::remember(const fs::path& target) {
         insert.bind(3, now->inode);
         insert.bind(4, now->birth_ns);
         insert.exec();
-    } catch (const SQLite::Exception&) {
+        scope_.commit();
+    } catch (const std::exception&) {
+        scope_.rollback();
     }
 }
 

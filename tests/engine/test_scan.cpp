@@ -10,6 +10,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <future>
 #include <latch>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -634,6 +636,62 @@ TEST_F(Scan, ARescanTouchesNoThumbnailItDidNotWrite) {
         EXPECT_EQ(stored_ids(), c.ids);
         for (const auto& [name, content] : foreign) EXPECT_EQ(read_file(thumbs / name), content) << name;
         fs::remove_all(elsewhere);
+    }
+}
+
+// Another Velmora writing the catalogue (an export noting its copies, a
+// hand decision) makes a scan wait at its write, not fail; a writer that
+// holds on past the wait is named, and the previous catalogue stays whole.
+TEST_F(Scan, AScanWaitsForAnotherWriterAndNamesOneThatHoldsOn) {
+    three_images();
+    scan_folder(src_.string());
+    write_image(src_ / "d.jpg", 10);
+    for (const bool holds_on : {true, false}) {
+        SCOPED_TRACE(holds_on ? "the other writer holds on" : "the other writer finishes");
+        std::latch waiting(1);
+        std::atomic<bool> seen{false};
+        std::string holder;
+        db::set_wait_policy([&](std::chrono::milliseconds, const std::string& who) {
+            if (!seen.exchange(true)) {
+                holder = who;
+                waiting.count_down();
+            }
+            return !holds_on;
+        });
+        db::name_this_process("velmora-cli export");
+        auto other = std::make_unique<db::Scope>();
+        other->begin();
+        db::name_this_process("velmora-cli scan");
+        const auto release = [&] {
+            if (!seen.exchange(true)) waiting.count_down();
+        };
+        auto scan = std::async(std::launch::async, [&] {
+            // A scan that ends without waiting lets the test go on, and fail.
+            struct Done {
+                decltype(release)& done;
+                ~Done() { done(); }
+            } done{release};
+            return scan_folder(src_.string());
+        });
+        waiting.wait();  // the scan is waiting for the lock, or did not wait
+        if (holds_on) {
+            try {
+                scan.get();
+                ADD_FAILURE() << "the scan did not wait";
+            } catch (const db::CatalogueBusy& e) {
+                EXPECT_THAT(e.what(), StartsWith("velmora-cli export (process "));
+            }
+            EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
+            EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg"));
+            other.reset();
+        } else {
+            other.reset();  // commits
+            EXPECT_EQ(scan.get().total, 4);
+            EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+        }
+        EXPECT_THAT(holder, StartsWith("velmora-cli export (process "));
+        db::set_wait_policy({});
+        db::name_this_process("another Velmora");
     }
 }
 
