@@ -122,7 +122,8 @@ void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo
     reset_culling();
     set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
     failed_files_.clear();
-    for (const std::string& failure : summary.failed) failed_files_ << qs(failure);
+    for (const FileFailure& failure : summary.failed)
+        failed_files_ << qs(failure.file + ": " + failure.reason);
     failures_button_->setVisible(!failed_files_.isEmpty());
     const QString counts = summary_counts(summary);
     set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts

@@ -322,7 +322,7 @@ private Q_SLOTS:
     void unreadable_files_are_counted_and_listed() {
         auto summary = std::make_shared<scanner::ScanSummary>();
         summary->total = 2;
-        summary->failed = {"broken.jpg: not a known image format", "locked.png: Permission denied"};
+        summary->failed = {{"broken.jpg", "not a known image format"}, {"locked.png", "Permission denied"}};
         auto app = make_app({.scan = ending_with([summary] { return *summary; })});
         app->scan_async();
         QTRY_VERIFY(idle(*app));
