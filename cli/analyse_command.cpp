@@ -12,6 +12,7 @@
 #include "analysis/record.h"
 #include "analysis/review.h"
 #include "commands.h"
+#include "platform/text.h"
 #include "row_output.h"
 
 namespace velmora::cli {
@@ -48,29 +49,36 @@ Outcome analyse(const std::string& file, const scanner::FaceFinder& faces) {
 }
 
 nlohmann::ordered_json to_json(const Outcome& o) {
-    if (!o.failure.empty()) return {{"path", o.file}, {"failure", o.failure}, {"message", o.message}};
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    if (!o.failure.empty()) {
+        put_path(out, "path", o.file);
+        out["failure"] = o.failure;
+        out["message"] = o.message;
+        return out;
+    }
     const ImageRecord& r = o.record;
-    return {{"path", r.path},
-            {"name", r.name},
-            {"ext", r.ext},
-            {"size_bytes", r.size_bytes},
-            {"width", r.width},
-            {"height", r.height},
-            {"sha256", r.sha256},
-            {"dhash", r.dhash},
-            {"blur_score", r.blur_score},
-            {"brightness", r.brightness},
-            {"contrast", r.contrast},
-            {"saturation", r.saturation},
-            {"quality_score", r.quality_score},
-            {"category", r.category},
-            {"review_status", std::string(status_key(r.review_status))},
-            {"tags", scanner::sorted_tags(r.tags)},
-            {"star_rating", r.star_rating},
-            {"_thumb", r._thumb.size()},
-            {"thumb_width", r.thumb_width},
-            {"thumb_height", r.thumb_height},
-            {"faces", faces_json(r.faces.value_or(std::vector<Face>{}))}};
+    put_path(out, "path", r.path);
+    out.update(nlohmann::ordered_json{{"name", r.name},
+                                      {"ext", r.ext},
+                                      {"size_bytes", r.size_bytes},
+                                      {"width", r.width},
+                                      {"height", r.height},
+                                      {"sha256", r.sha256},
+                                      {"dhash", r.dhash},
+                                      {"blur_score", r.blur_score},
+                                      {"brightness", r.brightness},
+                                      {"contrast", r.contrast},
+                                      {"saturation", r.saturation},
+                                      {"quality_score", r.quality_score},
+                                      {"category", r.category},
+                                      {"review_status", std::string(status_key(r.review_status))},
+                                      {"tags", scanner::sorted_tags(r.tags)},
+                                      {"star_rating", r.star_rating},
+                                      {"_thumb", r._thumb.size()},
+                                      {"thumb_width", r.thumb_width},
+                                      {"thumb_height", r.thumb_height},
+                                      {"faces", faces_json(r.faces.value_or(std::vector<Face>{}))}});
+    return out;
 }
 
 std::string two_decimals(double value) {
@@ -96,10 +104,10 @@ std::string faces_text(const std::optional<std::vector<Face>>& faces) {
 }
 
 void print_text(const Outcome& o) {
-    std::cout << escape_text(o.file) << "\n";
+    std::cout << text::terminal_safe(o.file) << "\n";
     if (!o.failure.empty()) {
         std::cout << "  failed (" << (o.failure == "io" ? "I/O failure" : "unidentified image")
-                  << "): " << escape_text(o.message) << "\n";
+                  << "): " << text::terminal_safe(o.message) << "\n";
         return;
     }
     const ImageRecord& r = o.record;
@@ -126,8 +134,8 @@ void print_text(const Outcome& o) {
         {"faces", faces_text(r.faces)},
     };
     for (const auto& [key, value] : lines) {
-        std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ') << escape_text(value)
-                  << "\n";
+        std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ')
+                  << text::terminal_safe(value) << "\n";
     }
 }
 
@@ -139,13 +147,14 @@ void register_analyse(CLI::App& app, int& status) {
     cmd->add_option("files", options->files, "Image files to analyse")->required();
     cmd->add_flag("--json", options->json,
                   "Print a JSON array: one object per file with the record's fields (tags as stored text, "
-                  "_thumb as the thumbnail's byte count) or path, failure (io / unidentified) and message");
+                  "_thumb as the thumbnail's byte count) or path, failure (io / unidentified) and message; "
+                  "a path that is not valid UTF-8 also comes as path_bytes, the base64 of its bytes");
     cmd->callback([options, &status] {
         nlohmann::ordered_json results = nlohmann::ordered_json::array();
         status = 0;
         const scanner::FaceFinder faces;
         if (const std::string why = faces.unavailable(); !why.empty())
-            std::cerr << "faces skipped: " << escape_text(why) << "\n";
+            std::cerr << "faces skipped: " << text::terminal_safe(why) << "\n";
         for (const auto& file : options->files) {
             const Outcome outcome = analyse(file, faces);
             if (!outcome.failure.empty()) status = 1;
@@ -154,9 +163,7 @@ void register_analyse(CLI::App& app, int& status) {
             else
                 print_text(outcome);
         }
-        if (options->json)
-            std::cout << results.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                      << "\n";
+        if (options->json) std::cout << dump_json(results) << "\n";
     });
 }
 

@@ -13,6 +13,7 @@
 #include "library/picks.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "row_output.h"
 #include "selection.h"
 
@@ -74,7 +75,7 @@ void register_export(CLI::App& app, int& status) {
         try {
             batches = batches_of(*opts, root);
         } catch (const std::invalid_argument& e) {
-            std::cerr << "error: " << escape_text(e.what()) << "\n";
+            std::cerr << "error: " << text::terminal_safe(e.what()) << "\n";
             status = 2;
             return;
         }
@@ -85,11 +86,12 @@ void register_export(CLI::App& app, int& status) {
             out["failures"] = failures_json(report.failures);
             std::cout << dump_json(out) << "\n";
         } else {
-            std::cout << "copied " << report.copied << " photos into " << escape_text(utf8_of(root));
+            std::cout << "copied " << report.copied << " photos into " << text::terminal_safe(utf8_of(root));
             if (opts->xmp) std::cout << " with " << report.sidecars << " XMP sidecars";
             std::cout << " (the originals are untouched)\n";
             for (const auto& f : report.failures)
-                std::cerr << "not written: " << escape_text(f.file) << ": " << escape_text(f.reason) << "\n";
+                std::cerr << "not written: " << text::terminal_safe(f.file) << ": "
+                          << text::terminal_safe(f.reason) << "\n";
         }
         status = report.failures.empty() ? 0 : 1;
     });

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "row_output.h"
 
 namespace velmora::cli {
@@ -31,10 +32,10 @@ void register_info(CLI::App& app, int& status) {
             status = 0;
             return;
         }
-        std::cout << "data folder:      " << escape_text(utf8_of(loc.DATA_DIR)) << "\n"
-                  << "catalogue:        " << escape_text(utf8_of(loc.DB_PATH)) << "\n"
-                  << "thumbnail folder: " << escape_text(utf8_of(loc.THUMBS_DIR)) << "\n"
-                  << "analysis cache:   " << escape_text(utf8_of(cache::cache_file())) << "\n"
+        std::cout << "data folder:      " << text::terminal_safe(utf8_of(loc.DATA_DIR)) << "\n"
+                  << "catalogue:        " << text::terminal_safe(utf8_of(loc.DB_PATH)) << "\n"
+                  << "thumbnail folder: " << text::terminal_safe(utf8_of(loc.THUMBS_DIR)) << "\n"
+                  << "analysis cache:   " << text::terminal_safe(utf8_of(cache::cache_file())) << "\n"
                   << "rows:             " << count << "\n";
         status = 0;
     });

@@ -7,6 +7,7 @@
 #include "catalogue/db.h"
 #include "commands.h"
 #include "library/views.h"
+#include "platform/text.h"
 #include "row_output.h"
 
 namespace velmora::cli {
@@ -28,10 +29,10 @@ void print_rows(const std::vector<Photo>& rows) {
                  "group\ttags\tpath\n";
     for (const Photo& p : rows) {
         // The quality as the shortest text (80.5, not 80.500000).
-        std::cout << p.id << "\t" << p.review_status.text() << "\t" << p.star_rating << "\t"
-                  << p.quality_score << "\t" << escape_text(p.exact_group) << "\t"
-                  << escape_text(p.name_group) << "\t" << escape_text(p.similar_group) << "\t"
-                  << escape_text(p.tags) << "\t" << escape_text(p.path) << "\n";
+        std::cout << p.id << "\t" << text::terminal_safe(p.review_status.text()) << "\t" << p.star_rating
+                  << "\t" << p.quality_score << "\t" << text::terminal_safe(p.exact_group) << "\t"
+                  << text::terminal_safe(p.name_group) << "\t" << text::terminal_safe(p.similar_group) << "\t"
+                  << text::terminal_safe(p.tags) << "\t" << text::terminal_safe(p.path) << "\n";
     }
 }
 
@@ -42,8 +43,9 @@ void register_list(CLI::App& app, int& status) {
     auto* cmd = app.add_subcommand("list", "List the catalogue rows of one view");
     cmd->footer(
         "Rows are tab-separated lines. In their texts a backslash is written \\\\, tab, newline and "
-        "carriage return \\t \\n \\r, and any other control character or byte that is not UTF-8 "
-        "\\xHH per byte.");
+        "carriage return \\t \\n \\r, and any other control character, invisible format character "
+        "(such as a bidi override or a zero-width space), line or paragraph separator, or byte that is "
+        "not UTF-8 \\xHH per byte.");
     cmd->add_option("--view", opts->view, "View key")
         ->check(CLI::IsMember(view_keys()))
         ->capture_default_str();

@@ -10,7 +10,9 @@
 
 #include "catalogue/db.h"
 #include "commands.h"
+#include "platform/path_text.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ bool unknown_subcommand(const CLI::App& app, int argc, char** argv) {
         app.get_subcommand(argv[1]);
         return false;
     } catch (const CLI::OptionNotFound&) {
-        std::cerr << "error: unknown subcommand \"" << argv[1] << "\"; run velmora-cli --help for the list\n";
+        std::cerr << "error: unknown subcommand \"" << velmora::text::terminal_safe(argv[1])
+                  << "\"; run velmora-cli --help for the list\n";
         return true;
     }
 }
@@ -51,9 +54,12 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("velmora-cli ") + VELMORA_VERSION);
     int status = 0;
     velmora::cli::register_commands(app, status);
-    // The parser's refusals read like every other error of the program.
+    // The parser's refusals read like every other error of the program. Its
+    // text (which begins the message) may quote an argument, a file name.
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
-        return "error: " + CLI::FailureMessage::simple(failed, e);
+        const std::string what = e.what();
+        return "error: " + velmora::text::terminal_safe(what) +
+               CLI::FailureMessage::simple(failed, e).substr(what.size());
     });
     if (unknown_subcommand(app, argc, argv)) return 2;
     name_this_process(argc, argv);
@@ -63,14 +69,18 @@ int main(int argc, char** argv) {
         // --help and --version end well; every mistake in the command line is status 2.
         return app.exit(e) == 0 ? 0 : 2;
     } catch (const SQLite::Exception& e) {
-        std::cerr << "error: catalogue " << velmora::paths::locations().DB_PATH.string() << ": "
-                  << (e.getErrorCode() == SQLITE_BUSY
-                          ? velmora::db::writer_now() + " is writing the catalogue and did not finish in time"
-                          : e.what())
+        std::cerr << "error: catalogue "
+                  << velmora::text::terminal_safe(velmora::utf8_of(velmora::paths::locations().DB_PATH))
+                  << ": "
+                  << velmora::text::terminal_safe(
+                         e.getErrorCode() == SQLITE_BUSY
+                             ? velmora::db::writer_now() +
+                                   " is writing the catalogue and did not finish in time"
+                             : e.what())
                   << "\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << "\n";
+        std::cerr << "error: " << velmora::text::terminal_safe(e.what()) << "\n";
         return 1;
     }
     return status;

@@ -1,39 +1,15 @@
 #include "row_output.h"
 
 #include <openssl/evp.h>
-#include <unicode/utf8.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
-#include <utility>
 #include <variant>
 
 #include "catalogue/schema.h"
+#include "platform/text.h"
 
 namespace velmora::cli {
 
 namespace {
-
-// Calls `visit(begin, end, code_point)` for each character of `text`; an
-// ill-formed sequence comes as a negative code point.
-template <typename Visit>
-void for_each_code_point(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        const std::int32_t begin = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        visit(begin, i, c);
-    }
-}
-
-bool valid_utf8(std::string_view text) {
-    bool valid = true;
-    for_each_code_point(text, [&](std::int32_t, std::int32_t, UChar32 c) { valid = valid && c >= 0; });
-    return valid;
-}
 
 std::string base64(std::string_view bytes) {
     // EVP_EncodeBlock writes a NUL after the text.
@@ -56,26 +32,20 @@ nlohmann::ordered_json json_of(const schema::Value& value) {
         value);
 }
 
-// The escapes a reader knows at sight; other control bytes become \xHH.
-constexpr std::pair<UChar32, const char*> NAMED_ESCAPES[] = {
-    {'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}};
-
-bool is_control(UChar32 c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
-
-void append_hex_escape(std::string& out, unsigned char byte) {
-    constexpr char HEX[] = "0123456789abcdef";
-    out += "\\x";
-    out += HEX[byte >> 4];
-    out += HEX[byte & 0xf];
-}
-
 }  // namespace
+
+void put_path(nlohmann::ordered_json& object, const std::string& key, const std::string& path) {
+    object[key] = path;
+    if (!text::is_utf8(path)) object["path_bytes"] = base64(path);
+}
 
 nlohmann::ordered_json row_to_json(const Photo& photo) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const schema::Column& column : schema::IMAGE_COLUMNS) {
-        out[std::string(column.name)] = json_of(schema::value_of(photo, column));
-        if (column.name == "path" && !valid_utf8(photo.path)) out["path_bytes"] = base64(photo.path);
+        if (column.name == "path")
+            put_path(out, "path", photo.path);
+        else
+            out[std::string(column.name)] = json_of(schema::value_of(photo, column));
     }
     out["companions"] = photo.companions;
     // Absent facts are null; a photo read without its facts has none.
@@ -104,29 +74,17 @@ nlohmann::ordered_json faces_json(const std::vector<Face>& faces) {
 
 nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& f : failures) out.push_back({{"file", f.file}, {"reason", f.reason}});
+    for (const auto& f : failures) {
+        nlohmann::ordered_json failure = nlohmann::ordered_json::object();
+        put_path(failure, "file", f.file);
+        failure["reason"] = f.reason;
+        out.push_back(std::move(failure));
+    }
     return out;
 }
 
 std::string dump_json(const nlohmann::ordered_json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string escape_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for_each_code_point(text, [&](std::int32_t begin, std::int32_t end, UChar32 c) {
-        const auto named = std::find_if(std::begin(NAMED_ESCAPES), std::end(NAMED_ESCAPES),
-                                        [c](const auto& entry) { return entry.first == c; });
-        if (named != std::end(NAMED_ESCAPES))
-            out += named->second;
-        else if (c >= 0 && !is_control(c))
-            out.append(text.substr(begin, end - begin));
-        else
-            for (std::int32_t i = begin; i < end; ++i)
-                append_hex_escape(out, static_cast<unsigned char>(text[i]));
-    });
-    return out;
 }
 
 }  // namespace velmora::cli

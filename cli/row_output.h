@@ -1,5 +1,5 @@
 // Catalogue text as the CLI prints it: rows as JSON objects (one key per
-// column, in table order) and text made safe for a terminal line.
+// column, in table order). Text output goes through text::terminal_safe.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,10 +12,15 @@
 
 namespace velmora::cli {
 
-// A path that is not valid UTF-8 also gets "path_bytes", the base64 of its
-// raw bytes: "path" then shows U+FFFD in their place and no longer names the
-// file. "companions" lists the RAW files that go with the photo, "exif" its
-// facts and "faces" its faces (faces_json).
+// Sets `key` to `path` and, when the path is not valid UTF-8, "path_bytes" to
+// the base64 of its raw bytes: the text then shows U+FFFD in their place and
+// no longer names the file. Every object of the output that names a file
+// goes through here.
+void put_path(nlohmann::ordered_json& object, const std::string& key, const std::string& path);
+
+// One key per column in table order, "path_bytes" after "path" (put_path);
+// then "companions", the RAW files that go with the photo, "exif", its facts,
+// and "faces", its faces (faces_json).
 nlohmann::ordered_json row_to_json(const Photo& photo);
 
 // [{"x", "y", "width", "height", "eyes_closed", "sharpness"}, ...] in the
@@ -23,17 +28,10 @@ nlohmann::ordered_json row_to_json(const Photo& photo);
 // judged.
 nlohmann::ordered_json faces_json(const std::vector<Face>& faces);
 
-// [{"file", "reason"}, ...].
+// [{"file", "reason"}, ...], "path_bytes" beside a "file" that is not UTF-8.
 nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures);
 
 // Non-UTF-8 file names must not abort the output.
 std::string dump_json(const nlohmann::ordered_json& value);
-
-// File names may hold any byte but '/' and NUL, so text output escapes what
-// would break a tab-separated line or drive the terminal: tab, newline and
-// carriage return as \t \n \r, the other control characters (C0, DEL, C1)
-// and bytes that are not UTF-8 as \xHH per byte, and the backslash as \\.
-// Undoing the escapes gives back the exact bytes.
-std::string escape_text(std::string_view text);
 
 }  // namespace velmora::cli

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "platform/text.h"
 #include "row_output.h"
 #include "scan/scan.h"
 
@@ -66,7 +67,7 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
             {"exact_groups", s.exact_groups},
             {"name_groups", s.name_groups},
             {"similar_groups", s.similar_groups},
-            {"failed", s.failed},
+            {"failed", failures_json(s.failed)},
             {"hand_kept", s.hand_kept},
             {"raw_companions", s.raw_companions},
             {"faces_skipped",
@@ -79,14 +80,16 @@ void print_summary(const scanner::ScanSummary& s, bool json) {
               << "name_groups:    " << s.name_groups << "\n"
               << "similar_groups: " << s.similar_groups << "\n"
               << "failed:         " << s.failed.size() << "\n";
-    for (const auto& f : s.failed) std::cout << "  " << escape_text(f) << "\n";
+    for (const auto& f : s.failed)
+        std::cout << "  " << text::terminal_safe(f.file) << ": " << text::terminal_safe(f.reason) << "\n";
     std::cout << "hand_kept:      " << s.hand_kept << "\n"
               << "raw_companions: " << s.raw_companions << "\n";
 }
 
 // Said on the error stream whatever the output's form: the scan went on.
 void warn_faces_skipped(const scanner::ScanSummary& s) {
-    if (!s.faces_skipped.empty()) std::cerr << "faces skipped: " << escape_text(s.faces_skipped) << "\n";
+    if (!s.faces_skipped.empty())
+        std::cerr << "faces skipped: " << text::terminal_safe(s.faces_skipped) << "\n";
 }
 
 }  // namespace
@@ -100,7 +103,10 @@ void register_scan(CLI::App& app, int& status) {
         ->check(CLI::Range(0, 64))
         ->capture_default_str();
     cmd->add_flag("--recursive", opts->recursive, "Include sub-folders");
-    cmd->add_flag("--json", opts->json, "Print the summary as JSON");
+    cmd->add_flag(
+        "--json", opts->json,
+        "Print the summary as JSON; failed lists the files that could not be read as "
+        "{file, reason}, with path_bytes, the base64 of the name, when the name is not valid UTF-8");
     cmd->add_flag("--forget-hand-decisions", opts->forget_hand,
                   "Forget every verdict and star set by hand (they survive rescans otherwise); only a "
                   "scan that replaces the catalogue forgets them");

@@ -13,6 +13,7 @@
 #include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 #include "commands.h"
+#include "platform/text.h"
 #include "row_output.h"
 
 namespace velmora::cli {
@@ -98,7 +99,7 @@ void register_set(CLI::App& app, int& status) {
             id = change.image_id;
         } catch (const std::invalid_argument& e) {
             // Bad usage, like an unknown subcommand; apply() has changed nothing.
-            std::cerr << "error: " << escape_text(e.what()) << "\n";
+            std::cerr << "error: " << text::terminal_safe(e.what()) << "\n";
             status = 2;
             return;
         }

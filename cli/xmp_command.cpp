@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "library/original_sidecars.h"
 #include "platform/path_text.h"
+#include "platform/text.h"
 #include "row_output.h"
 #include "selection.h"
 
@@ -39,7 +40,7 @@ void print_plan(const sidecar::SidecarPlan& plan, bool json) {
         return;
     }
     for (const auto& s : plan.sidecars)
-        std::cout << (s.exists ? "update " : "create ") << escape_text(utf8_of(s.path)) << "\n";
+        std::cout << (s.exists ? "update " : "create ") << text::terminal_safe(utf8_of(s.path)) << "\n";
     std::cout << "would create " << plan.creates() << " and update " << plan.updates()
               << " XMP sidecars beside the originals (no photo is touched)\n";
 }
@@ -57,7 +58,8 @@ void print_report(const sidecar::SidecarReport& report, const sidecar::SidecarPl
     std::cout << "created " << report.created << ", updated " << report.updated << " and left "
               << report.unchanged << " unchanged XMP sidecars beside the originals (no photo was touched)\n";
     for (const auto& f : report.failures)
-        std::cerr << "not written: " << escape_text(f.file) << ": " << escape_text(f.reason) << "\n";
+        std::cerr << "not written: " << text::terminal_safe(f.file) << ": " << text::terminal_safe(f.reason)
+                  << "\n";
 }
 
 }  // namespace
@@ -83,13 +85,14 @@ void register_xmp(CLI::App& app, int& status) {
             plan = sidecar::plan_beside_originals(selected_rows(opts->selection),
                                                   *sidecar::naming_from_key(opts->naming));
         } catch (const std::invalid_argument& e) {
-            std::cerr << "error: " << escape_text(e.what()) << "\n";
+            std::cerr << "error: " << text::terminal_safe(e.what()) << "\n";
             status = 2;
             return;
         }
         if (!opts->json)
             for (const auto& f : plan.refused)
-                std::cerr << "skipped: " << escape_text(f.file) << ": " << escape_text(f.reason) << "\n";
+                std::cerr << "skipped: " << text::terminal_safe(f.file) << ": "
+                          << text::terminal_safe(f.reason) << "\n";
         if (opts->dry_run) {
             print_plan(plan, opts->json);
             status = plan.refused.empty() ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "look/display_name.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
 
@@ -34,7 +35,7 @@ Card make_card(const Photo& row) {
         card.chip_text = qs(text);
         card.chip_color = UNKNOWN_STATUS_COLOR;
     }
-    card.name = qs(row.name);
+    card.name = display_name(row.name);
     card.rating = rating_line(row.star_rating, row.quality_score);
     card.tags = tag_line(row.tags);
     card.path = qs(row.path);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "catalogue/photos.h"
+#include "look/display_name.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
 #include "platform/platform_utils.h"
@@ -28,7 +29,7 @@ std::vector<std::pair<QString, QString>> wrapped_texts(const std::vector<std::in
     }
     std::vector<std::pair<QString, QString>> texts;
     texts.reserve(rows.size());
-    for (const Photo& row : rows) texts.emplace_back(qs(row.name), tag_line(row.tags));
+    for (const Photo& row : rows) texts.emplace_back(display_name(row.name), tag_line(row.tags));
     return texts;
 }
 

@@ -9,6 +9,7 @@
 
 #include "background/scan_runner.h"
 #include "grid/thumbnails.h"
+#include "look/display_name.h"
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
@@ -122,7 +123,8 @@ void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo
     reset_culling();
     set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
     failed_files_.clear();
-    for (const std::string& failure : summary.failed) failed_files_ << qs(failure);
+    for (const FileFailure& failure : summary.failed)
+        failed_files_ << display_name(failure.file) + QStringLiteral(": ") + qs(failure.reason);
     failures_button_->setVisible(!failed_files_.isEmpty());
     const QString counts = summary_counts(summary);
     set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts

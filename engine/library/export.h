@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/db.h"
+#include "domain/file_failure.h"
 #include "domain/photo.h"
 #include "library/sidecar.h"
 
@@ -40,10 +41,8 @@ struct ExportBatch {
     std::optional<sidecar::Naming> sidecars;
 };
 
-struct ExportFailure {
-    std::string file;    // the source, as the catalogue holds it
-    std::string reason;  // the system's message
-};
+// file: the source, as the catalogue holds it.
+using ExportFailure = FileFailure;
 
 struct ExportReport {
     int copied = 0;

@@ -52,7 +52,7 @@ bool stop_requested(const std::atomic<bool>* stop) { return stop && stop->load()
 struct Gathered {
     std::vector<ImageRecord> records;
     std::vector<StagedFile> thumbnails;
-    std::vector<std::string> failed;
+    std::vector<FileFailure> failed;
 };
 
 Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache, ThumbnailStaging& staging,
@@ -79,7 +79,7 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
     if (progress) progress(0, total);
     int done = 0;
     const auto record_failure = [&](std::size_t index, const std::exception& e) {
-        out.failed.push_back(utf8_of(files[index].filename()) + ": " + e.what());
+        out.failed.push_back({utf8_of(files[index].filename()), e.what()});
     };
     // Leaving this function by an exception destroys the pool, which lets the
     // analyses in progress finish and starts no other.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/file_failure.h"
+
 namespace velmora::scanner {
 
 struct ScanSummary {
@@ -14,10 +16,10 @@ struct ScanSummary {
     int exact_groups = 0;
     int name_groups = 0;
     int similar_groups = 0;
-    std::vector<std::string> failed;
-    int hand_kept = 0;       // files whose hand-set verdict or stars were put back
-    int hand_forgotten = 0;  // hand decisions forgotten at the scan's request
-    int raw_companions = 0;  // photos that carry a RAW file
+    std::vector<FileFailure> failed;  // file: the file's name
+    int hand_kept = 0;                // files whose hand-set verdict or stars were put back
+    int hand_forgotten = 0;           // hand decisions forgotten at the scan's request
+    int raw_companions = 0;           // photos that carry a RAW file
     // Why faces were not looked for (the landmark model missing), else empty.
     std::string faces_skipped;
 };

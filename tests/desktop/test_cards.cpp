@@ -1,6 +1,7 @@
 // What a card shows, where its parts sit, and its picture.
 #include <QImage>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "grid/card_geometry.h"
 #include "grid/card_model.h"
 #include "grid/thumbnails.h"
+#include "look/display_name.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
 #include "window_fixture.h"
@@ -131,6 +133,26 @@ private Q_SLOTS:
         QVERIFY(make_card(photo).raw);
         QCOMPARE(make_card(Photo{}).tags, QString("无标签"));
         QCOMPARE(make_card(Photo{}).rating, QString("未评分  分数 0"));
+    }
+
+    // A name with bidi controls or right-to-left letters is set apart, so the
+    // text after it keeps its order; a stray closing isolate in the name
+    // cannot end that early. Other names are shown as they are.
+    void names_cannot_reorder_the_text_beside_them() {
+        QCOMPARE(display_name("西湖 IMG_0001 (2).jpg"), QString("西湖 IMG_0001 (2).jpg"));
+        const std::string names[] = {"IMG\u202Egpj.exe", "a\u2069\u202Eb", "\u2067\u202Ec", "d\u202B\u202De",
+                                     "\u05E9\u05DC\u05D5\u05DD (1).jpg"};
+        const QString reason = QStringLiteral(": not a picture");
+        for (const std::string& name : names) {
+            const QString line = display_name(name) + reason;
+            QTextLayout layout(line, QFont());
+            layout.beginLayout();
+            const QTextLine laid = layout.createLine();
+            layout.endLayout();
+            const qsizetype start = line.size() - reason.size();
+            for (qsizetype i = start + 1; i < line.size(); ++i)
+                QVERIFY2(laid.cursorToX(i + 1) > laid.cursorToX(i), name.c_str());
+        }
     }
 
     void grid_columns_data() {

@@ -322,7 +322,8 @@ private Q_SLOTS:
     void unreadable_files_are_counted_and_listed() {
         auto summary = std::make_shared<scanner::ScanSummary>();
         summary->total = 2;
-        summary->failed = {"broken.jpg: not a known image format", "locked.png: Permission denied"};
+        summary->failed = {{"broken.jpg", "not a known image format"},
+                           {"locked-\u202Egnp.jpg", "Permission denied"}};
         auto app = make_app({.scan = ending_with([summary] { return *summary; })});
         app->scan_async();
         QTRY_VERIFY(idle(*app));
@@ -333,8 +334,9 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(dialogs_->shown,
                  QStringList({"list:无法读取的文件:以下 2 个文件无法读取，已跳过；原图没有改动。"}));
-        QCOMPARE(dialogs_->listed,
-                 QStringList({"broken.jpg: not a known image format", "locked.png: Permission denied"}));
+        // The override stays inside the name: the reason is not shown backwards.
+        QCOMPARE(dialogs_->listed, QStringList({"broken.jpg: not a known image format",
+                                                "\u2068locked-\u202Egnp.jpg\u2069: Permission denied"}));
 
         // A scan without failures says nothing of them and hides the list.
         summary->failed.clear();

@@ -55,7 +55,8 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     ASSERT_EQ(summary["failed"].size(), 1u);
     EXPECT_EQ(summary["hand_kept"], 0);
     EXPECT_EQ(summary["raw_companions"], 0);
-    EXPECT_EQ(summary["failed"][0].get<std::string>().rfind("bad.jpg: ", 0), 0u);
+    EXPECT_EQ(summary["failed"][0]["file"], "bad.jpg");
+    EXPECT_FALSE(summary["failed"][0]["reason"].get<std::string>().empty());
 
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
     ASSERT_EQ(rows.size(), 1u);
@@ -192,6 +193,13 @@ std::string base64_decoded(const std::string& text) {
     return out;
 }
 
+// The exact bytes of the path an output object names under `key`: its
+// "path_bytes" when the JSON text cannot hold them.
+std::string named_path(const nlohmann::json& object, const char* key) {
+    return object.contains("path_bytes") ? base64_decoded(object["path_bytes"].get<std::string>())
+                                         : object[key].get<std::string>();
+}
+
 }  // namespace
 
 TEST(CliCatalogue, FileNamesCannotBreakTheOutput) {
@@ -211,22 +219,55 @@ TEST(CliCatalogue, FileNamesCannotBreakTheOutput) {
          "2J.jpg",
          "csi\\xc2\\x9b2J.jpg", true},
         {"back\\x41slash.jpg", "back\\\\x41slash.jpg", true},
+        {"rlo-\u202Egpj.jpg", "rlo-\\xe2\\x80\\xaegpj.jpg", true},
+        {"zero\u200Bwidth\u2066.jpg", "zero\\xe2\\x80\\x8bwidth\\xe2\\x81\\xa6.jpg", true},
         {"latin1-caf\xe9.jpg", "latin1-caf\\xe9.jpg", false},
         {"cut-\xe5\xae.jpg", "cut-\\xe5\\xae.jpg", false},
         {"家族 写真.jpg", "家族 写真.jpg", true},
     };
     double shade = 10;
     for (const auto& name : names) write_jpeg(src / name.raw, shade += 20);
-    std::ofstream(src / "bad\x1b]0;owned\x07.jpg") << "not a picture";
+    const std::string unreadable[] = {"bad\x1b]0;owned\x07.jpg", "bad-\u202Egpj-\xe9.jpg"};
+    for (const auto& name : unreadable) std::ofstream(src / name) << "not a picture";
 
     const CliRun scan = cli("scan '" + src.string() + "'");
     EXPECT_NE(scan.out.find("  bad\\x1b]0;owned\\x07.jpg: "), std::string::npos) << scan.out;
-    const CliRun analyse = cli("analyse '" + (src / "bad\x1b]0;owned\x07.jpg").string() + "'");
-    EXPECT_EQ(split(analyse.out, '\n')[0], src.string() + "/bad\\x1b]0;owned\\x07.jpg");
-    for (const std::string& out : {scan.out, analyse.out}) EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_NE(scan.out.find("  bad-\\xe2\\x80\\xaegpj-\\xe9.jpg: "), std::string::npos) << scan.out;
+    const CliRun analyse =
+        cli("analyse '" + (src / unreadable[0]).string() + "' '" + (src / unreadable[1]).string() + "' '" +
+            (src / "rlo-\u202Egpj.jpg").string() + "'");
+    const auto analysed = split(analyse.out, '\n');
+    EXPECT_EQ(analysed[0], src.string() + "/bad\\x1b]0;owned\\x07.jpg");
+    EXPECT_EQ(analysed[2], src.string() + "/bad-\\xe2\\x80\\xaegpj-\\xe9.jpg");
+    EXPECT_EQ(analysed[4], src.string() + "/rlo-\\xe2\\x80\\xaegpj.jpg");
+    const std::string list = cli("list").out;
+    for (const std::string& out : {scan.out, analyse.out, list}) {
+        EXPECT_EQ(out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(out.find("\u202E"), std::string::npos);
+    }
+
+    // In JSON the text itself, and the bytes as well where the text cannot hold them.
+    const auto failed = nlohmann::json::parse(cli("scan --json '" + src.string() + "'").out)["failed"];
+    ASSERT_EQ(failed.size(), std::size(unreadable));
+    for (const auto& f : failed) {
+        EXPECT_EQ(f.contains("path_bytes"), named_path(f, "file") == unreadable[1]) << f;
+        EXPECT_NE(std::find(std::begin(unreadable), std::end(unreadable), named_path(f, "file")),
+                  std::end(unreadable))
+            << f;
+    }
+    const std::string latin1 = (src / "latin1-caf\xe9.jpg").string(),
+                      rlo = (src / "rlo-\u202Egpj.jpg").string(), broken = (src / unreadable[1]).string();
+    const auto records =
+        nlohmann::json::parse(cli("analyse --json '" + latin1 + "' '" + rlo + "' '" + broken + "'").out);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(named_path(records[0], "path"), latin1);
+    EXPECT_EQ(records[1]["path"], rlo);
+    EXPECT_FALSE(records[1].contains("path_bytes"));
+    EXPECT_EQ(named_path(records[2], "path"), broken);
+    EXPECT_TRUE(records[2].contains("failure"));
 
     // One line per row, nine cells each, the path last.
-    const std::vector<std::string> lines = split(cli("list").out, '\n');
+    const std::vector<std::string> lines = split(list, '\n');
     ASSERT_EQ(lines.size(), std::size(names) + 2);
     EXPECT_EQ(lines.back(), "");
     std::set<std::string> shown_paths;
@@ -241,11 +282,8 @@ TEST(CliCatalogue, FileNamesCannotBreakTheOutput) {
         const std::string path = (src / name.raw).string();
         EXPECT_TRUE(shown_paths.count(src.string() + "/" + name.shown)) << name.shown;
         // Only a path that is not UTF-8 needs its bytes spelled out.
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
-            return r.contains("path_bytes")
-                       ? base64_decoded(r["path_bytes"].template get<std::string>()) == path
-                       : r["path"] == path;
-        });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const auto& r) { return named_path(r, "path") == path; });
         ASSERT_NE(row, rows.end()) << name.shown;
         EXPECT_EQ(row->contains("path_bytes"), !name.utf8) << name.shown;
     }

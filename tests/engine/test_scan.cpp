@@ -296,8 +296,8 @@ TEST_F(Scan, CorruptFileIsOneFailureAndTheRestIsStored) {
     const auto summary = scan_folder(src_.string());
     EXPECT_EQ(summary.total, 3);
     ASSERT_EQ(summary.failed.size(), 1u);
-    EXPECT_THAT(summary.failed[0], StartsWith("broken.jpg: "));
-    EXPECT_GT(summary.failed[0].size(), std::string("broken.jpg: ").size());
+    EXPECT_EQ(summary.failed[0].file, "broken.jpg");
+    EXPECT_FALSE(summary.failed[0].reason.empty());
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_EQ(thumbnail_files().size(), 3u);
 }
@@ -1074,5 +1074,6 @@ TEST_F(Scan, AFileBeyondTheLongestPathIsReportedNotLost) {
     EXPECT_EQ(summary.total, 1);
     EXPECT_EQ(stored_names(), (std::vector<std::string>{"near.jpg"}));
     ASSERT_EQ(summary.failed.size(), 1u);
-    EXPECT_THAT(summary.failed[0], StartsWith(name + ": " + std::strerror(ENAMETOOLONG)));
+    EXPECT_EQ(summary.failed[0].file, name);
+    EXPECT_THAT(summary.failed[0].reason, StartsWith(std::strerror(ENAMETOOLONG)));
 }
