@@ -476,12 +476,9 @@ namespace {
 
 // Whether a picture of `width` × `height` that the general decoder read from
 // a RAW file is the photo itself rather than a preview: at least 90 % of
-// what LibRaw would develop on both sides, in either orientation. A file
-// LibRaw does not take (no `developed` size) keeps the general decoder's
-// picture.
+// what LibRaw would develop on both sides, in either orientation.
 bool is_full_picture(int width, int height, const DevelopedSize& developed) {
-    if (!developed) return true;
-    const auto [w, h] = *developed;
+    const auto [w, h] = developed;
     return std::max(width, height) >= 0.9 * std::max(w, h) && std::min(width, height) >= 0.9 * std::min(w, h);
 }
 
@@ -519,7 +516,8 @@ SourceImage::SourceImage(const fs::path& path, int needed_side) : path_(path), n
     // A RAW file goes to LibRaw when libvips fails on it, also late in its
     // pixels, so it is decoded whole before anything is handed on; and when
     // what libvips reads is only a preview (the first image of a DNG or NEF
-    // file is often a small one).
+    // file is often a small one). A file whose sensor data LibRaw does not
+    // take fails here, whatever preview libvips would find in it.
     const DevelopedSize developed = developed_size(path);
     try {
         open_streamed(true);
@@ -543,10 +541,8 @@ void SourceImage::develop_with_libraw(const DevelopedSize& full) {
     // budget while holding part of it.
     memory_ = MemoryBudget::Ticket();
     decoded_ = develop_raw(path_, raw_shrink(full, needed_side_), memory_);
-    if (full) {
-        photo_width_ = full->first;
-        photo_height_ = full->second;
-    }
+    photo_width_ = full.first;
+    photo_height_ = full.second;
 }
 
 SourceImage::~SourceImage() = default;
@@ -606,7 +602,10 @@ void require_image_content(const fs::path& path) {
     if (has_decoder_signature(std::string_view(head, static_cast<std::size_t>(got)))) return;
     // LibRaw knows RAW files by more than their first bytes; it decides, as
     // it would after the general decoder had failed.
-    if (has_raw_ext(path)) return identify_raw(path);
+    if (has_raw_ext(path)) {
+        developed_size(path);
+        return;
+    }
     throw UnidentifiedImageError("cannot identify image file " + quoted(path));
 }
 

@@ -183,6 +183,68 @@ TEST(Decode, ACameraStyleRawIsDevelopedWholeNotReadFromItsPreview) {
     EXPECT_GT(centre[0], centre[2] + 40) << "developed from the red-heavy mosaic, not the grey preview";
 }
 
+namespace {
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void put_little_endian(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where the value of `tag` is stored in the little-endian TIFF IFD at `ifd`
+// (the value itself when it fits in the entry).
+std::size_t tiff_value_at(const std::string& tiff, std::size_t ifd, std::uint16_t tag) {
+    const std::uint32_t count = little_endian(tiff, ifd, 2);
+    for (std::size_t entry = ifd + 2; entry < ifd + 2 + 12 * count; entry += 12)
+        if (little_endian(tiff, entry, 2) == tag) return entry + 8;
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+}
+
+}  // namespace
+
+TEST(Decode, ARawFileWhoseSensorDataLibRawRejectsFailsInsteadOfBeingReadFromItsPreview) {
+    const test_support::TempDir dir("velmora-decode-");
+    // A camera-style DNG: a 256 px preview first, which the general decoder
+    // reads well, the sensor data in a sub-IFD, spoilt in each case.
+    test_support::write_dng(dir / "camera.dng", 320, 240, 30000, 10000, 5000, 256);
+    if (failure_text(dir / "camera.dng").find("requires installing") != std::string::npos)
+        GTEST_SKIP() << "built without LibRaw";
+    const std::string camera = test_support::read_bytes(dir / "camera.dng");
+    const std::size_t first = little_endian(camera, 4, 4);
+    const std::size_t sub_ifd_link = tiff_value_at(camera, first, 330);
+    const std::size_t sensor = little_endian(camera, sub_ifd_link, 4);
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    } cases[] = {
+        {"huge.dng",
+         [&](std::string& b) {
+             put_little_endian(b, tiff_value_at(b, sensor, 256), 100000, 4);
+             put_little_endian(b, tiff_value_at(b, sensor, 257), 100000, 4);
+         }},
+        {"32_bits.dng", [&](std::string& b) { put_little_endian(b, tiff_value_at(b, sensor, 258), 32, 2); }},
+        {"no_samples.dng",
+         [&](std::string& b) { put_little_endian(b, tiff_value_at(b, sensor, 277), 0, 2); }},
+        {"65535_entries.dng", [&](std::string& b) { put_little_endian(b, sensor, 0xffff, 2); }},
+        {"sub_ifd_is_first.dng", [&](std::string& b) { put_little_endian(b, sub_ifd_link, first, 4); }},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = camera;
+        c.spoil(bytes);
+        test_support::write_bytes(dir / c.name, bytes);
+        const std::string text = failure_text(dir / c.name);
+        EXPECT_TRUE(
+            text.starts_with("cannot develop the RAW file '" + (dir / c.name).string() + "': LibRaw: "))
+            << c.name << ": " << text;
+        EXPECT_THROW(scanner::SourceImage(dir / c.name, 512), scanner::UnidentifiedImageError) << c.name;
+    }
+}
+
 TEST(Decode, ARawFileIsDevelopedAtHalfSizeWhenThatIsStillEnough) {
     const test_support::TempDir dir("velmora-decode-");
     test_support::write_dng(dir / "camera.dng", 1200, 800, 30000, 10000, 5000, 64);
