@@ -498,8 +498,8 @@ void write_webp(const fs::path& path, const Image& image, bool lossless, int eff
 
 // Detail in the top tenth, one flat colour below: the coded data of the flat
 // part is long runs of zero bytes, and is valid.
-Image detail_over_flat(int width, int height) {
-    Image image = test_support::solid_image(width, height, {90, 90, 90});
+Image detail_over_flat(int width, int height, Rgb flat = {90, 90, 90}) {
+    Image image = test_support::solid_image(width, height, flat);
     const Image detail = test_support::pattern_image(width, height / 10);
     std::copy(detail.data.begin(), detail.data.end(), image.data.begin());
     return image;
@@ -523,9 +523,12 @@ std::pair<std::size_t, std::size_t> coded_chunk(const std::string& webp) {
     return {0, 0};
 }
 
-std::string zero_coded_second_half(std::string webp) {
+// The last `percent` % of the coded data overwritten with zeros.
+template <int percent>
+std::string zero_coded_tail(std::string webp) {
     const auto [start, size] = coded_chunk(webp);
-    std::fill_n(webp.begin() + start + size / 2, size - size / 2, '\0');
+    const std::size_t zeroed = size * percent / 100;
+    std::fill_n(webp.begin() + start + size - zeroed, zeroed, '\0');
     return webp;
 }
 
@@ -576,6 +579,16 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
          [&](const fs::path& p) { write_webp(p, detail_over_flat(2000, 1500), false, 4, 20); }},
         {"flat_below_lossless.webp",
          [&](const fs::path& p) { write_webp(p, detail_over_flat(1000, 700), true, 0); }},
+        // A black lower part: coded data that ends in thousands of zero bytes,
+        // every one of which the picture needs.
+        {"black_below_lossless.webp",
+         [&](const fs::path& p) {
+             write_webp(p, detail_over_flat(1000, 700, {0, 0, 0}), true, 0);
+         }},
+        {"black_lossless.webp",
+         [&](const fs::path& p) {
+             write_webp(p, test_support::solid_image(2000, 1500, {0, 0, 0}), true);
+         }},
     };
     for (const auto& g : good) {
         g.write(dir / g.name);
@@ -587,10 +600,15 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
         const char* from;
         std::string (*spoil)(std::string);
     } damaged[] = {
-        {"zeroed.webp", "lossy.webp", zero_coded_second_half},
-        {"zeroed_alpha.webp", "lossy_alpha.webp", zero_coded_second_half},
-        {"zeroed_lossless.webp", "lossless.webp", zero_coded_second_half},
-        {"zeroed_large.webp", "large.webp", zero_coded_second_half},
+        {"zeroed.webp", "lossy.webp", zero_coded_tail<50>},
+        {"zeroed_alpha.webp", "lossy_alpha.webp", zero_coded_tail<50>},
+        {"zeroed_lossless.webp", "lossless.webp", zero_coded_tail<50>},
+        // Far shorter zeroed stretches than a flat picture of that size could
+        // be coded as; the picture is complete before the data is.
+        {"tenth_zeroed_lossless.webp", "lossless.webp", zero_coded_tail<10>},
+        {"hundredth_zeroed_lossless.webp", "lossless.webp", zero_coded_tail<1>},
+        {"hundredth_zeroed.webp", "lossy.webp", zero_coded_tail<1>},
+        {"zeroed_large.webp", "large.webp", zero_coded_tail<50>},
         {"hole.webp", "large.webp", zero_64k_in_coded_middle},
         {"cut.webp", "lossy.webp", cut_in_half},
         {"oversized.webp", "lossless.webp", oversized_chunk},
