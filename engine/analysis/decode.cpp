@@ -22,6 +22,7 @@
 #include "analysis/extensions.h"
 #include "analysis/image_library.h"
 #include "analysis/jpeg_direct.h"
+#include "analysis/tiff_damage.h"
 #include "analysis/webp_damage.h"
 
 namespace velmora::scanner {
@@ -198,6 +199,15 @@ std::string container_damage(const fs::path& path, std::string_view format) {
     if (format != "JPEG" && format != "WebP") return {};
     const MappedFile file(path);
     return format == "JPEG" ? jpeg_damage(file.bytes()) : webp_container_damage(file.bytes());
+}
+
+// Why a file is damaged in a way its format's decoder reads past without a
+// complaint, or nothing. Checked once the decode is done, within the memory
+// it took.
+std::string overlooked_damage(const fs::path& path, std::string_view format) {
+    if (format != "WebP" && format != "TIFF") return {};
+    const MappedFile file(path);
+    return format == "WebP" ? webp_image_damage(file.bytes()) : tiff_deflate_damage(path, file.bytes());
 }
 
 // The warning that explains a decoder's failure: the first one that is not
@@ -518,10 +528,7 @@ void SourceImage::read_rows(const RowSink& sink) {
     if (!decoded || (format_ == "JPEG" && !capture.warnings().empty()))
         throw_damaged(
             first_reason(capture.warnings(), "the " + format_ + " decoder found corrupt or missing data"));
-    // After the decode, whose memory it reuses.
-    if (format_ == "WebP")
-        if (const std::string damage = webp_image_damage(MappedFile(path_).bytes()); !damage.empty())
-            throw_damaged(damage);
+    if (const std::string damage = overlooked_damage(path_, format_); !damage.empty()) throw_damaged(damage);
 }
 
 Image SourceImage::to_image() && {

@@ -620,3 +620,52 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
             << d.name << ": " << failure_text(dir / d.name);
     }
 }
+
+namespace {
+
+void write_deflate_tiff(const fs::path& path, const Image& image, bool tiled = false) {
+    save_with_vips(image, [&](VipsImage* in) {
+        return vips_tiffsave(in, path.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
+                             "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "tile", tiled, nullptr);
+    });
+}
+
+// `length` bytes overwritten with zeros, `at` (a share of the image data) of
+// the way into the compressed image data of a TIFF file that libvips wrote:
+// its strips follow the 8-byte header, its directory comes after them.
+template <int at_percent, std::size_t length>
+std::string zero_tiff_data(std::string tiff) {
+    const std::size_t directory = little_endian_at(tiff, 4);
+    EXPECT_GT(directory, tiff.size() / 2) << "the directory follows the image data";
+    const std::size_t start = 8 + (directory - 8) * at_percent / 100;
+    std::fill_n(tiff.begin() + start, std::min(length, directory - start), '\0');
+    return tiff;
+}
+
+}  // namespace
+
+TEST(Decode, DamagedDeflateTiffIsCaughtAndGoodDeflateTiffIsNot) {
+    const test_support::TempDir dir("velmora-decode-");
+    const Image pattern = test_support::pattern_image(240, 160);
+    write_deflate_tiff(dir / "strips.tif", pattern);
+    write_deflate_tiff(dir / "tiles.tif", test_support::pattern_image(600, 400), true);
+    write_deflate_tiff(dir / "black_below.tif", detail_over_flat(1000, 700, {0, 0, 0}));
+    for (const char* good : {"strips.tif", "tiles.tif", "black_below.tif"})
+        EXPECT_EQ(failure_text(dir / good), "") << good;
+
+    const struct {
+        const char* name;
+        const char* from;
+        std::string (*spoil)(std::string);
+    } damaged[] = {
+        // libtiff inflates a strip only until it has the strip's pixels.
+        {"tail_zeroed.tif", "strips.tif", zero_tiff_data<90, SIZE_MAX>},
+        {"tiles_tail_zeroed.tif", "tiles.tif", zero_tiff_data<99, SIZE_MAX>},
+        {"few_zeroed.tif", "strips.tif", zero_tiff_data<99, 16>},
+    };
+    for (const auto& d : damaged) {
+        test_support::write_bytes(dir / d.name, d.spoil(test_support::read_bytes(dir / d.from)));
+        EXPECT_TRUE(failure_text(dir / d.name).starts_with("damaged image data: "))
+            << d.name << ": " << failure_text(dir / d.name);
+    }
+}
