@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
   libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
+  libwebp-dev libtiff-dev libdeflate-dev  # checks image data that the decoders read past without complaint
   libexiv2-dev  # photo facts
   libexpat1-dev  # editing XMP sidecars in place
   libdlib-dev libdlib-data  # faces: the detector and the 68-point landmark model

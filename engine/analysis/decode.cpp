@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +22,8 @@
 #include "analysis/extensions.h"
 #include "analysis/image_library.h"
 #include "analysis/jpeg_direct.h"
+#include "analysis/tiff_damage.h"
+#include "analysis/webp_damage.h"
 
 namespace velmora::scanner {
 
@@ -192,75 +193,21 @@ std::string jpeg_damage(std::span<const unsigned char> data) {
     return "the JPEG data stops before its end marker";
 }
 
-std::uint32_t little_endian_32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
-}
-
-std::size_t longest_zero_run(std::span<const unsigned char> bytes) {
-    std::size_t run = 0, longest = 0;
-    for (const unsigned char byte : bytes) {
-        run = byte ? 0 : run + 1;
-        longest = std::max(longest, run);
-    }
-    return longest;
-}
-
-// The most zero bytes in a row that the coded image data of a VP8 or VP8L
-// chunk can hold, from the frame size in its header; nothing for any other
-// chunk, or a header the decoder will have its own say on. Zeros in coded
-// data come from flat picture: the lossy coder spends a fraction of a bit on
-// a flat 16 x 16 macroblock (at most half a byte was seen, with contrived
-// content), the lossless coder under a bit on a flat pixel. The allowance is
-// several times that, so a flat sky or a plain backdrop is not refused;
-// data overwritten with zeros usually runs far beyond it.
-std::optional<std::uint64_t> webp_zero_allowance(std::string_view tag, std::span<const unsigned char> coded) {
-    constexpr std::uint64_t SLACK = 64;
-    if (tag == "VP8 " && coded.size() >= 10 && coded[3] == 0x9d && coded[4] == 0x01 && coded[5] == 0x2a) {
-        const std::uint64_t width = (coded[6] | coded[7] << 8) & 0x3fff;
-        const std::uint64_t height = (coded[8] | coded[9] << 8) & 0x3fff;
-        return 2 * ((width + 15) / 16) * ((height + 15) / 16) + SLACK;
-    }
-    if (tag == "VP8L" && coded.size() >= 5 && coded[0] == 0x2f) {
-        const std::uint32_t bits = little_endian_32(&coded[1]);
-        const std::uint64_t width = (bits & 0x3fff) + 1, height = (bits >> 14 & 0x3fff) + 1;
-        return width * height / 2 + SLACK;
-    }
-    return std::nullopt;
-}
-
-// Why a WebP file is damaged, or nothing. libwebp decodes image data of the
-// size its container gives whatever that data holds: a copy that stopped
-// half-way and left zeros behind comes out as a flat lower part without a
-// complaint. So the container's sizes are checked against the bytes present,
-// and the coded image chunks for zeros; the other chunks (alpha, colour
-// profile, metadata) may well hold runs of zeros and are not looked at.
-std::string webp_damage(std::span<const unsigned char> data) {
-    if (data.size() < 12) return {};  // the decoder has said what it found
-    const std::uint64_t riff_end = 8 + std::uint64_t{little_endian_32(&data[4])};
-    if (riff_end > data.size())
-        return "the WebP data stops after " + std::to_string(data.size()) + " of the " +
-               std::to_string(riff_end) + " bytes its header gives";
-    for (std::size_t at = 12; at + 8 <= riff_end;) {
-        const std::string_view tag(reinterpret_cast<const char*>(&data[at]), 4);
-        const std::uint64_t size = little_endian_32(&data[at + 4]);
-        if (at + 8 + size > riff_end)
-            return "the WebP chunk '" + std::string(tag) + "' gives " + std::to_string(size) +
-                   " bytes, of which only " + std::to_string(riff_end - at - 8) + " are there";
-        const auto coded = data.subspan(at + 8, size);
-        if (const auto allowed = webp_zero_allowance(tag, coded);
-            allowed && longest_zero_run(coded) > *allowed)
-            return "the WebP image data has been overwritten with zeros";
-        at += 8 + size + (size & 1);  // chunks are padded to an even size
-    }
-    return {};
-}
-
 // Why a file of a format whose decoder overlooks damage is damaged, or
 // nothing.
 std::string container_damage(const fs::path& path, std::string_view format) {
     if (format != "JPEG" && format != "WebP") return {};
     const MappedFile file(path);
-    return format == "JPEG" ? jpeg_damage(file.bytes()) : webp_damage(file.bytes());
+    return format == "JPEG" ? jpeg_damage(file.bytes()) : webp_container_damage(file.bytes());
+}
+
+// Why a file is damaged in a way its format's decoder reads past without a
+// complaint, or nothing. Checked once the decode is done, within the memory
+// it took.
+std::string overlooked_damage(const fs::path& path, std::string_view format) {
+    if (format != "WebP" && format != "TIFF") return {};
+    const MappedFile file(path);
+    return format == "WebP" ? webp_image_damage(file.bytes()) : tiff_deflate_damage(path, file.bytes());
 }
 
 // The warning that explains a decoder's failure: the first one that is not
@@ -476,12 +423,9 @@ namespace {
 
 // Whether a picture of `width` × `height` that the general decoder read from
 // a RAW file is the photo itself rather than a preview: at least 90 % of
-// what LibRaw would develop on both sides, in either orientation. A file
-// LibRaw does not take (no `developed` size) keeps the general decoder's
-// picture.
+// what LibRaw would develop on both sides, in either orientation.
 bool is_full_picture(int width, int height, const DevelopedSize& developed) {
-    if (!developed) return true;
-    const auto [w, h] = *developed;
+    const auto [w, h] = developed;
     return std::max(width, height) >= 0.9 * std::max(w, h) && std::min(width, height) >= 0.9 * std::min(w, h);
 }
 
@@ -519,7 +463,8 @@ SourceImage::SourceImage(const fs::path& path, int needed_side) : path_(path), n
     // A RAW file goes to LibRaw when libvips fails on it, also late in its
     // pixels, so it is decoded whole before anything is handed on; and when
     // what libvips reads is only a preview (the first image of a DNG or NEF
-    // file is often a small one).
+    // file is often a small one). A file whose sensor data LibRaw does not
+    // take fails here, whatever preview libvips would find in it.
     const DevelopedSize developed = developed_size(path);
     try {
         open_streamed(true);
@@ -543,10 +488,8 @@ void SourceImage::develop_with_libraw(const DevelopedSize& full) {
     // budget while holding part of it.
     memory_ = MemoryBudget::Ticket();
     decoded_ = develop_raw(path_, raw_shrink(full, needed_side_), memory_);
-    if (full) {
-        photo_width_ = full->first;
-        photo_height_ = full->second;
-    }
+    photo_width_ = full.first;
+    photo_height_ = full.second;
 }
 
 SourceImage::~SourceImage() = default;
@@ -585,6 +528,7 @@ void SourceImage::read_rows(const RowSink& sink) {
     if (!decoded || (format_ == "JPEG" && !capture.warnings().empty()))
         throw_damaged(
             first_reason(capture.warnings(), "the " + format_ + " decoder found corrupt or missing data"));
+    if (const std::string damage = overlooked_damage(path_, format_); !damage.empty()) throw_damaged(damage);
 }
 
 Image SourceImage::to_image() && {
@@ -606,7 +550,10 @@ void require_image_content(const fs::path& path) {
     if (has_decoder_signature(std::string_view(head, static_cast<std::size_t>(got)))) return;
     // LibRaw knows RAW files by more than their first bytes; it decides, as
     // it would after the general decoder had failed.
-    if (has_raw_ext(path)) return identify_raw(path);
+    if (has_raw_ext(path)) {
+        developed_size(path);
+        return;
+    }
     throw UnidentifiedImageError("cannot identify image file " + quoted(path));
 }
 

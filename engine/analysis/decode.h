@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -93,7 +92,9 @@ private:
 // its data is damaged or cut short ("damaged image data: ...") or it cannot
 // be decoded within the decode memory budget; UnidentifiedImageError when
 // the content is not one of the supported formats or too large. Files with a
-// RAW extension that libvips cannot read are developed with LibRaw instead.
+// RAW extension that libvips cannot read whole are developed with LibRaw
+// instead; one whose sensor data LibRaw does not take fails with LibRaw's
+// reason.
 Image open_source_image(const std::filesystem::path& path);
 
 // Refuses at once, from its first bytes, a file that no decoder would take,

@@ -21,8 +21,8 @@ namespace velmora::scanner {
 namespace fs = std::filesystem;
 
 int raw_shrink(const DevelopedSize& full, int needed_side) {
-    if (!full || needed_side <= 0) return 1;
-    const int long_side = std::max(full->first, full->second);
+    if (needed_side <= 0) return 1;
+    const int long_side = std::max(full.first, full.second);
     // A quarter only with room to spare: averaged from 4 × 4 sensor cells, it
     // is softer than the full develop until the sample is made from it at
     // half its size or less.
@@ -35,7 +35,8 @@ namespace {
 
 [[noreturn]] void throw_libraw(int code, const fs::path& path) {
     if (code > 0) throw ImageIOError(std::string(std::strerror(code)) + ": " + quoted(path));
-    const std::string text = std::string("LibRaw: ") + LibRaw::strerror(code) + ": " + quoted(path);
+    const std::string text =
+        "cannot develop the RAW file " + quoted(path) + ": LibRaw: " + LibRaw::strerror(code);
     if (code == LIBRAW_IO_ERROR || code == LIBRAW_DATA_ERROR || code == LIBRAW_INPUT_CLOSED)
         throw ImageIOError(text);
     throw UnidentifiedImageError(text);
@@ -346,33 +347,28 @@ Image develop_raw(const fs::path& path, int shrink, MemoryBudget::Ticket& memory
     return develop_by_libraw(*raw, path);
 }
 
-void identify_raw(const fs::path& path) {
-    const auto raw = std::make_unique<LibRaw>();
-    if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
-}
-
 DevelopedSize developed_size(const fs::path& path) {
     const auto raw = std::make_unique<LibRaw>();
-    if (raw->open_file(path.string().c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+    if (const int code = raw->open_file(path.string().c_str())) throw_libraw(code, path);
     raw->adjust_sizes_info_only();
     const auto& sizes = raw->imgdata.sizes;
-    if (sizes.iwidth <= 0 || sizes.iheight <= 0) return std::nullopt;
-    return std::pair<int, int>(sizes.iwidth, sizes.iheight);
+    if (sizes.iwidth <= 0 || sizes.iheight <= 0)
+        throw UnidentifiedImageError("cannot develop the RAW file " + quoted(path) +
+                                     ": LibRaw finds no picture in it");
+    return {sizes.iwidth, sizes.iheight};
 }
 
 #else
 
-void identify_raw(const fs::path& path) {
+DevelopedSize developed_size(const fs::path& path) {
     throw UnidentifiedImageError("cannot read RAW file " + quoted(path) +
                                  ": RAW support requires installing the LibRaw decoder");
 }
 
 Image develop_raw(const fs::path& path, int, MemoryBudget::Ticket&) {
-    identify_raw(path);
+    developed_size(path);
     return {};
 }
-
-DevelopedSize developed_size(const fs::path&) { return std::nullopt; }
 
 #endif
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <utility>
 
 #include "analysis/image.h"
@@ -11,16 +10,14 @@
 
 namespace velmora::scanner {
 
-// The size of a RAW file's developed image (width, height), turned upright,
-// when LibRaw takes the file.
-using DevelopedSize = std::optional<std::pair<int, int>>;
+// The size of a RAW file's developed image (width, height), turned upright.
+using DevelopedSize = std::pair<int, int>;
 
-// Only the header is read.
+// Only the header is read. Throws the failure LibRaw gives when it does not
+// take the file for a RAW file or finds no picture in it (or that RAW
+// support is missing): a RAW file is measured from its sensor data, never
+// from a preview another decoder may find in it.
 DevelopedSize developed_size(const std::filesystem::path& path);
-
-// Throws the failure LibRaw gives when it does not take the file for a RAW
-// file (or that RAW support is missing); only the header is read.
-void identify_raw(const std::filesystem::path& path);
 
 // How far a RAW file of `full` size can be shrunk in its develop while its
 // long side stays at least `needed_side`: 2 (half) or 1; 4 (a quarter) when

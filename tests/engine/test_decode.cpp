@@ -183,6 +183,68 @@ TEST(Decode, ACameraStyleRawIsDevelopedWholeNotReadFromItsPreview) {
     EXPECT_GT(centre[0], centre[2] + 40) << "developed from the red-heavy mosaic, not the grey preview";
 }
 
+namespace {
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void put_little_endian(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where the value of `tag` is stored in the little-endian TIFF IFD at `ifd`
+// (the value itself when it fits in the entry).
+std::size_t tiff_value_at(const std::string& tiff, std::size_t ifd, std::uint16_t tag) {
+    const std::uint32_t count = little_endian(tiff, ifd, 2);
+    for (std::size_t entry = ifd + 2; entry < ifd + 2 + 12 * count; entry += 12)
+        if (little_endian(tiff, entry, 2) == tag) return entry + 8;
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+}
+
+}  // namespace
+
+TEST(Decode, ARawFileWhoseSensorDataLibRawRejectsFailsInsteadOfBeingReadFromItsPreview) {
+    const test_support::TempDir dir("velmora-decode-");
+    // A camera-style DNG: a 256 px preview first, which the general decoder
+    // reads well, the sensor data in a sub-IFD, spoilt in each case.
+    test_support::write_dng(dir / "camera.dng", 320, 240, 30000, 10000, 5000, 256);
+    if (failure_text(dir / "camera.dng").find("requires installing") != std::string::npos)
+        GTEST_SKIP() << "built without LibRaw";
+    const std::string camera = test_support::read_bytes(dir / "camera.dng");
+    const std::size_t first = little_endian(camera, 4, 4);
+    const std::size_t sub_ifd_link = tiff_value_at(camera, first, 330);
+    const std::size_t sensor = little_endian(camera, sub_ifd_link, 4);
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    } cases[] = {
+        {"huge.dng",
+         [&](std::string& b) {
+             put_little_endian(b, tiff_value_at(b, sensor, 256), 100000, 4);
+             put_little_endian(b, tiff_value_at(b, sensor, 257), 100000, 4);
+         }},
+        {"32_bits.dng", [&](std::string& b) { put_little_endian(b, tiff_value_at(b, sensor, 258), 32, 2); }},
+        {"no_samples.dng",
+         [&](std::string& b) { put_little_endian(b, tiff_value_at(b, sensor, 277), 0, 2); }},
+        {"65535_entries.dng", [&](std::string& b) { put_little_endian(b, sensor, 0xffff, 2); }},
+        {"sub_ifd_is_first.dng", [&](std::string& b) { put_little_endian(b, sub_ifd_link, first, 4); }},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = camera;
+        c.spoil(bytes);
+        test_support::write_bytes(dir / c.name, bytes);
+        const std::string text = failure_text(dir / c.name);
+        EXPECT_TRUE(
+            text.starts_with("cannot develop the RAW file '" + (dir / c.name).string() + "': LibRaw: "))
+            << c.name << ": " << text;
+        EXPECT_THROW(scanner::SourceImage(dir / c.name, 512), scanner::UnidentifiedImageError) << c.name;
+    }
+}
+
 TEST(Decode, ARawFileIsDevelopedAtHalfSizeWhenThatIsStillEnough) {
     const test_support::TempDir dir("velmora-decode-");
     test_support::write_dng(dir / "camera.dng", 1200, 800, 30000, 10000, 5000, 64);
@@ -436,8 +498,8 @@ void write_webp(const fs::path& path, const Image& image, bool lossless, int eff
 
 // Detail in the top tenth, one flat colour below: the coded data of the flat
 // part is long runs of zero bytes, and is valid.
-Image detail_over_flat(int width, int height) {
-    Image image = test_support::solid_image(width, height, {90, 90, 90});
+Image detail_over_flat(int width, int height, Rgb flat = {90, 90, 90}) {
+    Image image = test_support::solid_image(width, height, flat);
     const Image detail = test_support::pattern_image(width, height / 10);
     std::copy(detail.data.begin(), detail.data.end(), image.data.begin());
     return image;
@@ -461,9 +523,12 @@ std::pair<std::size_t, std::size_t> coded_chunk(const std::string& webp) {
     return {0, 0};
 }
 
-std::string zero_coded_second_half(std::string webp) {
+// The last `percent` % of the coded data overwritten with zeros.
+template <int percent>
+std::string zero_coded_tail(std::string webp) {
     const auto [start, size] = coded_chunk(webp);
-    std::fill_n(webp.begin() + start + size / 2, size - size / 2, '\0');
+    const std::size_t zeroed = size * percent / 100;
+    std::fill_n(webp.begin() + start + size - zeroed, zeroed, '\0');
     return webp;
 }
 
@@ -514,6 +579,16 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
          [&](const fs::path& p) { write_webp(p, detail_over_flat(2000, 1500), false, 4, 20); }},
         {"flat_below_lossless.webp",
          [&](const fs::path& p) { write_webp(p, detail_over_flat(1000, 700), true, 0); }},
+        // A black lower part: coded data that ends in thousands of zero bytes,
+        // every one of which the picture needs.
+        {"black_below_lossless.webp",
+         [&](const fs::path& p) {
+             write_webp(p, detail_over_flat(1000, 700, {0, 0, 0}), true, 0);
+         }},
+        {"black_lossless.webp",
+         [&](const fs::path& p) {
+             write_webp(p, test_support::solid_image(2000, 1500, {0, 0, 0}), true);
+         }},
     };
     for (const auto& g : good) {
         g.write(dir / g.name);
@@ -525,10 +600,15 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
         const char* from;
         std::string (*spoil)(std::string);
     } damaged[] = {
-        {"zeroed.webp", "lossy.webp", zero_coded_second_half},
-        {"zeroed_alpha.webp", "lossy_alpha.webp", zero_coded_second_half},
-        {"zeroed_lossless.webp", "lossless.webp", zero_coded_second_half},
-        {"zeroed_large.webp", "large.webp", zero_coded_second_half},
+        {"zeroed.webp", "lossy.webp", zero_coded_tail<50>},
+        {"zeroed_alpha.webp", "lossy_alpha.webp", zero_coded_tail<50>},
+        {"zeroed_lossless.webp", "lossless.webp", zero_coded_tail<50>},
+        // Far shorter zeroed stretches than a flat picture of that size could
+        // be coded as; the picture is complete before the data is.
+        {"tenth_zeroed_lossless.webp", "lossless.webp", zero_coded_tail<10>},
+        {"hundredth_zeroed_lossless.webp", "lossless.webp", zero_coded_tail<1>},
+        {"hundredth_zeroed.webp", "lossy.webp", zero_coded_tail<1>},
+        {"zeroed_large.webp", "large.webp", zero_coded_tail<50>},
         {"hole.webp", "large.webp", zero_64k_in_coded_middle},
         {"cut.webp", "lossy.webp", cut_in_half},
         {"oversized.webp", "lossless.webp", oversized_chunk},
@@ -536,6 +616,55 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
     for (const auto& d : damaged) {
         test_support::write_bytes(dir / d.name, d.spoil(test_support::read_bytes(dir / d.from)));
         EXPECT_THROW(scanner::open_source_image(dir / d.name), scanner::ImageIOError) << d.name;
+        EXPECT_TRUE(failure_text(dir / d.name).starts_with("damaged image data: "))
+            << d.name << ": " << failure_text(dir / d.name);
+    }
+}
+
+namespace {
+
+void write_deflate_tiff(const fs::path& path, const Image& image, bool tiled = false) {
+    save_with_vips(image, [&](VipsImage* in) {
+        return vips_tiffsave(in, path.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
+                             "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, "tile", tiled, nullptr);
+    });
+}
+
+// `length` bytes overwritten with zeros, `at` (a share of the image data) of
+// the way into the compressed image data of a TIFF file that libvips wrote:
+// its strips follow the 8-byte header, its directory comes after them.
+template <int at_percent, std::size_t length>
+std::string zero_tiff_data(std::string tiff) {
+    const std::size_t directory = little_endian_at(tiff, 4);
+    EXPECT_GT(directory, tiff.size() / 2) << "the directory follows the image data";
+    const std::size_t start = 8 + (directory - 8) * at_percent / 100;
+    std::fill_n(tiff.begin() + start, std::min(length, directory - start), '\0');
+    return tiff;
+}
+
+}  // namespace
+
+TEST(Decode, DamagedDeflateTiffIsCaughtAndGoodDeflateTiffIsNot) {
+    const test_support::TempDir dir("velmora-decode-");
+    const Image pattern = test_support::pattern_image(240, 160);
+    write_deflate_tiff(dir / "strips.tif", pattern);
+    write_deflate_tiff(dir / "tiles.tif", test_support::pattern_image(600, 400), true);
+    write_deflate_tiff(dir / "black_below.tif", detail_over_flat(1000, 700, {0, 0, 0}));
+    for (const char* good : {"strips.tif", "tiles.tif", "black_below.tif"})
+        EXPECT_EQ(failure_text(dir / good), "") << good;
+
+    const struct {
+        const char* name;
+        const char* from;
+        std::string (*spoil)(std::string);
+    } damaged[] = {
+        // libtiff inflates a strip only until it has the strip's pixels.
+        {"tail_zeroed.tif", "strips.tif", zero_tiff_data<90, SIZE_MAX>},
+        {"tiles_tail_zeroed.tif", "tiles.tif", zero_tiff_data<99, SIZE_MAX>},
+        {"few_zeroed.tif", "strips.tif", zero_tiff_data<99, 16>},
+    };
+    for (const auto& d : damaged) {
+        test_support::write_bytes(dir / d.name, d.spoil(test_support::read_bytes(dir / d.from)));
         EXPECT_TRUE(failure_text(dir / d.name).starts_with("damaged image data: "))
             << d.name << ": " << failure_text(dir / d.name);
     }
