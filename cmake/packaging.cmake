@@ -33,7 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Qt's SVG image plugin (the icon) and Chinese texts of the standard
 # dialogs, a CJK font, and xdg-open for opening photos and folders.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6core6, libqt6gui6, libqt6widgets6, libqt6concurrent6, libqt6svg6, qt6-translations-l10n, libvips42, libraw20, libexiv2-27, libexpat1, libdlib19.1, libblas3, liblapack3, libsqlite3-0, libssl3, libicu72, libstdc++6, fonts-noto-cjk, xdg-utils")
+  "libqt6core6, libqt6gui6, libqt6widgets6, libqt6concurrent6, libqt6svg6, qt6-translations-l10n, libvips42, libwebp7, libtiff6, libdeflate0, libraw20, libexiv2-27, libexpat1, libdlib19.1, libblas3, liblapack3, libsqlite3-0, libssl3, libicu72, libstdc++6, fonts-noto-cjk, xdg-utils")
 # The face landmark model: without it a scan goes on and skips the faces.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdlib-data")
 include(CPack)
