@@ -40,7 +40,7 @@ void name_this_process(int argc, char** argv) {
             said = false;
         else if (!said) {
             said = true;
-            std::cerr << "waiting: " << holder << " is writing the catalogue\n";
+            std::cerr << "waiting: " << holder << " is using the catalogue\n";
         }
         return waited < velmora::db::DEFAULT_WAIT;
     });
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
                   << velmora::text::terminal_safe(
                          e.getErrorCode() == SQLITE_BUSY
                              ? velmora::db::writer_now() +
-                                   " is writing the catalogue and did not finish in time"
+                                   " is using the catalogue and did not finish in time"
                              : e.what())
                   << "\n";
         return 1;

@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::string_view, const char*>, 13> KNOWN = {{
     {"Permission denied", "没有权限读取或写入这个位置。"},
     {"Read-only file system", "这个位置只读，无法写入。"},
     {"No space left on device", "磁盘空间不足。"},
-    {"is writing the catalogue", "另一个 Velmora 正在写入目录，等它完成后再试。没有改动任何内容。"},
+    {"is using the catalogue", "另一个 Velmora 正在写入目录，等它完成后再试。没有改动任何内容。"},
     {"database is locked", "筛选结果正被另一个程序使用，请稍后再试。"},
     {"Not a directory", "路径中有一个不是文件夹的文件。"},
 }};

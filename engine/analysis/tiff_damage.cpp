@@ -30,7 +30,9 @@ std::unique_ptr<TIFF, TiffClose> open_quietly(const std::filesystem::path& path)
 }
 
 struct FreeDecompressor {
-    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+    void operator()(libdeflate_decompressor* decompressor) const {
+        libdeflate_free_decompressor(decompressor);
+    }
 };
 
 }  // namespace

@@ -104,7 +104,7 @@ void Scope::begin() {
     } catch (const SQLite::Exception& e) {
         if (e.getErrorCode() != SQLITE_BUSY) throw;
         throw CatalogueBusy(writer_now() +
-                            " is writing the catalogue and did not finish in time; nothing "
+                            " is using the catalogue and did not finish in time; nothing "
                             "was changed, try again once it is done");
     }
     // Anyone who must wait for this write can now say whose it is. The note
