@@ -59,8 +59,10 @@ QStringList files_in(const fs::path& folder) {
 }
 
 // Exports run in the background; the bar's row hides when one has ended.
+// The wait is no measure of speed: a thousand copies on a loaded machine
+// take their time, and only a hung export should fail here.
 void wait_for_export(const DesktopApp& app) {
-    QTRY_VERIFY_WITH_TIMEOUT(widget<QFrame>(app, "export_row")->isHidden(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QFrame>(app, "export_row")->isHidden(), 240000);
 }
 
 // Lets a test hold a stand-in export until it says so.
