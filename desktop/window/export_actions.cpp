@@ -128,6 +128,10 @@ void DesktopApp::write_xmp() {
         return;
     }
     const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, xmp_naming());
+    // Read and edited as the write will, so the question tells what it will do.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const sidecar::SidecarReport expected = sidecar::write_planned(plan, sidecar::Mode::DryRun);
+    QApplication::restoreOverrideCursor();
     const QString which = ticked
                               ? QStringLiteral("勾选的 %1 张图片").arg(rows.size())
                               : QStringLiteral("“%1”的 %2 张图片").arg(title_label_->text()).arg(rows.size());
@@ -135,8 +139,14 @@ void DesktopApp::write_xmp() {
                            "将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。\n\n"
                            "只写 .xmp 文件，不改动任何照片；已有的 XMP 只改星级和关键词，其余内容原样保留。")
                            .arg(which)
-                           .arg(plan.creates())
-                           .arg(plan.updates());
+                           .arg(expected.created.size())
+                           .arg(expected.updated.size());
+    if (!expected.unchanged.empty())
+        question +=
+            QStringLiteral("\n\n%1 个 XMP 已是当前的星级和关键词，不会改动。").arg(expected.unchanged.size());
+    if (!expected.failures.empty())
+        question += QStringLiteral("\n\n%1 个 XMP 文件不能写入，将原样保留，写入后会列出原因。")
+                        .arg(expected.failures.size());
     if (!plan.refused.empty())
         question +=
             QStringLiteral(
@@ -147,9 +157,9 @@ void DesktopApp::write_xmp() {
     const sidecar::SidecarReport report = sidecar::write_planned(plan);
     QApplication::restoreOverrideCursor();
     QString text = QStringLiteral("已写入 XMP：新建 %1 个，更新 %2 个，%3 个无需改动，照片未改动。")
-                       .arg(report.created)
-                       .arg(report.updated)
-                       .arg(report.unchanged);
+                       .arg(report.created.size())
+                       .arg(report.updated.size())
+                       .arg(report.unchanged.size());
     if (!report.failures.empty()) text += QStringLiteral("%1 个没有写入。").arg(report.failures.size());
     set_status(text);
     if (report.failures.empty()) return;

@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The longest file name the common file systems take, in bytes.
-constexpr std::size_t NAME_LIMIT = 255;
-
 // `text` cut to at most `size` bytes without splitting a character.
 std::string cut_utf8(std::string text, std::size_t size) {
     if (text.size() <= size) return text;

@@ -12,13 +12,6 @@ namespace velmora::sidecar {
 
 namespace fs = std::filesystem;
 
-int SidecarPlan::creates() const {
-    return static_cast<int>(
-        std::count_if(sidecars.begin(), sidecars.end(), [](const auto& s) { return !s.exists; }));
-}
-
-int SidecarPlan::updates() const { return static_cast<int>(sidecars.size()) - creates(); }
-
 SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming) {
     // Sidecar name → the photo (index into rows) that writes it.
     std::map<fs::path, std::size_t> owner;
@@ -46,31 +39,27 @@ SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming)
     std::vector<std::pair<std::size_t, fs::path>> kept;
     for (const auto& [path, i] : owner) kept.emplace_back(i, path);
     std::sort(kept.begin(), kept.end());
-    for (const auto& [i, path] : kept) {
-        std::error_code ec;
-        const bool exists = fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-        plan.sidecars.push_back({path, fields_of(rows[i]), exists});
-    }
+    for (const auto& [i, path] : kept) plan.sidecars.push_back({path, fields_of(rows[i])});
     return plan;
 }
 
-SidecarReport write_planned(const SidecarPlan& plan) {
+SidecarReport write_planned(const SidecarPlan& plan, Mode mode) {
     SidecarReport report;
     std::set<fs::path> folders;
     for (const PlannedSidecar& planned : plan.sidecars)
-        if (folders.insert(planned.path.parent_path()).second)
+        if (mode == Mode::Write && folders.insert(planned.path.parent_path()).second)
             remove_dead_temporaries(planned.path.parent_path());
     for (const PlannedSidecar& planned : plan.sidecars) {
         try {
-            switch (write_sidecar(planned.path, planned.fields)) {
+            switch (write_sidecar(planned.path, planned.fields, mode)) {
                 case Outcome::Created:
-                    ++report.created;
+                    report.created.push_back(planned.path);
                     break;
                 case Outcome::Updated:
-                    ++report.updated;
+                    report.updated.push_back(planned.path);
                     break;
                 case Outcome::Unchanged:
-                    ++report.unchanged;
+                    report.unchanged.push_back(planned.path);
                     break;
             }
         } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // Sidecars beside the original photos, written only when the user asks:
-// first a plan (which files will be created, which updated), then the writes.
+// first a plan (which photo gets which sidecar) and its dry run (what would
+// be created, updated or left alone), then the writes.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +15,6 @@ namespace velmora::sidecar {
 struct PlannedSidecar {
     std::filesystem::path path;
     xmp::Fields fields;
-    bool exists = false;
 };
 
 struct SidecarPlan {
@@ -22,8 +22,6 @@ struct SidecarPlan {
     // Photos left without one: their sidecar's name is another photo's, or
     // their file is gone.
     std::vector<exporting::ExportFailure> refused;
-    int creates() const;
-    int updates() const;
 };
 
 // One sidecar per photo, beside its RAW file when it has one. Where two
@@ -32,14 +30,14 @@ struct SidecarPlan {
 // refused, as is a photo whose file is gone.
 SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming);
 
+// The sidecars by what was done to them (or, in a dry run, would be).
 struct SidecarReport {
-    int created = 0;
-    int updated = 0;
-    int unchanged = 0;
+    std::vector<std::filesystem::path> created, updated, unchanged;
     std::vector<exporting::ExportFailure> failures;  // file: the sidecar
 };
 
-// Writes the plan; a sidecar that fails is recorded and the next goes on.
-SidecarReport write_planned(const SidecarPlan& plan);
+// Writes the plan; a sidecar that fails or is left alone is recorded with
+// its reason and the next goes on.
+SidecarReport write_planned(const SidecarPlan& plan, Mode mode = Mode::Write);
 
 }  // namespace velmora::sidecar

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "analysis/extensions.h"
 #include "platform/file_moves.h"
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view TEMP_PREFIX = ".velmora-xmp-";
-// A sidecar is a few kilobytes; one far larger is not read into memory.
+// A sidecar is a few kilobytes; one far larger is not read into memory,
+// nor made by us.
 constexpr off_t LARGEST_SIDECAR = 16 << 20;
 // A new sidecar is readable by everyone, like the files editors write.
 constexpr mode_t NEW_MODE = 0644;
@@ -33,7 +35,8 @@ std::string read_existing(const fs::path& path, struct stat& st) {
     if (!S_ISREG(st.st_mode))
         throw std::runtime_error(utf8_of(path) + " is not a regular file, so it was left as it is");
     if (st.st_size > LARGEST_SIDECAR)
-        throw std::runtime_error(utf8_of(path) + " is too large for a sidecar, so it was left as it is");
+        throw std::runtime_error(utf8_of(path) +
+                                 " is larger than a sidecar may be (16 MB), so it was left as it is");
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
     while (got < text.size()) {
@@ -45,6 +48,44 @@ std::string read_existing(const fs::path& path, struct stat& st) {
     }
     text.resize(got);
     return text;
+}
+
+bool in_group(gid_t group) {
+    if (group == ::getegid()) return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// A sidecar is replaced by a new file, not written through: `existing`
+// (its status) must be one the user lets us write and whose owner and group
+// the new file can be given, with no other name that would keep the old
+// text. The folder must take the new file.
+void check_writable(const fs::path& path, const struct stat* existing) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        fail_with_errno("cannot write a file in", folder);
+    if (!existing) return;
+    if (existing->st_nlink > 1)
+        throw std::runtime_error(utf8_of(path) +
+                                 " has another name (a hard link), which a rewrite would part from it, so it "
+                                 "was left as it is");
+    if ((existing->st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw std::runtime_error(utf8_of(path) + " is read-only, so it was left as it is");
+    if (::geteuid() != 0 && (existing->st_uid != ::geteuid() || !in_group(existing->st_gid)))
+        throw std::runtime_error(
+            utf8_of(path) +
+            " belongs to another user or group, which a rewrite would not keep, so it was "
+            "left as it is");
+}
+
+// The new file gets the owner and group of the one it replaces.
+void keep_owner(int fd, const struct stat& existing, const fs::path& path) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) fail_with_errno("cannot write", path);
+    if ((now.st_uid != existing.st_uid || now.st_gid != existing.st_gid) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        fail_with_errno("cannot keep the owner of", path);
 }
 
 }  // namespace
@@ -82,7 +123,13 @@ xmp::Fields fields_of(const Photo& photo) {
     return fields;
 }
 
-Outcome write_sidecar(const fs::path& path, const xmp::Fields& fields) {
+Outcome write_sidecar(const fs::path& path, const xmp::Fields& fields, Mode mode) {
+    const std::size_t name_size = path.filename().native().size();
+    if (name_size > NAME_LIMIT)
+        throw std::runtime_error(utf8_of(path) + ": the sidecar's name would be " +
+                                 std::to_string(name_size) + " bytes, more than the " +
+                                 std::to_string(NAME_LIMIT) +
+                                 " bytes a file name can have, so it was not written");
     struct stat st {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) fail_with_errno("cannot read the sidecar", path);
@@ -96,10 +143,17 @@ Outcome write_sidecar(const fs::path& path, const xmp::Fields& fields) {
         throw std::runtime_error(utf8_of(path) + ": " + e.what() + ", so it was left as it is");
     }
     if (exists && text == old) return Outcome::Unchanged;
+    // What we would write must be what the next run reads.
+    if (text.size() > static_cast<std::size_t>(LARGEST_SIDECAR))
+        throw std::runtime_error(utf8_of(path) +
+                                 " would grow larger than a sidecar may be (16 MB), so it was left as it is");
+    check_writable(path, exists ? &st : nullptr);
+    if (mode == Mode::DryRun) return exists ? Outcome::Updated : Outcome::Created;
     TemporaryFile temp(path.parent_path(), TEMP_PREFIX);
     temp.write(text.data(), text.size(), path);
     if (::fchmod(temp.fd(), exists ? st.st_mode & 07777 : NEW_MODE) != 0)
         fail_with_errno("cannot set the permissions of", path);
+    if (exists) keep_owner(temp.fd(), st, path);
     // On the disk before it takes the old one's place.
     if (::fsync(temp.fd()) != 0) fail_with_errno("cannot write", path);
     if (exists) {

@@ -32,12 +32,20 @@ xmp::Fields fields_of(const Photo& photo);
 
 enum class Outcome { Created, Updated, Unchanged };
 
+// A dry run goes through every check and edit of a write and stops short of
+// writing, so it tells exactly what the write would do.
+enum class Mode { Write, DryRun };
+
 // Sets `fields` in the sidecar at `path`: a new file, or the existing one
 // with only our fields changed. Written whole under a temporary name and
-// renamed into place, so a crash leaves the old file or the new one. An
-// existing sidecar that is not a regular file, or not XMP, is left as it is
-// (throws); so is one that already says the same.
-Outcome write_sidecar(const std::filesystem::path& path, const xmp::Fields& fields);
+// renamed into place, so a crash leaves the old file or the new one; a
+// rewrite keeps the file's permissions, owner and group. Left as it is, with
+// the reason thrown: a sidecar whose name is too long for a file name, an
+// existing one that is not a regular file or not XMP we can edit, and one to
+// be changed that is read-only, has another name (a hard link) or belongs to
+// an owner or group the rewrite could not keep. One that already says the
+// same is not written at all.
+Outcome write_sidecar(const std::filesystem::path& path, const xmp::Fields& fields, Mode mode = Mode::Write);
 
 // Removes the temporaries in `folder` that sidecar writes which died left.
 void remove_dead_temporaries(const std::filesystem::path& folder);

@@ -1,21 +1,15 @@
 #include "library/xmp_packet.h"
 
-#include <expat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <set>
 
 #include "domain/status.h"
+#include "library/xmp_outline.h"
 
 namespace velmora::xmp {
 
 namespace {
-
-constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-constexpr std::string_view XMP_NS = "http://ns.adobe.com/xap/1.0/";
-constexpr std::string_view DC_NS = "http://purl.org/dc/elements/1.1/";
-constexpr std::string_view LR_NS = "http://ns.adobe.com/lightroom/1.0/";
 
 // A new sidecar: the packet wrapper and an empty description list, which
 // the fields are then written into like any other packet's.
@@ -26,96 +20,6 @@ constexpr std::string_view EMPTY_PACKET =
     " </rdf:RDF>\n"
     "</x:xmpmeta>\n"
     "<?xpacket end=\"w\"?>\n";
-
-// Expat hands names as "uri|local|prefix" with this in place of "|".
-constexpr char NAME_SEPARATOR = '\x01';
-
-struct Name {
-    std::string uri, local, prefix;
-
-    bool is(std::string_view ns, std::string_view name) const { return uri == ns && local == name; }
-    std::string qualified(std::string_view name) const {
-        return prefix.empty() ? std::string(name) : prefix + ":" + std::string(name);
-    }
-};
-
-Name name_of(const char* text) {
-    const std::string s = text;
-    const std::size_t first = s.find(NAME_SEPARATOR);
-    if (first == std::string::npos) return {{}, s, {}};
-    const std::size_t second = s.find(NAME_SEPARATOR, first + 1);
-    if (second == std::string::npos) return {s.substr(0, first), s.substr(first + 1), {}};
-    return {s.substr(0, first), s.substr(first + 1, second - first - 1), s.substr(second + 1)};
-}
-
-struct Attribute {
-    Name name;
-    std::string value;
-};
-
-// One element of the packet and where its tags stand in the text.
-struct Element {
-    Name name;
-    std::vector<Attribute> attributes;
-    int parent = -1;
-    std::size_t start_begin = 0, start_end = 0;  // the start tag
-    std::size_t end_begin = 0, end_end = 0;      // the end tag; empty for <a/>
-    std::string text;                            // character data directly inside
-    bool self_closed() const { return end_begin == end_end; }
-};
-
-struct Parse {
-    std::vector<Element> elements;
-    std::vector<int> open;
-    XML_Parser parser = nullptr;
-};
-
-void on_start(void* data, const char* name, const char** attributes) {
-    auto* parse = static_cast<Parse*>(data);
-    Element e;
-    e.name = name_of(name);
-    for (const char** a = attributes; *a; a += 2) e.attributes.push_back({name_of(a[0]), a[1]});
-    e.parent = parse->open.empty() ? -1 : parse->open.back();
-    e.start_begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(parse->parser));
-    e.start_end = e.start_begin + static_cast<std::size_t>(XML_GetCurrentByteCount(parse->parser));
-    parse->open.push_back(static_cast<int>(parse->elements.size()));
-    parse->elements.push_back(std::move(e));
-}
-
-void on_end(void* data, const char*) {
-    auto* parse = static_cast<Parse*>(data);
-    Element& e = parse->elements[static_cast<std::size_t>(parse->open.back())];
-    parse->open.pop_back();
-    const auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(parse->parser));
-    // An empty-element tag reports its end with no text of its own.
-    e.end_begin = count == 0 ? e.start_end : static_cast<std::size_t>(XML_GetCurrentByteIndex(parse->parser));
-    e.end_end = e.end_begin + count;
-}
-
-void on_text(void* data, const char* text, int size) {
-    auto* parse = static_cast<Parse*>(data);
-    if (!parse->open.empty())
-        parse->elements[static_cast<std::size_t>(parse->open.back())].text.append(
-            text, static_cast<std::size_t>(size));
-}
-
-std::vector<Element> parse_packet(std::string_view packet) {
-    if (packet.find('\0') != std::string_view::npos) throw BadPacket("the sidecar is not UTF-8 text");
-    Parse parse;
-    parse.parser = XML_ParserCreateNS("UTF-8", NAME_SEPARATOR);
-    XML_SetReturnNSTriplet(parse.parser, 1);
-    XML_SetUserData(parse.parser, &parse);
-    XML_SetElementHandler(parse.parser, on_start, on_end);
-    XML_SetCharacterDataHandler(parse.parser, on_text);
-    const bool ok =
-        XML_Parse(parse.parser, packet.data(), static_cast<int>(packet.size()), 1) == XML_STATUS_OK;
-    const std::string error = ok ? std::string()
-                                 : std::string(XML_ErrorString(XML_GetErrorCode(parse.parser))) +
-                                       " at line " + std::to_string(XML_GetCurrentLineNumber(parse.parser));
-    XML_ParserFree(parse.parser);
-    if (!ok) throw BadPacket("the sidecar is not well-formed XML: " + error);
-    return std::move(parse.elements);
-}
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -142,23 +46,16 @@ std::string escaped(std::string_view text) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+bool is_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_space); }
+
 // Where the run of white space that ends at `at` begins.
 std::size_t space_before(std::string_view text, std::size_t at) {
     while (at > 0 && is_space(text[at - 1])) --at;
     return at;
 }
 
-// The indentation of the line `at` begins, when only spaces precede it there.
-std::string indent_at(std::string_view text, std::size_t at) {
-    std::size_t from = at;
-    while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
-    if (from > 0 && text[from - 1] != '\n') return {};
-    return std::string(text.substr(from, at - from));
-}
-
-// Where the value of attribute `qualified` stands in a start tag's text,
-// or npos.
-std::pair<std::size_t, std::size_t> attribute_value(std::string_view tag, std::string_view qualified) {
+// Where the value of attribute `spelled` stands in a start tag's text, or npos.
+std::pair<std::size_t, std::size_t> attribute_value(std::string_view tag, std::string_view spelled) {
     std::size_t at = 1;
     while (at < tag.size() && !is_space(tag[at]) && tag[at] != '>' && tag[at] != '/') ++at;
     while (at < tag.size()) {
@@ -175,7 +72,7 @@ std::pair<std::size_t, std::size_t> attribute_value(std::string_view tag, std::s
         const char quote = tag[at];
         const std::size_t value_end = tag.find(quote, at + 1);
         if (value_end == std::string_view::npos) break;
-        if (name == qualified) return {at + 1, value_end};
+        if (name == spelled) return {at + 1, value_end};
         at = value_end + 1;
     }
     return {std::string_view::npos, std::string_view::npos};
@@ -187,10 +84,14 @@ struct Edit {
 };
 
 std::string apply(std::string_view packet, std::vector<Edit> edits) {
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
     std::string out;
+    out.reserve(packet.size());
     std::size_t at = 0;
     for (const Edit& edit : edits) {
+        if (edit.begin < at) throw std::logic_error("overlapping edits of an XMP packet");
         out.append(packet.substr(at, edit.begin - at));
         out += edit.text;
         at = edit.end;
@@ -199,216 +100,313 @@ std::string apply(std::string_view packet, std::vector<Edit> edits) {
     return out;
 }
 
-// One of our two keyword lists and how to tell our entries in it.
-struct List {
-    std::string_view ns, local;
-    const std::vector<std::string>* values;
-    const std::set<std::string>* ours;  // null: every "Velmora|…" entry
-    bool found = false;
+// What goes before one more line at a level: the line break and
+// indentation the packet already uses there, or, between elements on one
+// line, what separates them there.
+struct Layout {
+    std::string unit;  // one level of indentation
+
+    // The break that leads up to `at`: its last line break and the
+    // indentation after it, or the spaces before it on the same line.
+    static std::string before(std::string_view packet, std::size_t at) {
+        const std::size_t from = space_before(packet, at);
+        const std::string_view run = packet.substr(from, at - from);
+        std::size_t line = run.rfind('\n');
+        if (line == std::string_view::npos) return std::string(run);
+        if (line > 0 && run[line - 1] == '\r') --line;
+        return std::string(run.substr(line));
+    }
+    // One level further in; on one line, the same separator.
+    std::string inside(const std::string& gap) const {
+        return gap.find('\n') == std::string::npos ? gap : gap + unit;
+    }
+    // Between attributes of a start tag.
+    std::string attribute(const std::string& gap) const {
+        return gap.find('\n') == std::string::npos ? " " : gap + unit + unit;
+    }
+
+    // One level of indentation: that of the first indented element line,
+    // a space when there is none.
+    static Layout of(std::string_view packet) {
+        for (std::size_t line = packet.find('\n'); line != std::string_view::npos;
+             line = packet.find('\n', line + 1)) {
+            std::size_t at = line + 1;
+            while (at < packet.size() && (packet[at] == ' ' || packet[at] == '\t')) ++at;
+            if (at > line + 1 && at < packet.size() && packet[at] == '<')
+                return {std::string(packet.substr(line + 1, at - line - 1))};
+        }
+        return {" "};
+    }
 };
 
-bool is_ours(const List& list, const std::string& value) {
-    if (list.ours) return list.ours->contains(value);
+// One of our two keyword lists and how to tell our entries in it.
+struct List {
+    Kind kind;
+    const std::vector<std::string>* values;
+    const std::set<std::string>* ours;  // null: every "Velmora|…" entry
+    bool found = false;                 // our entries went into one of its properties
+};
+
+bool is_our_path(const std::string& value) {
     return value == KEYWORD_ROOT || (value.starts_with(KEYWORD_ROOT) && value.size() > KEYWORD_ROOT.size() &&
                                      value[KEYWORD_ROOT.size()] == '|');
 }
 
-std::string item(const Name& container, const std::string& indent, const std::string& value) {
-    return "\n" + indent + "<" + container.qualified("li") + ">" + escaped(value) + "</" +
-           container.qualified("li") + ">";
+bool is_ours(const List& list, const std::string& value) {
+    return list.ours ? list.ours->contains(value) : is_our_path(value);
 }
 
 class Editor {
 public:
-    Editor(std::string_view packet, std::vector<Element> elements)
-        : packet_(packet), elements_(std::move(elements)) {}
+    Editor(std::string_view packet, Outline outline)
+        : packet_(packet), outline_(std::move(outline)), layout_(Layout::of(packet)) {}
 
     std::string with(const Fields& fields) {
-        const int rdf = find_rdf();
+        const std::vector<Element>& elements = outline_.elements;
+        std::vector<int> lists;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            check(static_cast<int>(i));
+            if (elements[i].kind == Kind::Rdf) lists.push_back(static_cast<int>(i));
+        }
+        if (lists.empty()) throw BadPacket("the sidecar holds no XMP (no rdf:RDF element)");
         std::set<std::string> ours_flat(fields.keywords.begin(), fields.keywords.end());
         for (Status s : STATUSES) ours_flat.emplace(status_word(s));
-        List paths{LR_NS, "hierarchicalSubject", &fields.paths, nullptr};
         // Every earlier path of ours names a flat keyword of ours.
-        for_each_property(rdf, paths, [&](int, int, const Element& li) {
-            if (is_ours(paths, li.text)) ours_flat.insert(li.text.substr(li.text.rfind('|') + 1));
-        });
-        List keywords{DC_NS, "subject", &fields.keywords, &ours_flat};
-        bool rated = set_rating(rdf, fields.rating);
-        update(rdf, keywords);
-        update(rdf, paths);
-        add_missing(rdf, fields.rating, rated, keywords, paths);
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (elements[i].kind == Kind::Paths)
+                for (const std::string& path : values_of(static_cast<int>(i)))
+                    if (is_our_path(path)) ours_flat.insert(path.substr(path.rfind('|') + 1));
+        // Each list is edited alike, so a reader sees the same whichever it takes.
+        for (int rdf : lists) {
+            List keywords{Kind::Keywords, &fields.keywords, &ours_flat};
+            List paths{Kind::Paths, &fields.paths, nullptr};
+            const bool rated = set_rating(rdf, fields.rating);
+            update(rdf, keywords);
+            update(rdf, paths);
+            add_missing(rdf, fields.rating, rated, keywords, paths);
+        }
         return apply(packet_, std::move(edits_));
     }
 
 private:
-    const Element& at(int i) const { return elements_[static_cast<std::size_t>(i)]; }
+    const Element& at(int i) const { return outline_.elements[static_cast<std::size_t>(i)]; }
+    const Attributes& attributes(const Element& e) const { return outline_.attributes_of(e); }
 
-    int find_rdf() const {
-        for (std::size_t i = 0; i < elements_.size(); ++i)
-            if (elements_[i].name.is(RDF_NS, "RDF")) return static_cast<int>(i);
-        throw BadPacket("the sidecar holds no XMP (no rdf:RDF element)");
-    }
-
-    std::vector<int> children(int parent) const {
+    std::vector<int> children(int parent, Kind kind) const {
         std::vector<int> out;
-        for (std::size_t i = 0; i < elements_.size(); ++i)
-            if (elements_[i].parent == parent) out.push_back(static_cast<int>(i));
+        for (int c = at(parent).first_child; c >= 0; c = at(c).next_sibling)
+            if (at(c).kind == kind) out.push_back(c);
         return out;
     }
 
-    std::vector<int> descriptions(int rdf) const {
-        std::vector<int> out;
-        for (int i : children(rdf))
-            if (at(i).name.is(RDF_NS, "Description")) out.push_back(i);
+    int container_of(int property) const {
+        const std::vector<int> found = children(property, Kind::Container);
+        return found.empty() ? -1 : found.front();
+    }
+
+    // The element's name as the packet spells it.
+    std::string spelled(const Element& e) const {
+        std::size_t end = e.start_begin + 1;
+        while (end < e.start_end && !is_space(packet_[end]) && packet_[end] != '/' && packet_[end] != '>')
+            ++end;
+        return std::string(packet_.substr(e.start_begin + 1, end - e.start_begin - 1));
+    }
+
+    // Our fields in a form we would have to guess at are not edited.
+    void check(int i) const {
+        const Element& e = at(i);
+        const Attributes& noted = attributes(e);
+        if (!noted.list.empty())
+            throw BadPacket("the sidecar holds " + noted.list +
+                            " as an attribute instead of a list of keywords");
+        if (e.kind != Kind::Rating && e.kind != Kind::Keywords && e.kind != Kind::Paths) return;
+        const std::string what = e.kind == Kind::Rating ? "a number" : "a list of keywords";
+        if (!noted.odd.empty())
+            throw BadPacket("the sidecar's " + spelled(e) + " carries " + noted.odd + " instead of " + what);
+        if ((e.kind == Kind::Rating || container_of(i) < 0) && !children(i, Kind::Other).empty())
+            throw BadPacket("the sidecar's " + spelled(e) + " holds a structure instead of " + what);
+    }
+
+    // The entries of a keyword property: its list's items, or its one value.
+    std::vector<std::string> values_of(int property) const {
+        const int c = container_of(property);
+        if (c < 0)
+            return is_blank(at(property).text) ? std::vector<std::string>{} : std::vector{at(property).text};
+        std::vector<std::string> out;
+        for (int li : children(c, Kind::Item)) out.push_back(at(li).text);
         return out;
+    }
+
+    void remove(const Element& e) { edits_.push_back({space_before(packet_, e.start_begin), e.end_end, {}}); }
+
+    // Puts `inside` at the end of `e`'s content; `gap` is the break before
+    // e's own start tag, which its end tag then gets when it would otherwise
+    // follow the new text on one line.
+    void append_inside(const Element& e, const std::string& inside, const std::string& gap) {
+        const std::size_t at = e.self_closed() ? e.start_end : space_before(packet_, e.end_begin);
+        const bool closed_apart =
+            !e.self_closed() && packet_.substr(at, e.end_begin - at).find('\n') != std::string_view::npos;
+        const std::string close = closed_apart || gap.find('\n') == std::string::npos ? std::string() : gap;
+        if (!e.self_closed()) {
+            edits_.push_back({at, at, inside + close});
+            return;
+        }
+        // <a/> opens to hold it.
+        const std::string_view tag = packet_.substr(e.start_begin, e.start_end - e.start_begin);
+        edits_.push_back({e.start_begin, e.start_end,
+                          std::string(tag.substr(0, space_before(tag, tag.size() - 2))) + ">" + inside +
+                              close + "</" + spelled(e) + ">"});
+    }
+
+    static std::string items(const std::string& gap, const std::string& li,
+                             const std::vector<std::string>& values) {
+        std::string out;
+        for (const std::string& v : values) out += gap + "<" + li + ">" + escaped(v) + "</" + li + ">";
+        return out;
+    }
+
+    // A list of `values` under one of our properties, written anew.
+    std::string bag(const std::string& gap, bool rdf_bound, const std::string& first_item,
+                    const std::vector<std::string>& values) const {
+        const std::string inner = layout_.inside(gap);
+        std::string out = gap + "<rdf:Bag" +
+                          (rdf_bound ? std::string() : " xmlns:rdf=\"" + std::string(RDF_NS) + "\"") + ">";
+        if (!first_item.empty()) out += inner + "<rdf:li>" + first_item + "</rdf:li>";
+        return out + items(inner, "rdf:li", values) + gap + "</rdf:Bag>";
     }
 
     // The rating, as an attribute or an element, wherever it stands.
     bool set_rating(int rdf, int rating) {
         const std::string value = std::to_string(rating);
         bool found = false;
-        for (int d : descriptions(rdf)) {
+        for (int d : children(rdf, Kind::Description)) {
             const Element& description = at(d);
-            for (const Attribute& a : description.attributes) {
-                if (!a.name.is(XMP_NS, "Rating")) continue;
+            const std::string& attribute = attributes(description).rating;
+            if (!attribute.empty()) {
                 const std::string_view tag =
                     packet_.substr(description.start_begin, description.start_end - description.start_begin);
-                const auto [begin, end] = attribute_value(tag, a.name.qualified("Rating"));
-                if (begin == std::string_view::npos) continue;
-                edits_.push_back({description.start_begin + begin, description.start_begin + end, value});
-                found = true;
+                const auto [begin, end] = attribute_value(tag, attribute);
+                if (begin != std::string_view::npos) {
+                    edits_.push_back({description.start_begin + begin, description.start_begin + end, value});
+                    found = true;
+                }
             }
-            for (int p : children(d)) {
+            for (int p : children(d, Kind::Rating)) {
                 const Element& property = at(p);
-                if (!property.name.is(XMP_NS, "Rating")) continue;
-                const std::string tag = property.name.qualified("Rating");
+                found = true;
+                if (property.text == value) continue;
                 if (property.self_closed())
-                    edits_.push_back(
-                        {property.start_begin, property.end_end, "<" + tag + ">" + value + "</" + tag + ">"});
+                    append_inside(property, value, {});
                 else
                     edits_.push_back({property.start_end, property.end_begin, value});
-                found = true;
             }
         }
         return found;
     }
 
-    // Calls `f(property, container, item)` for every item of the list.
-    template <typename F>
-    void for_each_property(int rdf, const List& list, F&& f) const {
-        for (int d : descriptions(rdf))
-            for (int p : children(d)) {
-                if (!at(p).name.is(list.ns, list.local)) continue;
-                for (int c : children(p))
-                    for (int li : children(c))
-                        if (at(li).name.is(RDF_NS, "li")) f(p, c, at(li));
-            }
-    }
-
-    int container_of(int property) const {
-        for (int c : children(property)) {
-            const Name& n = at(c).name;
-            if (n.is(RDF_NS, "Bag") || n.is(RDF_NS, "Seq") || n.is(RDF_NS, "Alt")) return c;
-        }
-        return -1;
-    }
-
-    // Our earlier entries out, the new ones in, at the end of the first list;
-    // a property with no list is taken out and written anew.
+    // Our earlier entries out, the new ones in at the end of the first
+    // list; a list that holds just ours already is left as it is.
     void update(int rdf, List& list) {
-        for (int d : descriptions(rdf))
-            for (int p : children(d)) {
-                const Element& property = at(p);
-                if (!property.name.is(list.ns, list.local)) continue;
+        for (int d : children(rdf, Kind::Description))
+            for (int p : children(d, list.kind)) {
                 const int c = container_of(p);
                 if (c < 0) {
-                    edits_.push_back({space_before(packet_, property.start_begin), property.end_end, {}});
+                    update_value(p, list);
                     continue;
                 }
-                std::string indent = indent_at(packet_, at(c).start_begin) + " ";
-                bool first_item = true;
-                for (int li : children(c)) {
-                    const Element& entry = at(li);
-                    if (!entry.name.is(RDF_NS, "li")) continue;
-                    if (first_item) indent = indent_at(packet_, entry.start_begin);
-                    first_item = false;
-                    if (is_ours(list, entry.text))
-                        edits_.push_back({space_before(packet_, entry.start_begin), entry.end_end, {}});
-                }
-                if (list.found) continue;
+                const std::vector<int> entries = children(c, Kind::Item);
+                std::vector<int> ours;
+                std::vector<std::string> ours_text;
+                for (int li : entries)
+                    if (is_ours(list, at(li).text)) {
+                        ours.push_back(li);
+                        ours_text.push_back(at(li).text);
+                    }
+                const bool first = !list.found;
                 list.found = true;
-                insert_items(at(c), indent, *list.values);
+                if (first && ours_text == *list.values) continue;
+                for (int li : ours) remove(at(li));
+                if (!first || list.values->empty()) continue;
+                const Element& container = at(c);
+                const std::string own = Layout::before(packet_, container.start_begin);
+                const std::string gap = entries.empty()
+                                            ? layout_.inside(own)
+                                            : Layout::before(packet_, at(entries.front()).start_begin);
+                const std::string name = spelled(container);
+                const std::size_t colon = name.find(':');
+                const std::string li =
+                    (colon == std::string::npos ? std::string() : name.substr(0, colon + 1)) + "li";
+                append_inside(container, items(gap, li, *list.values), own);
             }
     }
 
-    void insert_items(const Element& container, const std::string& indent,
-                      const std::vector<std::string>& values) {
-        std::string items;
-        for (const std::string& v : values) items += item(container.name, indent, v);
-        if (!container.self_closed()) {
-            const std::size_t at = space_before(packet_, container.end_begin);
-            edits_.push_back({at, at, items});
+    // A property with one value rather than a list: a value of someone
+    // else's stays, as the first item of the list ours then go into.
+    void update_value(int p, List& list) {
+        const Element& property = at(p);
+        const bool kept = !is_blank(property.text) && !is_ours(list, property.text);
+        const bool first = !list.found;
+        list.found = true;
+        if (!first || list.values->empty()) {
+            if (!kept && !is_blank(property.text)) remove(property);
             return;
         }
-        // <rdf:Bag/> opens to hold them.
-        const std::string_view tag =
-            packet_.substr(container.start_begin, container.start_end - container.start_begin);
-        const std::string opened(tag.substr(0, space_before(tag, tag.size() - 2)));
-        edits_.push_back({container.start_begin, container.start_end,
-                          opened + ">" + items + "\n" + indent_at(packet_, container.start_begin) + "</" +
-                              container.name.qualified(container.name.local) + ">"});
+        const std::string own = Layout::before(packet_, property.start_begin);
+        if (is_blank(property.text)) {
+            append_inside(property, bag(layout_.inside(own), property.rdf_bound, {}, *list.values), own);
+            return;
+        }
+        // Someone else's value moves into the list as it is written, escapes
+        // and all; an earlier one of ours gives way.
+        const std::string value =
+            kept ? std::string(packet_.substr(property.start_end, property.end_begin - property.start_end))
+                 : std::string();
+        edits_.push_back({property.start_end, property.end_begin,
+                          bag(layout_.inside(own), property.rdf_bound, value, *list.values) + own});
     }
 
-    // What no description held yet goes into a description of its own.
+    // What no description of the list held yet goes into a description of its own.
     void add_missing(int rdf, int rating, bool rated, const List& keywords, const List& paths) {
         const bool add_keywords = !keywords.found && !keywords.values->empty();
         const bool add_paths = !paths.found && !paths.values->empty();
         if (rated && !add_keywords && !add_paths) return;
         const Element& list = at(rdf);
-        const std::vector<int> others = descriptions(rdf);
-        const std::string outer = indent_at(packet_, list.start_begin);
-        const std::string indent =
-            others.empty() ? outer + " " : indent_at(packet_, at(others.front()).start_begin);
-        std::string about;
-        if (!others.empty())
-            for (const Attribute& a : at(others.front()).attributes)
-                if (a.name.is(RDF_NS, "about")) about = a.value;
-        std::string text = "\n" + indent + "<rdf:Description rdf:about=\"" + escaped(about) + "\"";
+        const std::vector<int> others = children(rdf, Kind::Description);
+        const std::string own = Layout::before(packet_, list.start_begin);
+        const std::string gap =
+            others.empty() ? layout_.inside(own) : Layout::before(packet_, at(others.front()).start_begin);
+        const std::string attribute = layout_.attribute(gap);
+        const std::string about = others.empty() ? std::string() : attributes(at(others.front())).about;
+        std::string text = gap + "<rdf:Description rdf:about=\"" + escaped(about) + "\"";
         const auto declare = [&](std::string_view prefix, std::string_view ns) {
-            text += "\n" + indent + "    xmlns:" + std::string(prefix) + "=\"" + std::string(ns) + "\"";
+            text += attribute + "xmlns:" + std::string(prefix) + "=\"" + std::string(ns) + "\"";
         };
         // Our prefixes are declared here, so whatever the packet binds them to elsewhere does not matter.
-        if (list.name.prefix != "rdf") declare("rdf", RDF_NS);
+        if (!list.rdf_bound) declare("rdf", RDF_NS);
         if (!rated) declare("xmp", XMP_NS);
         if (add_keywords) declare("dc", DC_NS);
         if (add_paths) declare("lr", LR_NS);
-        if (!rated) text += "\n" + indent + "   xmp:Rating=\"" + std::to_string(rating) + "\"";
+        if (!rated) text += attribute + "xmp:Rating=\"" + std::to_string(rating) + "\"";
         if (!add_keywords && !add_paths) {
             text += "/>";
         } else {
             text += ">";
-            const auto bag = [&](std::string_view property, const std::vector<std::string>& values) {
-                text += "\n" + indent + " <" + std::string(property) + ">\n" + indent + "  <rdf:Bag>";
-                for (const std::string& v : values) text += item(Name{{}, {}, "rdf"}, indent + "   ", v);
-                text += "\n" + indent + "  </rdf:Bag>\n" + indent + " </" + std::string(property) + ">";
+            const std::string property_gap = layout_.inside(gap);
+            const auto property = [&](std::string_view name, const std::vector<std::string>& values) {
+                text += property_gap + "<" + std::string(name) + ">" +
+                        bag(layout_.inside(property_gap), true, {}, values) + property_gap + "</" +
+                        std::string(name) + ">";
             };
-            if (add_keywords) bag("dc:subject", *keywords.values);
-            if (add_paths) bag("lr:hierarchicalSubject", *paths.values);
-            text += "\n" + indent + "</rdf:Description>";
+            if (add_keywords) property("dc:subject", *keywords.values);
+            if (add_paths) property("lr:hierarchicalSubject", *paths.values);
+            text += gap + "</rdf:Description>";
         }
-        if (!list.self_closed()) {
-            const std::size_t at = space_before(packet_, list.end_begin);
-            edits_.push_back({at, at, text});
-            return;
-        }
-        const std::string_view tag = packet_.substr(list.start_begin, list.start_end - list.start_begin);
-        edits_.push_back({list.start_begin, list.start_end,
-                          std::string(tag.substr(0, space_before(tag, tag.size() - 2))) + ">" + text + "\n" +
-                              outer + "</" + list.name.qualified("RDF") + ">"});
+        append_inside(list, text, own);
     }
 
     std::string_view packet_;
-    std::vector<Element> elements_;
+    Outline outline_;
+    Layout layout_;
     std::vector<Edit> edits_;
 };
 
@@ -416,7 +414,7 @@ private:
 
 std::string with_fields(std::string_view packet, const Fields& fields) {
     if (packet.empty()) packet = EMPTY_PACKET;
-    return Editor(packet, parse_packet(packet)).with(fields);
+    return Editor(packet, outline_of(packet)).with(fields);
 }
 
 }  // namespace velmora::xmp

@@ -20,16 +20,22 @@ struct Fields {
 // The root of our hierarchical keywords: "Velmora|…" entries are ours.
 inline constexpr std::string_view KEYWORD_ROOT = "Velmora";
 
-// A packet that is not well-formed XMP (or not UTF-8): left as it is.
+// A packet we do not edit (not well-formed UTF-8 XMP, a document type
+// declaration, our fields in a form we would have to guess at): left as it is.
 class BadPacket : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// `packet` with our fields set to `fields`: the rating replaced, our earlier
-// keywords (every "Velmora|…" path, its last part and any verdict word among
-// the flat keywords) replaced by `fields`' and every other keyword kept. An
-// empty `packet` gives a new sidecar. Throws BadPacket.
+// `packet` with our fields set to `fields` in every rdf:RDF it holds: the
+// rating replaced, our earlier keywords (every "Velmora|…" path, its last
+// part and any verdict word among the flat keywords) replaced by `fields'`
+// and every other keyword kept; a keyword property holding one value rather
+// than a list gets a list with that value first. New lines follow the
+// packet's own line ends and indentation, and a list that already holds
+// just our keywords is left as it is, so editing the result again with the
+// same fields gives it back unchanged. An empty `packet` gives a new
+// sidecar. Throws BadPacket.
 std::string with_fields(std::string_view packet, const Fields& fields);
 
 }  // namespace velmora::xmp

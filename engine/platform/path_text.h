@@ -4,6 +4,7 @@
 // name or photo path would be garbled. All conversions go through here.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,5 +13,8 @@ namespace velmora {
 
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_of(const std::filesystem::path& path);
+
+// The longest file name the common file systems take, in bytes.
+inline constexpr std::size_t NAME_LIMIT = 255;
 
 }  // namespace velmora

@@ -381,6 +381,34 @@ private Q_SLOTS:
                  QString("已写入 XMP：新建 2 个，更新 0 个，0 个无需改动，照片未改动。"));
     }
 
+    // A sidecar the user made read-only is counted before the question,
+    // left as it was and listed with the reason; the others are written.
+    void xmp_left_alone_is_told_beforehand_and_listed_with_its_reason() {
+        insert_file_row(src(), "a.JPG", "selected", 80);
+        insert_file_row(src(), "b.JPG", "waste", 20);
+        const std::string editors =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+            "rdf:about=\"\"/></rdf:RDF></x:xmpmeta>\n";
+        write_text(src() / "a.xmp", editors);
+        fs::permissions(src() / "a.xmp",
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        auto app = make_app();
+        widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(0);
+        widget<QPushButton>(*app, "write_xmp")->click();
+        const QString question = dialogs_->shown.first();
+        QCOMPARE(question.section('\n', 0, 0),
+                 QString("yes_no:写入 XMP:将在原图旁为“全部”的 2 张图片新建 1 个、更新 0 个 XMP 文件。"));
+        QVERIFY2(question.contains("1 个 XMP 文件不能写入，将原样保留"), qPrintable(question));
+        QCOMPARE(read_text(src() / "a.xmp"), editors);
+        QVERIFY(fs::exists(src() / "b.xmp"));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已写入 XMP：新建 1 个，更新 0 个，0 个无需改动，照片未改动。1 个没有写入。"));
+        QCOMPARE(dialogs_->listed.size(), 1);
+        QVERIFY2(dialogs_->listed[0].contains("这个 XMP 文件是只读的，没有改动它。"),
+                 qPrintable(dialogs_->listed[0]));
+    }
+
     void export_runs_in_the_background_with_progress_and_stop() {
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) insert_file_row(src(), name);
         // The real copying, held after its first file until released.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <exiv2/exiv2.hpp>
@@ -221,34 +223,266 @@ TEST(Sidecar, AddsOurFieldsWhereAnEditorHasNone) {
     }
 }
 
+// A user's keyword written as one plain value rather than a list stays, as
+// the first item of the list ours go into; an earlier one of ours goes.
+TEST(Sidecar, APlainKeywordBecomesTheFirstItemOfTheList) {
+    const auto packet = [](const std::string& subject) {
+        return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+               "    xmlns:lr=\"http://ns.adobe.com/lightroom/1.0/\">\n"
+               "   " +
+               subject +
+               "\n"
+               "   <lr:hierarchicalSubject>Places|Alps &amp; Co</lr:hierarchicalSubject>\n"
+               "  </rdf:Description>\n"
+               " </rdf:RDF>\n"
+               "</x:xmpmeta>\n";
+    };
+    struct Case {
+        std::string subject;
+        Words read;
+    };
+    const Case cases[] = {
+        {"<dc:subject>UserKeyword-Landscape</dc:subject>", {"UserKeyword-Landscape", "精选", "推荐"}},
+        {"<dc:subject>较差</dc:subject>", {"精选", "推荐"}},
+        {"<dc:subject/>", {"精选", "推荐"}},
+    };
+    test_support::TempDir dir("velmora-xmp-");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const fs::path path = dir / "a.xmp";
+        write(path, packet(c.subject));
+        const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 4, "推荐"));
+        EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
+        const ReadBack got = read_back(path);
+        EXPECT_EQ(got.subject, c.read);
+        EXPECT_EQ(got.hierarchy, (Words{"Places|Alps & Co", "Velmora|精选", "Velmora|推荐"}));
+        EXPECT_EQ(got.rating, "4");
+        const std::string first =
+            c.read.front() == "精选" ? "" : "     <rdf:li>" + c.read.front() + "</rdf:li>\n";
+        EXPECT_NE(
+            read(path).find("   <dc:subject>\n    <rdf:Bag>\n" + first + "     <rdf:li>精选</rdf:li>\n"),
+            std::string::npos)
+            << read(path);
+        EXPECT_EQ(read(path).find("较差"), std::string::npos) << read(path);
+        EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Unchanged);
+    }
+}
+
+// Every rdf:RDF of a packet says the same, whichever one a reader takes.
+TEST(Sidecar, EveryDescriptionListOfAPacketIsEdited) {
+    test_support::TempDir dir("velmora-xmp-");
+    const std::string list =
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+        "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"4\">\n"
+        "   <dc:subject><rdf:Bag><rdf:li>family</rdf:li><rdf:li>精选</rdf:li></rdf:Bag></dc:subject>\n"
+        "  </rdf:Description>\n"
+        " </rdf:RDF>\n";
+    const fs::path path = dir / "a.xmp";
+    write(path, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n" + list + list + "</x:xmpmeta>\n");
+    const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 4));
+    EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
+    const std::string text = read(path);
+    EXPECT_EQ(text.find("Rating=\"4\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("精选"), std::string::npos) << text;
+    const ReadBack got = read_back(path);
+    EXPECT_EQ(got.rating, "-1");
+    EXPECT_EQ(got.subject, (Words{"family", "废片"}));
+    EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Unchanged);
+}
+
+// New lines follow the file's own line ends and indentation, and a sidecar
+// that already says what we would write is never rewritten.
+TEST(Sidecar, WritesInTheFilesOwnLayoutAndOnlyWhenSomethingChanged) {
+    struct Case {
+        const char* name;
+        std::string packet;
+        std::string newline;  // what every line ends with; "" when the packet is one line
+        char indent;          // what every line's indentation is made of
+    };
+    const std::string rdf = "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"";
+    const std::string ns =
+        " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+    const std::string bag = "<rdf:Bag><rdf:li>family</rdf:li><rdf:li>较差</rdf:li></rdf:Bag>";
+    const auto lines = [](std::vector<std::string> parts, const std::string& newline,
+                          const std::string& unit) {
+        std::string out;
+        for (const std::string& part : parts) {
+            std::size_t depth = 0;
+            while (part[depth] == '>') ++depth;
+            for (std::size_t i = 0; i < depth; ++i) out += unit;
+            out += part.substr(depth) + newline;
+        }
+        return out;
+    };
+    const std::vector<std::string> layered = {
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">",
+        "><rdf:RDF " + rdf + ">",
+        ">><rdf:Description rdf:about=\"\"" + ns + " xmp:Rating=\"2\">",
+        ">>><dc:subject>",
+        ">>>><rdf:Bag>",
+        ">>>>><rdf:li>family</rdf:li>",
+        ">>>>><rdf:li>较差</rdf:li>",
+        ">>>></rdf:Bag>",
+        ">>></dc:subject>",
+        ">></rdf:Description>",
+        "></rdf:RDF>",
+        "</x:xmpmeta>",
+    };
+    std::vector<std::string> side_by_side = layered;
+    side_by_side[5] = ">>>>><rdf:li>family</rdf:li>\t<rdf:li>较差</rdf:li>";
+    side_by_side.erase(side_by_side.begin() + 6);
+    const Case cases[] = {
+        {"tabs", lines(layered, "\n", "\t"), "\n", '\t'},
+        {"two items on one tab-indented line", lines(side_by_side, "\n", "\t"), "\n", '\t'},
+        {"CRLF", lines(layered, "\r\n", "  "), "\r\n", ' '},
+        {"one line",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF " + rdf + "><rdf:Description rdf:about=\"\"" + ns +
+             " xmp:Rating=\"2\"><dc:subject>" + bag + "</dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>",
+         "", ' '},
+    };
+    const auto check_layout = [](const Case& c, const std::string& text) {
+        std::size_t line = 0;
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && text[at] != '\n') continue;
+            if (at < text.size()) {
+                EXPECT_FALSE(c.newline.empty()) << "a line break in " << text;
+                EXPECT_EQ(c.newline == "\r\n", at > 0 && text[at - 1] == '\r') << "line " << line;
+            }
+            for (std::size_t i = line; i < at && (text[i] == ' ' || text[i] == '\t'); ++i)
+                EXPECT_EQ(text[i], c.indent) << "line " << text.substr(line, at - line);
+            line = at + 1;
+        }
+        if (c.newline != "\r\n") {
+            EXPECT_EQ(text.find('\r'), std::string::npos);
+        }
+    };
+    test_support::TempDir dir("velmora-xmp-");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "a.xmp";
+        write(path, c.packet);
+        // Twice each: the second finds nothing to do.
+        for (const Photo& p : {photo(1, dir / "a.jpg", Status::Selected, 4, "组内最佳"),
+                               photo(1, dir / "a.jpg", Status::Weak, 2, "模糊")}) {
+            const xmp::Fields fields = sidecar::fields_of(p);
+            EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
+            const std::string written = read(path);
+            check_layout(c, written);
+            EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Unchanged);
+            EXPECT_EQ(read(path), written);
+            const ReadBack got = read_back(path);
+            EXPECT_EQ(got.subject.front(), "family");
+            EXPECT_EQ(got.hierarchy.back(), "Velmora|" + fields.keywords.back());
+        }
+    }
+}
+
+// Keywords or a rating in a form that is not a plain value or a list, with the
+// XMP namespaces declared around it.
+std::string described(const std::string& inside, const std::string& attributes = {}) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+           "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"" +
+           attributes + ">" + inside + "</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+}
+
 TEST(Sidecar, LeavesWhatItCannotReadAsItIs) {
     test_support::TempDir dir("velmora-xmp-");
     write(dir / "target.txt", "not ours");
+    write(dir / "linked.xmp", EDITORS_SIDECAR);
+    const auto text = [](std::string packet) { return [packet](const fs::path& p) { write(p, packet); }; };
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
+        const char* reason;
     };
     const Case cases[] = {
-        {"not XML", [](const fs::path& p) { write(p, "<x:xmpmeta><rdf:RDF>"); }},
-        {"XML without XMP", [](const fs::path& p) { write(p, "<notes>keep</notes>"); }},
-        {"UTF-16", [](const fs::path& p) { write(p, std::string("<\0x\0/\0>\0", 8)); }},
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-        {"a link", [&](const fs::path& p) { fs::create_symlink(dir / "target.txt", p); }},
+        {"not XML", text("<x:xmpmeta><rdf:RDF>"), "not well-formed XML"},
+        {"XML without XMP", text("<notes>keep</notes>"), "no XMP"},
+        {"UTF-16", text(std::string("<\0x\0/\0>\0", 8)), "not UTF-8"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
+        {"a link", [&](const fs::path& p) { fs::create_symlink(dir / "target.txt", p); },
+         "not a regular file"},
+        // Entities would be expanded where they stand and written back as
+        // references, so a packet with a document type is not ours to edit.
+        {"an entity holding the rating",
+         text("<!DOCTYPE x [<!ENTITY r \"<xmp:Rating>2</xmp:Rating>\">]>\n" + described("&r;")), "DOCTYPE"},
+        {"an entity holding the keywords",
+         text("<!DOCTYPE x [<!ENTITY k \"<dc:subject><rdf:Bag><rdf:li>family</rdf:li></rdf:Bag>"
+              "</dc:subject>\">]>\n" +
+              described("&k;")),
+         "DOCTYPE"},
+        {"a document type without entities", text("<!DOCTYPE x>\n" + described("")), "DOCTYPE"},
+        {"keywords pointing elsewhere", text(described("<dc:subject rdf:resource=\"urn:keywords:1\"/>")),
+         "rdf:resource"},
+        {"keywords as an attribute", text(described("", " dc:subject=\"family\"")), "attribute"},
+        {"keywords as a structure",
+         text(
+             described("<dc:subject><rdf:Description><dc:title>x</dc:title></rdf:Description></dc:subject>")),
+         "structure"},
+        {"a rating holding markup", text(described("<xmp:Rating><b>2</b></xmp:Rating>")), "xmp:Rating"},
+        // A sidecar just under the largest we read, which our fields would
+        // take past it: the next run could not read what this one wrote.
+        {"grown too large",
+         [](const fs::path& p) {
+             const std::string packet = described("");
+             write(p, packet + "<!--" + std::string((16 << 20) - packet.size() - 8, ' ') + "-->");
+         },
+         "16 MB"},
+        // Rewriting these would change who may write them, or split one
+        // file from its other name.
+        {"read-only",
+         [](const fs::path& p) {
+             write(p, EDITORS_SIDECAR);
+             fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "read-only"},
+        {"hard-linked", [&](const fs::path& p) { fs::create_hard_link(dir / "linked.xmp", p); }, "hard link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / (std::string(c.name) + ".xmp");
         c.make(path);
-        const std::string before = fs::is_regular_file(fs::symlink_status(path)) ? read(path) : "";
-        EXPECT_THROW(
-            sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 0))),
-            std::runtime_error);
-        if (fs::is_regular_file(fs::symlink_status(path))) {
+        const bool regular = fs::is_regular_file(fs::symlink_status(path));
+        const std::string before = regular ? read(path) : "";
+        const auto mode = fs::symlink_status(path).permissions();
+        try {
+            sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 0)));
+            ADD_FAILURE() << "written: " << (regular ? read(path) : "");
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path.filename().string()), std::string::npos) << e.what();
+        }
+        if (regular) {
             EXPECT_EQ(read(path), before);
+            EXPECT_EQ(fs::symlink_status(path).permissions(), mode);
         }
     }
     EXPECT_TRUE(fs::is_symlink(dir / "a link.xmp"));
     EXPECT_EQ(read(dir / "target.txt"), "not ours");
+    EXPECT_TRUE(fs::equivalent(dir / "linked.xmp", dir / "hard-linked.xmp"));
+    EXPECT_EQ(fs::hard_link_count(dir / "linked.xmp"), 2u);
+}
+
+// A file that belongs to someone else keeps its owner and group when its
+// sidecar is rewritten (only a superuser's run can write such a file).
+TEST(Sidecar, ARewriteKeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    test_support::TempDir dir("velmora-xmp-");
+    const fs::path path = dir / "a.xmp";
+    write(path, EDITORS_SIDECAR);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 3))),
+              sidecar::Outcome::Updated);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(read_back(path).rating, "3");
 }
 
 TEST(Sidecar, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
@@ -296,12 +530,16 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
     EXPECT_EQ(stem.refused[0].file, rows[1].path);
     EXPECT_EQ(stem.refused[1].file, rows[2].path);
     EXPECT_EQ(stem.refused[2].file, rows[5].path);
-    EXPECT_EQ(stem.creates(), 2);
-    EXPECT_EQ(stem.updates(), 1);
+    // The dry run writes nothing and says what the write then does.
+    const sidecar::SidecarReport planned = sidecar::write_planned(stem, sidecar::Mode::DryRun);
+    EXPECT_EQ(planned.created, (std::vector<fs::path>{dir / "IMG_1.xmp", dir / "IMG_2.xmp"}));
+    EXPECT_EQ(planned.updated, (std::vector<fs::path>{dir / "IMG_3.xmp"}));
+    EXPECT_FALSE(fs::exists(dir / "IMG_1.xmp"));
+    EXPECT_EQ(read(dir / "IMG_3.xmp"), EDITORS_SIDECAR);
 
     const sidecar::SidecarReport report = sidecar::write_planned(stem);
-    EXPECT_EQ(report.created, 2);
-    EXPECT_EQ(report.updated, 1);
+    EXPECT_EQ(report.created, planned.created);
+    EXPECT_EQ(report.updated, planned.updated);
     EXPECT_TRUE(report.failures.empty());
     EXPECT_EQ(read_back(dir / "IMG_2.xmp").rating, "-1");
     EXPECT_EQ(read_back(dir / "IMG_3.xmp").rating, "5");
@@ -313,7 +551,7 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
     EXPECT_EQ(names,
               (Words{"IMG_1.JPG.xmp", "IMG_1.PNG.xmp", "IMG_2.JPG.xmp", "IMG_2.DNG.xmp", "IMG_3.CR2.xmp"}));
     EXPECT_EQ(full.refused.size(), 1u);  // the photo that is gone
-    EXPECT_EQ(sidecar::write_planned(full).created, 5);
+    EXPECT_EQ(sidecar::write_planned(full).created.size(), 5u);
 
     for (const char* name : {"IMG_1.JPG", "IMG_1.PNG", "IMG_2.JPG", "IMG_2.DNG", "IMG_3.JPG", "IMG_3.CR2"})
         EXPECT_EQ(read(dir / name), std::string("photo ") + name);
@@ -397,4 +635,46 @@ TEST(Sidecar, TheCommandLineWritesBesideOriginalsAndExports) {
     EXPECT_EQ(cli("export --ids 1 --view all --to " + quoted(other)).status, 2);
     EXPECT_EQ(cli("xmp --ids 999").status, 2);
     EXPECT_FALSE(fs::exists(other));
+}
+
+// A sidecar that cannot be written is named with its reason, left as it was,
+// and the others are written; the dry run says the same beforehand.
+TEST(Sidecar, TheCommandLineReportsWhatItLeavesAloneAndItsDryRunSaysTheSame) {
+    test_support::reset_catalogue();
+    test_support::TempDir dir("velmora-xmp-cli-");
+    const fs::path photos = dir / "photos";
+    fs::create_directories(photos);
+    // 252 bytes: the photo's name fits a file name, its whole name and ".xmp" do not.
+    const std::string long_name = std::string(248, 'L') + ".jpg";
+    for (const std::string name : {"a.jpg", "b.jpg", long_name.c_str()})
+        test_support::write_image(photos / name, test_support::pattern_image(64, 48),
+                                  test_support::Format::jpeg);
+    scanner::scan_folder(photos.string(), 5, false);
+    const fs::path locked = photos / "a.jpg.xmp";
+    write(locked, EDITORS_SIDECAR);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    using test_support::cli;
+
+    const auto plan = cli("xmp --naming full --dry-run --json");
+    EXPECT_EQ(plan.status, 1) << plan.out;
+    const auto planned = nlohmann::json::parse(plan.out);
+    EXPECT_EQ(planned["create"], nlohmann::json::array({(photos / "b.jpg.xmp").string()}));
+    EXPECT_EQ(planned["update"].size(), 0u);
+    ASSERT_EQ(planned["failures"].size(), 2u) << plan.out;
+    EXPECT_FALSE(fs::exists(photos / "b.jpg.xmp"));
+
+    const auto run = cli("xmp --naming full --json");
+    EXPECT_EQ(run.status, 1) << run.out;
+    const auto ran = nlohmann::json::parse(run.out);
+    EXPECT_EQ(ran["created"], 1);
+    EXPECT_EQ(ran["failures"], planned["failures"]);
+    EXPECT_TRUE(fs::exists(photos / "b.jpg.xmp"));
+    EXPECT_EQ(read(locked), EDITORS_SIDECAR);
+    EXPECT_EQ(std::distance(fs::directory_iterator(photos), fs::directory_iterator()), 5);
+
+    const auto told = cli("xmp --naming full", true);
+    EXPECT_EQ(told.status, 1);
+    EXPECT_NE(told.out.find("a.jpg.xmp is read-only"), std::string::npos) << told.out;
+    EXPECT_NE(told.out.find("255 bytes"), std::string::npos) << told.out;
+    EXPECT_NE(told.out.find("created 0, updated 0 and left 1 unchanged"), std::string::npos) << told.out;
 }
