@@ -1,7 +1,6 @@
 #include "analysis/decode.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
@@ -24,6 +23,7 @@
 #include "analysis/jpeg_direct.h"
 #include "analysis/tiff_damage.h"
 #include "analysis/webp_damage.h"
+#include "platform/mapped_file.h"
 
 namespace velmora::scanner {
 
@@ -149,33 +149,6 @@ bool starts_with_bmp_signature(const fs::path& path) {
     std::fclose(file);
     return read && signature[0] == 'B' && signature[1] == 'M';
 }
-
-// A whole file mapped for reading; no bytes when it cannot be.
-class MappedFile {
-public:
-    explicit MappedFile(const fs::path& path) {
-        const int fd = ::open(path.string().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat info {};
-        const std::size_t size = ::fstat(fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
-        void* mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-        ::close(fd);
-        if (mapped == MAP_FAILED) return;
-        data_ = static_cast<const unsigned char*>(mapped);
-        size_ = size;
-    }
-    ~MappedFile() {
-        if (data_) ::munmap(const_cast<unsigned char*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    std::span<const unsigned char> bytes() const { return {data_, size_}; }
-
-private:
-    const unsigned char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 // Why a JPEG file is damaged, or nothing: its main image must be followed by
 // its end marker. The JPEG decoder stops once it has the pixels of its frame

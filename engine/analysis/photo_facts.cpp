@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/mapped_file.h"
+
 namespace velmora::scanner {
 
 namespace fs = std::filesystem;
@@ -107,11 +109,12 @@ std::string file_time(const fs::path& path) {
 
 }  // namespace
 
-PhotoFacts read_photo_facts(const fs::path& path) {
-    ensure_metadata_library();
+PhotoFacts read_metadata_facts(std::span<const unsigned char> content) {
     PhotoFacts facts;
+    if (content.empty()) return facts;
+    ensure_metadata_library();
     try {
-        const auto image = Exiv2::ImageFactory::open(path.string());
+        const auto image = Exiv2::ImageFactory::open(content.data(), static_cast<long>(content.size()));
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
         facts.captured_at = iso_time(text_of(exif, "Exif.Photo.DateTimeOriginal"),
@@ -132,7 +135,15 @@ PhotoFacts read_photo_facts(const fs::path& path) {
     } catch (const Exiv2::AnyError&) {
         // No metadata the library can read: the facts stay empty.
     }
-    facts.captured_at_source = "exif";
+    if (!facts.captured_at.empty()) facts.captured_at_source = "exif";
+    return facts;
+}
+
+PhotoFacts read_photo_facts(const fs::path& path) {
+    // Mapped rather than read: the metadata library looks at a few parts of
+    // the file, and a RAW file may be tens of megabytes.
+    const MappedFile file(path);
+    PhotoFacts facts = read_metadata_facts(file.bytes());
     if (facts.captured_at.empty()) {
         facts.captured_at = file_time(path);
         facts.captured_at_source = "file";

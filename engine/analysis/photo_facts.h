@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 
 #include "domain/photo.h"
 
@@ -10,5 +11,10 @@ namespace velmora::scanner {
 // Never fails for missing or unreadable metadata: what is absent stays empty,
 // and a photo without a capture time takes its file's modification time.
 PhotoFacts read_photo_facts(const std::filesystem::path& path);
+
+// What the metadata in a file's content says; read_photo_facts reads the
+// file through it. The capture time and its source stay empty when the
+// metadata gives none.
+PhotoFacts read_metadata_facts(std::span<const unsigned char> content);
 
 }  // namespace velmora::scanner
