@@ -1,9 +1,9 @@
 // The sidecar editor on any packet text, with decisions taken from the
 // input too. Its first three bytes choose the decisions (stars, verdict,
 // tags); the rest is the packet. Besides not crashing, an edited packet must
-// still be well-formed XML with its namespaces declared; and, with
-// VELMORA_FUZZ_XMP_AGAIN, editing it again with the same decisions must
-// change nothing, or the sidecar would be written anew on every export.
+// still be well-formed XML with its namespaces declared, and editing it
+// again with the same decisions must change nothing, or the sidecar would
+// be written anew on every export.
 #include "library/xmp_packet.h"
 
 #include <expat.h>
@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (const std::string error = xml_error(edited); !error.empty())
         fail("the edited packet is not well-formed XML: " + error, packet, edited);
-#ifdef VELMORA_FUZZ_XMP_AGAIN
     std::string again;
     try {
         again = xmp::with_fields(edited, fields);
@@ -88,6 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(std::string("the edited packet could not be edited again: ") + e.what(), packet, edited);
     }
     if (again != edited) fail("editing the edited packet again changed it", packet, edited, again);
-#endif
     return 0;
 }
