@@ -8,8 +8,8 @@
 # is kept outside the checkout, in $VELMORA_FUZZ_DIR (by default
 # /tmp/velmora-fuzz)/TARGET: the inputs that reached new code in corpus/,
 # where the next run goes on from them, and an input that failed (crash-*,
-# timeout-*, oom-*) beside it. Copy a failing input under fuzz/findings/ to
-# keep it.
+# timeout-*, oom-*) beside it. Once fixed, a failing input joins the seeds in
+# fuzz/corpus/TARGET, so that the test tries it on every run.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:-}"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <exiv2/exiv2.hpp>
@@ -107,11 +108,39 @@ std::string file_time(const fs::path& path) {
     return text;
 }
 
+// Big-endian unsigned number of `bytes` bytes at `at`.
+std::uint64_t big_endian(std::span<const unsigned char> content, std::size_t at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | content[at + i];
+    return value;
+}
+
+// Whether content in boxes (HEIF, AVIF, CR3 and other ISO media files, told
+// by "ftyp" at byte 4) has top-level boxes that all end within it. The
+// metadata library walks a box to its declared end a few bytes at a time,
+// keeping every step, so one box claiming more than the file holds would
+// cost it minutes and gigabytes.
+bool boxes_fit(std::span<const unsigned char> content) {
+    if (content.size() < 8 || big_endian(content, 4, 4) != 0x66747970) return true;  // not boxes
+    std::size_t at = 0;
+    while (content.size() - at >= 8) {
+        std::uint64_t size = big_endian(content, at, 4);
+        if (size == 0) return true;  // the last box, to the end of the file
+        if (size == 1) {             // a 64-bit size follows the type
+            if (content.size() - at < 16) return false;
+            size = big_endian(content, at + 8, 8);
+        }
+        if (size < 8 || size > content.size() - at) return false;
+        at += size;
+    }
+    return at == content.size();
+}
+
 }  // namespace
 
 PhotoFacts read_metadata_facts(std::span<const unsigned char> content) {
     PhotoFacts facts;
-    if (content.empty()) return facts;
+    if (content.empty() || !boxes_fit(content)) return facts;
     ensure_metadata_library();
     try {
         const auto image = Exiv2::ImageFactory::open(content.data(), static_cast<long>(content.size()));

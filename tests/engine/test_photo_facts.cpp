@@ -10,8 +10,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "analysis/photo_facts.h"
+#include "checkout.h"
 #include "cli_run.h"
 #include "image_fixtures.h"
 #include "temp_data_dir.h"
@@ -156,6 +158,28 @@ TEST(PhotoFacts, DamagedExifSaysNothingOfItsOwn) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(facts.make, "");
     EXPECT_EQ(facts.captured_at_source, "file");
+}
+
+// Content in boxes whose first box claims far more than the file holds, in
+// the 32-bit and the 64-bit form: read as no facts at once, where the
+// metadata library would walk the claimed gigabytes step by step.
+TEST(PhotoFacts, ABoxClaimingMoreThanTheFileIsReadAsNoFacts) {
+    const std::string brand("ftypheic\0\0\0\0heicmif1", 20);
+    const std::string claims[] = {
+        std::string("\xff\xff\xff\xf0", 4) + brand,
+        std::string("\0\0\0\x01", 4) + brand.substr(0, 4) + std::string("\0\0\0\x01\0\0\0\0", 8) +
+            brand.substr(4),
+    };
+    std::vector<std::string> contents(std::begin(claims), std::end(claims));
+    // What the fuzz target found: a box claiming 14 MB in an 84-byte file.
+    contents.push_back(
+        test_support::read_bytes(test_support::source_dir() / "fuzz/corpus/photo_facts/ftyp-box-size.heic"));
+    for (const std::string& content : contents) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+        const PhotoFacts facts = scanner::read_metadata_facts({bytes, content.size()});
+        EXPECT_EQ(facts.make, "");
+        EXPECT_EQ(facts.captured_at, "");
+    }
 }
 
 TEST(PhotoFacts, AreKeptWithTheCatalogueAndTheCacheAndListedAsJson) {
