@@ -12,6 +12,7 @@
 #include "catalogue/schema.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace velmora::db {
 
@@ -53,6 +54,16 @@ int wait_for_lock(void*, int tries) {
     return go_on ? 1 : 0;
 }
 
+// unicode_lower(text) in SQL: the full Unicode lower case of a text, as the
+// program folds names everywhere (SQLite's own lower() folds ASCII only).
+void unicode_lower(sqlite3_context* context, int, sqlite3_value** args) {
+    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    if (!value) return sqlite3_result_null(context);
+    const std::string folded =
+        text::unicode_lower({value, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))});
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 void ensure_dirs() {
@@ -70,6 +81,8 @@ SQLite::Database connect() {
     SQLite::Database conn(utf8_of(paths::locations().DB_PATH),
                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     sqlite3_busy_handler(conn.getHandle(), wait_for_lock, nullptr);
+    sqlite3_create_function_v2(conn.getHandle(), "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               nullptr, unicode_lower, nullptr, nullptr, nullptr);
     return conn;
 }
 

@@ -123,7 +123,8 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
     const int rank = status_rank(view);
     std::string sql = "SELECT images.id" + rows_of(arrangement.order) + " WHERE 1";
     if (rank >= 0) sql += " AND " + schema::STATUS_RANK + " = ?";
-    if (!needle.empty()) sql += " AND name LIKE '%' || ? || '%'";
+    // Folded as the duplicate view folds it, and taken as plain text.
+    if (!needle.empty()) sql += " AND instr(unicode_lower(name), ?) > 0";
     sql += filters(arrangement);
     // Within one status the listing order is the keeper order.
     sql += order_by(arrangement.order, rank >= 0 ? schema::KEEPER_ORDER : schema::LISTING_ORDER);
@@ -131,7 +132,7 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
     SQLite::Statement query(conn, sql);
     int param = 0;
     if (rank >= 0) query.bind(++param, rank);
-    if (!needle.empty()) query.bind(++param, needle);
+    if (!needle.empty()) query.bind(++param, text::unicode_lower(needle));
     bind_filters(query, param, arrangement);
     return ids_of(query);
 }

@@ -115,7 +115,7 @@ TEST_F(Views, OrderStatusRankQualityThenNameNocase) {
     EXPECT_EQ(names("whatever"), names("all"));
 }
 
-TEST_F(Views, SearchIsAsciiOnlyLikeExceptInDuplicates) {
+TEST_F(Views, SearchFindsTheNameAsTypedInEveryView) {
     insert({{"holiday_beach.jpg", "selected", 80, "E0001"},
             {"holiday-beach.jpg", "selected", 10, "E0001"},
             {"Émile.jpg", "weak", 60, "E0002"},
@@ -123,24 +123,22 @@ TEST_F(Views, SearchIsAsciiOnlyLikeExceptInDuplicates) {
             {"mountain.jpg", "selected", 70},
             {"it's.jpg", "selected", 65}});
 
-    // ASCII capitals find small letters in every view.
+    // Every view finds the name as typed: letters of any script in either
+    // case, and "_" or "%" as themselves.
     EXPECT_EQ(names("all", "HOLIDAY"), (Names{"holiday_beach.jpg", "holiday-beach.jpg"}));
     EXPECT_EQ(names("duplicate", "HOLIDAY"), Names{"holiday_beach.jpg"});
-    // A non-ASCII letter differing only in case: only the duplicate view folds it.
-    EXPECT_EQ(names("all", "émile"), Names{"émile copy.jpg"});
+    EXPECT_EQ(names("all", "émile"), (Names{"Émile.jpg", "émile copy.jpg"}));
     EXPECT_EQ(names("duplicate", "émile"), Names{"Émile.jpg"});
-
-    // "_" is any single character to LIKE, a plain underscore in duplicates.
-    EXPECT_EQ(names("all", "_").size(), 6u);
+    EXPECT_EQ(names("all", "_"), Names{"holiday_beach.jpg"});
     EXPECT_EQ(names("duplicate", "_"), Names{"holiday_beach.jpg"});
-    EXPECT_EQ(names("all", "day%bea"), (Names{"holiday_beach.jpg", "holiday-beach.jpg"}));
+    EXPECT_TRUE(names("all", "day%bea").empty());
     EXPECT_TRUE(names("duplicate", "day%bea").empty());
 
     // Blank searches (ideographic space included) are no search; quotes are data.
     EXPECT_EQ(names("all", " \u3000 "), names("all"));
     EXPECT_EQ(names("all", "\u3000mountain "), Names{"mountain.jpg"});
     EXPECT_EQ(names("all", "it's"), Names{"it's.jpg"});
-    EXPECT_EQ(names("weak", "ÉMILE"), Names{"Émile.jpg"});
+    EXPECT_EQ(names("weak", "ÉMILE"), (Names{"Émile.jpg", "émile copy.jpg"}));
 }
 
 TEST_F(Views, ListingHasNoCap) {
