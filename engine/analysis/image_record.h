@@ -29,6 +29,8 @@ struct ImageRecord : PhotoFile, Measured {
     PhotoFacts facts;
     // None when the faces were not looked for (switched off, or no model).
     std::optional<std::vector<Face>> faces;
+    // Measured while the file is decoded; `soft` is set by the grouping.
+    std::optional<Focus> focus;
     std::vector<unsigned char> _thumb;  // thumbnail JPEG
     int thumb_width = 0;
     int thumb_height = 0;

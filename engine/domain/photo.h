@@ -67,6 +67,22 @@ struct Face {
     bool operator==(const Face&) const = default;
 };
 
+// How sharp a photo is where it is sharpest, measured on its full-size
+// pixels (a RAW file's reduced develop): what a photographer checks at 100 %.
+struct Focus {
+    // The detail of the sharpest region, independent of its contrast; larger
+    // is sharper. Frames of one scene compare; different scenes do not.
+    double detail = 0;
+    // That region, in the photo's upright pixels.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Well softer than the sharpest member of its group; none in no group.
+    std::optional<bool> soft;
+    bool operator==(const Focus&) const = default;
+};
+
 // One row of the catalogue.
 struct Photo : PhotoFile, Measured {
     std::int64_t id = 0;
@@ -85,6 +101,8 @@ struct Photo : PhotoFile, Measured {
     std::shared_ptr<const PhotoFacts> facts;
     // The faces found in it, largest first; read with the whole row.
     std::vector<Face> faces;
+    // Its focus; read with the whole row, none when it was not measured.
+    std::optional<Focus> focus;
 };
 
 }  // namespace velmora
