@@ -13,6 +13,7 @@
 #include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 #include "commands.h"
+#include "library/keep_one.h"
 #include "platform/text.h"
 #include "row_output.h"
 
@@ -93,8 +94,10 @@ void register_set(CLI::App& app, int& status) {
     cmd->callback([options, status_opt, stars_opt, &status] {
         std::int64_t id = 0;
         try {
-            const auto change = change_of(*options, status_opt->count() > 0, stars_opt->count() > 0);
+            auto change = change_of(*options, status_opt->count() > 0, stars_opt->count() > 0);
             db::init_db();
+            if (change.status && !change.stars)
+                change = keeping::verdict_by_hand(change.image_id, *change.status);
             hand_decisions::apply({change});
             id = change.image_id;
         } catch (const std::invalid_argument& e) {

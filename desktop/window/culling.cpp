@@ -140,7 +140,7 @@ void DesktopApp::perform(Intent command) {
     const bool in_viewer = surface == loupe_ || surface == compare_;
     const qint64 id = target_id();
     if (const std::optional<Status> status = status_of(command)) {
-        if (id) hand_change(verdict_text(*status), id, {{id, status, std::nullopt}}, true);
+        if (id) hand_change(verdict_text(*status), id, {keeping::verdict_by_hand(id, *status)}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
     } else {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "catalogue/photos.h"
+#include "library/keep_one.h"
 #include "look/display_name.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
@@ -49,7 +50,7 @@ void DesktopApp::render_grid() {
 }
 
 void DesktopApp::update_status(qint64 image_id, Status status) {
-    hand_change(verdict_text(status), image_id, {{image_id, status, std::nullopt}}, false);
+    hand_change(verdict_text(status), image_id, {keeping::verdict_by_hand(image_id, status)}, false);
 }
 
 void DesktopApp::open_original(const Photo& row) {

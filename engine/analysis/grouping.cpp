@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-#include <tuple>
 
 #include "analysis/extensions.h"
+#include "analysis/keeper.h"
 #include "analysis/ordered_buckets.h"
 #include "analysis/similar_partners.h"
+#include "analysis/soft_frames.h"
 #include "platform/text.h"
 #include "platform/unicode_regex.h"
 
@@ -83,10 +84,6 @@ std::string strip_copy_markers(const std::string& stem) {
 std::string normalize_name(const std::string& name) {
     static const UnicodeRegex separators(SEPARATOR_RUNS);
     return text::unicode_lower(separators.remove_all(strip_copy_markers(file_stem(name))));
-}
-
-KeeperRank keeper_rank(double quality_score, std::int64_t size_bytes, const std::string& name) {
-    return {quality_score, size_bytes, !is_copy_marked(name)};
 }
 
 bool is_copy_marked(const std::string& name) {
@@ -162,27 +159,34 @@ std::vector<std::pair<std::string, Group>> invert_groups(const GroupMap& mapping
     return std::move(by_id).buckets();
 }
 
+namespace {
+
+// Whether a record may be kept over members that are not: not soft within
+// its group, and no face in it with its eyes shut.
+bool is_clean(const ImageRecord& r) {
+    const bool soft = r.focus && r.focus->soft == true;
+    const bool eyes_closed = r.faces && std::any_of(r.faces->begin(), r.faces->end(),
+                                                    [](const Face& f) { return f.eyes_closed == true; });
+    return !soft && !eyes_closed;
+}
+
+}  // namespace
+
 void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Group>& groups,
                             const std::string& group_type) {
     if (group_type != "exact" && group_type != "name" && group_type != "similar")
         throw std::invalid_argument("unknown group kind: " + group_type);
     const bool lifts_waste = group_type != "exact";
+    std::vector<KeeperCandidate> candidates;
     for (const Group& group : groups) {
         if (group.size() < 2) continue;
-        // Greatest (quality, size, plain name); the earliest wins a full tie.
-        const auto rank = [&](std::size_t pos) {
-            const ImageRecord& r = rows.at(pos);
-            return keeper_rank(r.quality_score, r.size_bytes, r.name);
-        };
-        std::size_t keeper = group.front();
-        auto best = rank(keeper);
+        candidates.clear();
         for (std::size_t pos : group) {
-            auto candidate = rank(pos);
-            if (candidate > best) {
-                keeper = pos;
-                best = std::move(candidate);
-            }
+            const ImageRecord& r = rows.at(pos);
+            candidates.push_back({Said::Nothing, is_clean(r), r.quality_score, r.star_rating, r.size_bytes,
+                                  !is_copy_marked(r.name)});
         }
+        const std::size_t keeper = group[choose_keeper(candidates)];
         for (std::size_t pos : group) {
             ImageRecord& r = rows[pos];
             if (pos == keeper) {
@@ -202,10 +206,14 @@ Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold)
     KeyedGroups name = build_name_groups(rows);
     GroupMap similar = build_similar_groups(rows, similar_threshold);
 
-    apply_duplicate_review(rows, exact.groups, "exact");
-    apply_duplicate_review(rows, name.groups, "name");
     std::vector<Group> similar_groups;
     for (auto& [id, members] : invert_groups(similar)) similar_groups.push_back(std::move(members));
+    // Softness is judged within the similar groups (frames of one scene)
+    // before any group's keeper is chosen.
+    mark_soft_frames(rows, similar_groups);
+
+    apply_duplicate_review(rows, exact.groups, "exact");
+    apply_duplicate_review(rows, name.groups, "name");
     apply_duplicate_review(rows, similar_groups, "similar");
 
     return {std::move(exact.map), std::move(name.map), std::move(similar)};

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,11 +31,6 @@ std::string normalize_name(const std::string& name);
 // True when the name's stem carries a copy marker ("拷贝", "(2)", "copy"…).
 bool is_copy_marked(const std::string& name);
 
-// How a group's keeper is chosen: the member with the greatest rank (quality,
-// then file size, then a name without copy markers); the earliest on a tie.
-using KeeperRank = std::tuple<double, std::int64_t, bool>;
-KeeperRank keeper_rank(double quality_score, std::int64_t size_bytes, const std::string& name);
-
 // "E", "N" or "S" plus the number, zero-padded to at least four digits.
 std::string group_identifier(char kind, std::size_t number);
 
@@ -59,9 +53,10 @@ GroupMap build_similar_groups(const std::vector<ImageRecord>& rows, int threshol
 // Identifier → positions, identifiers in order of first appearance.
 std::vector<std::pair<std::string, Group>> invert_groups(const GroupMap& mapping);
 
-// group_type: "exact", "name" or "similar". The keeper (best quality, then
-// size, then a name without copy markers, then earliest) gets "组内最佳"; the others "重复", "waste", ≤ 2
-// stars.
+// group_type: "exact", "name" or "similar". The keeper (choose_keeper in
+// keeper.h: a clean member first, then quality within its noise, stars, size,
+// a name without copy markers, the earliest) gets "组内最佳"; the others
+// "重复", "waste", ≤ 2 stars.
 void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Group>& groups,
                             const std::string& group_type);
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "analysis/grouping.h"
 #include "catalogue/db.h"
 #include "catalogue/photos.h"
+#include "library/picks.h"
 
 namespace velmora::compare_group {
 
@@ -27,15 +27,8 @@ Group group_of(std::int64_t image_id) {
         Group group;
         group.members = catalogue::select_photos(
             conn, std::string(clause) + " ORDER BY quality_score DESC, name COLLATE NOCASE, id", {id});
-        // The scan's keeper rule; on a full tie the first in the scan's record
-        // order, which is the order of the row ids.
-        const auto rank = [](const Photo& photo) {
-            return std::pair(scanner::keeper_rank(photo.quality_score, photo.size_bytes, photo.name),
-                             -photo.id);
-        };
-        const auto keeper = std::max_element(group.members.begin(), group.members.end(),
-                                             [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
-        group.keeper_id = keeper->id;
+        // The pick the de-duplicated view makes, the user's word first.
+        group.keeper_id = picks::pick_among(conn, group.members);
         return group;
     }
     return {};

@@ -10,7 +10,7 @@ namespace velmora::compare_group {
 
 struct Group {
     std::vector<Photo> members;  // best first: quality, then name
-    std::int64_t keeper_id = 0;  // the scan's keeper of the group
+    std::int64_t keeper_id = 0;  // the group's pick (picks.h), the user's word first
 };
 
 // The photo's similar group, else its name group, else its exact group

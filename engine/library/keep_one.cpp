@@ -19,6 +19,11 @@ int own_stars(const Photo& photo) {
     return scanner::base_review(photo.name, metrics, photo.quality_score).star_rating;
 }
 
+// What the stars of a kept photo are read with.
+const catalogue::Fields STAR_FIELDS = {&Photo::name,         &Photo::star_rating, &Photo::brightness,
+                                       &Photo::contrast,     &Photo::saturation,  &Photo::blur_score,
+                                       &Photo::quality_score};
+
 }  // namespace
 
 std::vector<hand_decisions::HandChange> keep_one(std::int64_t keep,
@@ -26,10 +31,7 @@ std::vector<hand_decisions::HandChange> keep_one(std::int64_t keep,
     std::vector<Photo> rows;
     {
         db::Scope scope;
-        rows =
-            catalogue::photos_by_id(scope.conn(), members,
-                                    {&Photo::name, &Photo::star_rating, &Photo::brightness, &Photo::contrast,
-                                     &Photo::saturation, &Photo::blur_score, &Photo::quality_score});
+        rows = catalogue::photos_by_id(scope.conn(), members, STAR_FIELDS);
     }
     std::vector<hand_decisions::HandChange> changes;
     int most_thrown_out = 0;
@@ -52,6 +54,21 @@ std::vector<hand_decisions::HandChange> keep_one(std::int64_t keep,
                         stars == kept->star_rating ? std::nullopt : std::optional<int>(stars)});
     }
     return changes;
+}
+
+hand_decisions::HandChange verdict_by_hand(std::int64_t id, Status status) {
+    hand_decisions::HandChange change{id, status, std::nullopt};
+    if (status != Status::Selected) return change;
+    const auto record = hand_decisions::record_of(id);
+    if (record && record->stars) return change;
+    Photo photo;
+    {
+        db::Scope scope;
+        photo = catalogue::photos_by_id(scope.conn(), {id}, STAR_FIELDS).front();
+    }
+    if (photo.id == 0) return change;  // refused by the change itself
+    if (const int stars = own_stars(photo); stars > photo.star_rating) change.stars = stars;
+    return change;
 }
 
 }  // namespace velmora::keeping

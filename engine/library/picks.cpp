@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "analysis/grouping.h"
+#include "analysis/keeper.h"
 #include "catalogue/faces.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
@@ -56,10 +57,6 @@ std::string read_order() { return "ORDER BY " + schema::KEEPER_ORDER; }
 // then stars, then size.
 using KeeperScore = std::tuple<double, std::int64_t, std::int64_t>;
 
-// What the user said of a member, best first: kept (精选 by hand, as "keep
-// this one" leaves it), nothing, thrown out (废片 by hand).
-enum class Said { Kept, Nothing, ThrownOut };
-
 constexpr std::uint32_t NO_GROUP = UINT32_MAX;
 
 // The few values of a row the picks need; its group identifiers as small
@@ -68,21 +65,29 @@ struct Member {
     std::int64_t id;
     std::array<std::uint32_t, 3> groups;
     KeeperScore score;
-    Said said;
-    bool eyes_closed;  // a face in it has its eyes closed
-    std::string name;
+    scanner::KeeperCandidate candidate;
 };
 
-// The pick of a component: the user's word first, then open eyes (no face
-// with its eyes closed), then the measures, then a name without copy markers
-// ("IMG_0005.JPG" before "IMG_0005 (1).JPG", which ties with it when it is a
-// byte copy). False on a full tie, so the earlier member in read order stays
-// the pick.
-bool better_pick(const Member& a, const Member& b) {
-    if (a.said != b.said) return a.said < b.said;
-    if (a.eyes_closed != b.eyes_closed) return b.eyes_closed;
-    if (a.score != b.score) return a.score > b.score;
-    return !scanner::is_copy_marked(a.name) && scanner::is_copy_marked(b.name);
+// The rows the keeper rule passes over while a member is clean.
+std::set<std::int64_t> rows_not_clean(SQLite::Database& conn) {
+    return catalogue::rows_with_eyes_closed(conn);
+}
+
+// What the keeper rule needs of a row read with its ranks.
+scanner::KeeperCandidate keeper_candidate(const Photo& photo,
+                                          const std::unordered_map<std::int64_t, Status>& by_hand,
+                                          const std::set<std::int64_t>& not_clean) {
+    const auto hand = by_hand.find(photo.id);
+    const scanner::Said said = hand == by_hand.end()              ? scanner::Said::Nothing
+                               : hand->second == Status::Selected ? scanner::Said::Kept
+                               : hand->second == Status::Waste    ? scanner::Said::ThrownOut
+                                                                  : scanner::Said::Nothing;
+    return {said,
+            !not_clean.contains(photo.id),
+            photo.quality_score,
+            photo.star_rating,
+            photo.size_bytes,
+            !scanner::is_copy_marked(photo.name)};
 }
 
 struct Members {
@@ -99,20 +104,14 @@ Members read_members(SQLite::Database& conn, const std::string& clause, bool ran
                       {&Photo::quality_score, &Photo::star_rating, &Photo::size_bytes, &Photo::name});
     const auto by_hand =
         ranks ? hand_decisions::hand_verdicts(conn) : std::unordered_map<std::int64_t, Status>{};
-    const auto eyes_closed = ranks ? catalogue::rows_with_eyes_closed(conn) : std::set<std::int64_t>{};
+    const auto not_clean = ranks ? rows_not_clean(conn) : std::set<std::int64_t>{};
     std::array<std::unordered_map<std::string, std::uint32_t>, 3> numbers;
     Members members;
     catalogue::each_photo(conn, clause, {}, fields, [&](const Photo& photo) {
         Member& m = members.rows.emplace_back();
         m.id = photo.id;
         m.score = {photo.quality_score, photo.star_rating, photo.size_bytes};
-        const auto hand = by_hand.find(photo.id);
-        m.said = hand == by_hand.end()              ? Said::Nothing
-                 : hand->second == Status::Selected ? Said::Kept
-                 : hand->second == Status::Waste    ? Said::ThrownOut
-                                                    : Said::Nothing;
-        m.eyes_closed = eyes_closed.contains(photo.id);
-        m.name = photo.name;
+        if (ranks) m.candidate = keeper_candidate(photo, by_hand, not_clean);
         for (std::size_t kind = 0; kind < GROUP_MEMBERS.size(); ++kind) {
             const std::string& value = photo.*GROUP_MEMBERS[kind];
             m.groups[kind] = value.empty()
@@ -165,12 +164,12 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
     }
 
     std::vector<std::size_t> keepers;
+    std::vector<scanner::KeeperCandidate> candidates;
     for (const auto& component : components) {
         if (!include_unique && component.size() == 1) continue;
-        std::size_t best = component.front();
-        for (std::size_t n = 1; n < component.size(); ++n)
-            if (better_pick(rows[component[n]], rows[best])) best = component[n];
-        keepers.push_back(best);
+        candidates.clear();
+        for (std::size_t i : component) candidates.push_back(rows[i].candidate);
+        keepers.push_back(component[scanner::choose_keeper(candidates)]);
     }
     std::stable_sort(keepers.begin(), keepers.end(),
                      [&](std::size_t a, std::size_t b) { return rows[b].score < rows[a].score; });
@@ -179,6 +178,14 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
     ids.reserve(keepers.size());
     for (std::size_t i : keepers) ids.push_back(rows[i].id);
     return ids;
+}
+
+std::int64_t pick_among(SQLite::Database& conn, const std::vector<Photo>& members) {
+    const auto by_hand = hand_decisions::hand_verdicts(conn);
+    const auto not_clean = rows_not_clean(conn);
+    std::vector<scanner::KeeperCandidate> candidates;
+    for (const Photo& photo : members) candidates.push_back(keeper_candidate(photo, by_hand, not_clean));
+    return members.at(scanner::choose_keeper(candidates)).id;
 }
 
 std::vector<std::int64_t> deduped_ids(bool include_unique) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/grouping.h"
+#include "analysis/keeper.h"
 #include "analysis/review.h"
 
 using namespace velmora::scanner;
@@ -416,5 +417,77 @@ TEST(GroupAndReview, NothingInCommonChangesNothing) {
         EXPECT_EQ(r.review_status, Status::Selected);
         EXPECT_EQ(sorted_tags(r.tags), "推荐");
         EXPECT_EQ(r.star_rating, 4);
+    }
+}
+
+TEST(Keeper, UsersWordThenCleanThenQualityWithinItsNoise) {
+    using C = KeeperCandidate;
+    struct Case {
+        const char* what;
+        std::vector<C> members;
+        std::size_t keeper;
+    };
+    const C plain{Said::Nothing, true, 100, 4, 1000, true};
+    const auto with = [&](auto change) {
+        C c = plain;
+        change(c);
+        return c;
+    };
+    const Case cases[] = {
+        {"higher quality beyond the noise", {plain, with([](C& c) { c.quality = 100.6; })}, 1},
+        {"higher quality within the noise: the larger file",
+         {with([](C& c) { c.size = 2000; }), with([](C& c) { c.quality = 100.4; })},
+         0},
+        {"within the noise: stars before size",
+         {with([](C& c) { c.size = 2000; }), with([](C& c) { c.quality = 99.8, c.stars = 5; })},
+         1},
+        {"within the noise: a plain name before a copy",
+         {with([](C& c) { c.plain_name = false, c.quality = 100.3; }), plain},
+         1},
+        {"a full tie: the earliest", {plain, plain}, 0},
+        {"clean before a better one that is not",
+         {with([](C& c) { c.clean = false, c.quality = 150; }), with([](C& c) { c.quality = 90; })},
+         1},
+        {"none clean: the choice falls on all",
+         {with([](C& c) { c.clean = false; }), with([](C& c) { c.clean = false, c.quality = 120; })},
+         1},
+        {"the noise band is taken among the clean only",
+         {with([](C& c) { c.clean = false, c.quality = 100.4, c.size = 9000; }),
+          with([](C& c) { c.quality = 99.9; }), plain},
+         2},
+        {"kept by hand above everything",
+         {plain, with([](C& c) { c.said = Said::Kept, c.clean = false, c.quality = 10; })},
+         1},
+        {"thrown out by hand below everything",
+         {with([](C& c) { c.said = Said::ThrownOut, c.quality = 200; }), with([](C& c) { c.clean = false; })},
+         1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(choose_keeper(c.members), c.keeper) << c.what;
+    EXPECT_THROW(choose_keeper({}), std::invalid_argument);
+}
+
+TEST(GroupAndReview, TheKeeperIsNeverTheBlinkNorTheSoftFrame) {
+    // One scene three times: the best score has its eyes shut, the next is
+    // soft, the third is clean and becomes the keeper with its own stars.
+    std::vector<ImageRecord> rows = {
+        record("a.jpg", 198.43, "00000000000000ff"), record("b.jpg", 198.42, "00000000000000fe"),
+        record("c.jpg", 180.00, "00000000000000fc"), record("d.jpg", 90, "f0f0f0f0")};
+    rows[0].faces = std::vector<velmora::Face>{{.eyes_closed = true}};
+    rows[2].faces = std::vector<velmora::Face>{{.eyes_closed = false}, {.eyes_closed = std::nullopt}};
+    const double details[] = {40, 20, 39, 10};
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].focus = velmora::Focus{.detail = details[i]};
+    rows[2].star_rating = 3;
+
+    group_and_review(rows, 5);
+    EXPECT_EQ(rows[0].focus->soft, false);
+    EXPECT_EQ(rows[1].focus->soft, true);  // under the share of the sharpest
+    EXPECT_EQ(rows[2].focus->soft, false);
+    EXPECT_EQ(rows[3].focus->soft, std::nullopt);  // in no group: not judged
+    EXPECT_EQ(rows[2].review_status, Status::Selected);
+    EXPECT_EQ(sorted_tags(rows[2].tags), "组内最佳,推荐");
+    EXPECT_EQ(rows[2].star_rating, 3);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(rows[i].review_status, Status::Waste) << i;
+        EXPECT_EQ(sorted_tags(rows[i].tags), "重复,推荐") << i;
     }
 }

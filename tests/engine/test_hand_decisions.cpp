@@ -235,3 +235,43 @@ TEST_F(HandDecisions, KeepingOnePhotoGivesItStarsAboveTheOnesItThrowsOut) {
     EXPECT_EQ(shown(ids[3]), std::pair(StoredStatus(Status::Selected), std::int64_t{3}));
     EXPECT_EQ(shown(ids[0]).second, 2);
 }
+
+TEST_F(HandDecisions, SelectingADemotedPhotoGivesItsOwnStarsBackAndTheCompareKeeperFollows) {
+    // Two frames of one group: the scan kept the first and demoted the
+    // second to 2 stars, though its own measures are worth more.
+    const auto row = [](const std::string& name, Status status, int stars) {
+        return test_support::ImageRow{.path = "/photos/" + name,
+                                      .name = name,
+                                      .sha256 = "sha-" + name,
+                                      .blur_score = 900,
+                                      .brightness = 120,
+                                      .contrast = 55,
+                                      .saturation = 60,
+                                      .quality_score = 85,
+                                      .review_status = status,
+                                      .star_rating = stars,
+                                      .similar_group = "S1"};
+    };
+    const auto ids = test_support::insert_rows(
+        {row("IMG_1.JPG", Status::Selected, 4), row("IMG_2.JPG", Status::Waste, 2)});
+    const int own = scanner::base_review("IMG_2.JPG", {120, 55, 60, 900}, 85).star_rating;
+    ASSERT_GT(own, 2);
+    EXPECT_EQ(compare_group::group_of(ids[1]).keeper_id, ids[0]);
+
+    const auto before = hand_decisions::snapshot({ids[1]});
+    hand_decisions::apply({keeping::verdict_by_hand(ids[1], Status::Selected)});
+    EXPECT_EQ(shown(ids[1]), std::pair(StoredStatus(Status::Selected), std::int64_t{own}));
+    // The photo kept by hand is the group's keeper wherever it is shown.
+    EXPECT_EQ(compare_group::group_of(ids[0]).keeper_id, ids[1]);
+    hand_decisions::restore(before);
+    EXPECT_EQ(shown(ids[1]), std::pair(StoredStatus(Status::Waste), std::int64_t{2}));
+
+    // Stars set by hand are the user's: 精选 leaves them; other verdicts
+    // never touch stars; the CLI's set does the same.
+    hand_decisions::apply({{ids[1], std::nullopt, 1}});
+    EXPECT_EQ(keeping::verdict_by_hand(ids[1], Status::Selected).stars, std::nullopt);
+    EXPECT_EQ(keeping::verdict_by_hand(ids[0], Status::Weak).stars, std::nullopt);
+    hand_decisions::apply({{ids[1], std::nullopt, 0}});
+    EXPECT_EQ(cli("set " + std::to_string(ids[1]) + " --status selected"), 0);
+    EXPECT_EQ(shown(ids[1]).second, own);
+}
