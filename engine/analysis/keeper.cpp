@@ -23,7 +23,9 @@ std::size_t choose_keeper(std::span<const KeeperCandidate> candidates) {
             best_quality = c.quality;
             first = false;
         }
-    const auto rank = [](const KeeperCandidate& c) { return std::tuple(c.stars, c.size, c.plain_name, c.quality); };
+    const auto rank = [](const KeeperCandidate& c) {
+        return std::tuple(c.stars, c.size, c.plain_name, c.quality);
+    };
     std::optional<std::size_t> keeper;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const KeeperCandidate& c = candidates[i];

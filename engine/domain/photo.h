@@ -103,6 +103,9 @@ struct Photo : PhotoFile, Measured {
     std::vector<Face> faces;
     // Its focus; read with the whole row, none when it was not measured.
     std::optional<Focus> focus;
+
+    // Whether it is a member of a duplicate group of any kind.
+    bool in_group() const { return !exact_group.empty() || !name_group.empty() || !similar_group.empty(); }
 };
 
 }  // namespace velmora

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "catalogue/photos.h"
 #include "catalogue/source_folders.h"
 #include "library/export_copy.h"
+#include "library/picks.h"
 #include "library/views.h"
 #include "platform/path_text.h"
 
@@ -75,12 +77,13 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
             return false;
         }
     };
+    const std::set<std::int64_t> keepers = picks::group_keepers();
     const auto write_sidecar = [&](const Photo& photo, const ExportBatch& batch) {
         const fs::path copy =
             batch.target / path_from_utf8(export_name(photo.id, sidecar::sidecar_subject(photo)));
         const fs::path path = sidecar::sidecar_path(copy, *batch.sidecars);
         try {
-            sidecar::write_sidecar(path, sidecar::fields_of(photo));
+            sidecar::write_sidecar(path, sidecar::fields_of(photo, keepers.contains(photo.id)));
             ++report.sidecars;
         } catch (const std::exception& e) {
             report.failures.push_back({utf8_of(path), e.what()});

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "analysis/extensions.h"
+#include "library/picks.h"
 #include "platform/path_text.h"
 
 namespace velmora::sidecar {
@@ -39,7 +40,10 @@ SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming)
     std::vector<std::pair<std::size_t, fs::path>> kept;
     for (const auto& [path, i] : owner) kept.emplace_back(i, path);
     std::sort(kept.begin(), kept.end());
-    for (const auto& [i, path] : kept) plan.sidecars.push_back({path, fields_of(rows[i])});
+    const bool grouped = std::any_of(rows.begin(), rows.end(), [](const Photo& p) { return p.in_group(); });
+    const std::set<std::int64_t> keepers = grouped ? picks::group_keepers() : std::set<std::int64_t>{};
+    for (const auto& [i, path] : kept)
+        plan.sidecars.push_back({path, fields_of(rows[i], keepers.contains(rows[i].id))});
     return plan;
 }
 

@@ -27,7 +27,8 @@ struct SidecarPlan {
 // One sidecar per photo, beside its RAW file when it has one. Where two
 // photos would share a sidecar's name (IMG_0001.JPG and IMG_0001.PNG by
 // their stem), a RAW file keeps it, else the first photo; the others are
-// refused, as is a photo whose file is gone.
+// refused, as is a photo whose file is gone. Which photo each duplicate
+// group keeps is read from the catalogue (its tags agree with that).
 SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming);
 
 // The sidecars by what was done to them (or, in a dry run, would be).

@@ -193,6 +193,11 @@ std::vector<std::int64_t> deduped_ids(bool include_unique) {
     return deduped_ids(scope.conn(), include_unique);
 }
 
+std::set<std::int64_t> group_keepers() {
+    const std::vector<std::int64_t> ids = deduped_ids(false);
+    return {ids.begin(), ids.end()};
+}
+
 std::vector<Photo> deduped_rows(bool include_unique) {
     // Ranks and whole rows from one snapshot.
     db::Scope scope;

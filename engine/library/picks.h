@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "catalogue/db.h"
@@ -20,6 +21,9 @@ namespace velmora::picks {
 std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_unique);
 std::vector<std::int64_t> deduped_ids(bool include_unique);
 std::vector<Photo> deduped_rows(bool include_unique);
+
+// The picks of the duplicate components: the photo each group keeps.
+std::set<std::int64_t> group_keepers();
 
 // The pick among `members` (read with their quality, stars, size and name),
 // by the same rule, the earliest of `members` on a full tie.

@@ -108,14 +108,21 @@ fs::path sidecar_subject(const Photo& photo) {
     return path_from_utf8(photo.companions.empty() ? photo.path : photo.companions.front());
 }
 
-xmp::Fields fields_of(const Photo& photo) {
+xmp::Fields fields_of(const Photo& photo, bool group_keeper) {
     xmp::Fields fields;
     const std::optional<Status> status = photo.review_status.status();
     fields.rating = status == Status::Waste ? -1 : std::clamp(photo.star_rating, 0, 5);
     if (status) fields.keywords.emplace_back(status_word(*status));
+    const auto agrees = [&](std::string_view tag) {
+        if (tag == "推荐") return status == Status::Selected;
+        if (tag == "组内最佳") return group_keeper;
+        if (tag == "重复") return photo.in_group() && !group_keeper && status == Status::Waste;
+        return true;
+    };
     for (std::size_t at = 0; at < photo.tags.size();) {
         const std::size_t comma = std::min(photo.tags.find(',', at), photo.tags.size());
-        if (comma > at) fields.keywords.push_back(photo.tags.substr(at, comma - at));
+        const std::string_view tag = std::string_view(photo.tags).substr(at, comma - at);
+        if (!tag.empty() && agrees(tag)) fields.keywords.emplace_back(tag);
         at = comma + 1;
     }
     for (const std::string& word : fields.keywords)

@@ -27,8 +27,12 @@ std::filesystem::path sidecar_path(const std::filesystem::path& file, Naming nam
 std::filesystem::path sidecar_subject(const Photo& photo);
 
 // A photo's decisions as sidecar fields: its stars (-1 for waste), its
-// verdict word and its tags as keywords and as "Velmora|…" paths.
-xmp::Fields fields_of(const Photo& photo);
+// verdict word and the tags that agree with it, as keywords and as
+// "Velmora|…" paths. `group_keeper`: the photo is the one its duplicate
+// group keeps (picks.h). Only a 精选 photo is 推荐, only the keeper is
+// 组内最佳, and only a member thrown out for the keeper is 重复: what the
+// scan wrote and the user changed since would otherwise contradict.
+xmp::Fields fields_of(const Photo& photo, bool group_keeper);
 
 enum class Outcome { Created, Updated, Unchanged };
 

@@ -73,6 +73,31 @@ using Words = std::vector<std::string>;
 
 }  // namespace
 
+TEST(Sidecar, KeywordsAgreeWithTheVerdictAndTheGroupsKeeper) {
+    struct Case {
+        Status status;
+        bool grouped, keeper;
+        std::string tags;
+        Words keywords;
+    };
+    const Case cases[] = {
+        {Status::Selected, true, true, "组内最佳,推荐", {"精选", "组内最佳", "推荐"}},
+        // Kept in one group, thrown out in another: the scan wrote both.
+        {Status::Waste, true, false, "组内最佳,重复,推荐", {"废片", "重复"}},
+        // 精选 by hand on a member the group did not keep: wanted, no duplicate.
+        {Status::Selected, true, false, "重复,推荐", {"精选", "推荐"}},
+        // "Keep this one" on the other member: its 组内最佳 and 重复 change places.
+        {Status::Selected, true, true, "重复,推荐", {"精选", "推荐"}},
+        {Status::Weak, true, true, "组内最佳,模糊,推荐", {"较差", "组内最佳", "模糊"}},
+        {Status::Waste, false, false, "严重模糊,推荐", {"废片", "严重模糊"}},
+    };
+    for (const Case& c : cases) {
+        Photo p = photo(1, "/photos/a.jpg", c.status, 3, c.tags);
+        if (c.grouped) p.name_group = "N0001";
+        EXPECT_EQ(sidecar::fields_of(p, c.keeper).keywords, c.keywords) << c.tags;
+    }
+}
+
 TEST(Sidecar, EditorsReadEveryVerdictAndStarValue) {
     struct Case {
         Status status;
@@ -96,9 +121,10 @@ TEST(Sidecar, EditorsReadEveryVerdictAndStarValue) {
         SCOPED_TRACE(c.rating + " " + c.tags);
         const fs::path path = dir / "IMG_0001.xmp";
         fs::remove(path);
-        EXPECT_EQ(sidecar::write_sidecar(
-                      path, sidecar::fields_of(photo(1, dir / "IMG_0001.JPG", c.status, c.stars, c.tags))),
-                  sidecar::Outcome::Created);
+        Photo p = photo(1, dir / "IMG_0001.JPG", c.status, c.stars, c.tags);
+        p.similar_group = "S0001";
+        const bool keeper = c.tags == "组内最佳";
+        EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(p, keeper)), sidecar::Outcome::Created);
         const ReadBack got = read_back(path);
         EXPECT_EQ(got.rating, c.rating);
         EXPECT_EQ(got.subject, c.subject);
@@ -156,7 +182,7 @@ TEST(Sidecar, UpdatesAnEditorsSidecarChangingOnlyOurFields) {
     write(path, EDITORS_SIDECAR);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const xmp::Fields fields =
-        sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 4, "组内最佳"));
+        sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 4, "组内最佳"), true);
     EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
 
     std::string expected = EDITORS_SIDECAR;
@@ -213,7 +239,7 @@ TEST(Sidecar, AddsOurFieldsWhereAnEditorHasNone) {
         const fs::path path = dir / "a.xmp";
         write(path, c.packet);
         EXPECT_EQ(sidecar::write_sidecar(
-                      path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Weak, 3, "模糊"))),
+                      path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Weak, 3, "模糊"), false)),
                   sidecar::Outcome::Updated);
         const ReadBack got = read_back(path);
         EXPECT_EQ(got.rating, "3");
@@ -253,7 +279,8 @@ TEST(Sidecar, APlainKeywordBecomesTheFirstItemOfTheList) {
         SCOPED_TRACE(c.subject);
         const fs::path path = dir / "a.xmp";
         write(path, packet(c.subject));
-        const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 4, "推荐"));
+        const xmp::Fields fields =
+            sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 4, "推荐"), false);
         EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
         const ReadBack got = read_back(path);
         EXPECT_EQ(got.subject, c.read);
@@ -282,7 +309,7 @@ TEST(Sidecar, EveryDescriptionListOfAPacketIsEdited) {
         " </rdf:RDF>\n";
     const fs::path path = dir / "a.xmp";
     write(path, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n" + list + list + "</x:xmpmeta>\n");
-    const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 4));
+    const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 4), false);
     EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
     const std::string text = read(path);
     EXPECT_EQ(text.find("Rating=\"4\""), std::string::npos) << text;
@@ -367,7 +394,7 @@ TEST(Sidecar, WritesInTheFilesOwnLayoutAndOnlyWhenSomethingChanged) {
         // Twice each: the second finds nothing to do.
         for (const Photo& p : {photo(1, dir / "a.jpg", Status::Selected, 4, "组内最佳"),
                                photo(1, dir / "a.jpg", Status::Weak, 2, "模糊")}) {
-            const xmp::Fields fields = sidecar::fields_of(p);
+            const xmp::Fields fields = sidecar::fields_of(p, false);
             EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
             const std::string written = read(path);
             check_layout(c, written);
@@ -451,7 +478,8 @@ TEST(Sidecar, LeavesWhatItCannotReadAsItIs) {
         const std::string before = regular ? read(path) : "";
         const auto mode = fs::symlink_status(path).permissions();
         try {
-            sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 0)));
+            sidecar::write_sidecar(path,
+                                   sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 0), false));
             ADD_FAILURE() << "written: " << (regular ? read(path) : "");
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -476,8 +504,9 @@ TEST(Sidecar, ARewriteKeepsTheOwnerAndGroup) {
     const fs::path path = dir / "a.xmp";
     write(path, EDITORS_SIDECAR);
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 3))),
-              sidecar::Outcome::Updated);
+    EXPECT_EQ(
+        sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 3), false)),
+        sidecar::Outcome::Updated);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -497,9 +526,9 @@ TEST(Sidecar, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 200;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(
-        sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 5))),
-        std::system_error);
+    EXPECT_THROW(sidecar::write_sidecar(
+                     path, sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 5), false)),
+                 std::system_error);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(read(path), EDITORS_SIDECAR);
@@ -567,7 +596,7 @@ TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
     write(source / "b.NEF", "raw");
     Photo pair = photo(8, source / "b.JPG", Status::Waste, 1);
     pair.companions = {(source / "b.NEF").string()};
-    const std::vector<Photo> rows = {photo(7, source / "a.JPG", Status::Selected, 5, "组内最佳"), pair};
+    const std::vector<Photo> rows = {photo(7, source / "a.JPG", Status::Selected, 5, "推荐"), pair};
     struct Case {
         sidecar::Naming naming;
         Words sidecars;
@@ -580,7 +609,7 @@ TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
         EXPECT_EQ(report.sidecars, 2);
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(read_back(target / c.sidecars[0]).rating, "5");
-        EXPECT_EQ(read_back(target / c.sidecars[0]).subject, (Words{"精选", "组内最佳"}));
+        EXPECT_EQ(read_back(target / c.sidecars[0]).subject, (Words{"精选", "推荐"}));
         EXPECT_EQ(read_back(target / c.sidecars[1]).rating, "-1");
         EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 5);
     }
