@@ -16,6 +16,7 @@
 #include "image_fixtures.h"
 #include "temp_data_dir.h"
 
+using namespace velmora;
 using namespace velmora::scanner;
 
 namespace {
