@@ -1,9 +1,12 @@
 // Grouping 100,000 mostly distinct photos: random difference hashes, one in
 // ten a near copy (a few bits flipped) of an earlier one, camera-style names
-// and two aspect ratios. BM_SimilarGroups is the similar grouping alone, its
-// argument the threshold; BM_SimilarGroupsAllIdentical the same with one hash
-// for every photo; BM_GroupAndReview the scan's whole grouping step at the
-// default threshold.
+// and two aspect ratios, shot by one camera into one folder every 3 s, the
+// near copies 0.2 s after the photo before them (bursts). BM_SimilarGroups
+// is the similar grouping alone, its argument the threshold;
+// BM_SimilarGroupsAllIdentical the same with one hash for every photo;
+// BM_Bursts the burst step alone (finding the bursts and joining them to the
+// similar groups); BM_GroupAndReview the scan's whole grouping step at the
+// default threshold, without (0) and with (1) bursts.
 //
 //   build/bin/bench_grouping [--benchmark_filter=Similar]
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/bursts.h"
 #include "analysis/grouping.h"
 
 namespace {
@@ -25,9 +29,12 @@ std::vector<ImageRecord> photos() {
     std::mt19937_64 random(14);
     std::vector<std::uint64_t> hashes;
     std::vector<ImageRecord> rows(RECORDS);
+    double clock = 8 * 3600;  // seconds since the first day's midnight
     for (std::size_t i = 0; i < RECORDS; ++i) {
         std::uint64_t h = random();
-        if (i > 0 && random() % 10 == 0) {
+        const bool burst = i > 0 && random() % 10 == 0;
+        clock += burst ? 0.2 : 3;
+        if (burst) {
             h = hashes[i - 1 - random() % std::min<std::size_t>(i, 20)];
             for (auto flips = random() % 8; flips > 0; --flips) h ^= std::uint64_t{1} << (random() % 64);
         }
@@ -44,6 +51,16 @@ std::vector<ImageRecord> photos() {
         r.size_bytes = static_cast<std::int64_t>(random() % 10000000);
         r.review_status = velmora::Status::Selected;
         r.star_rating = 4;
+        const auto seconds = static_cast<long>(clock);
+        char taken[40];
+        std::snprintf(taken, sizeof taken, "2026-06-%02ldT%02ld:%02ld:%02ld.%d", 1 + seconds / 86400,
+                      seconds / 3600 % 24, seconds / 60 % 60, seconds % 60,
+                      static_cast<int>((clock - static_cast<double>(seconds)) * 10));
+        r.path = "/shoot/" + r.name;
+        r.facts.captured_at = taken;
+        r.facts.captured_at_source = "exif";
+        r.facts.make = "Maker";
+        r.facts.model = "M5";
     }
     return rows;
 }
@@ -61,13 +78,23 @@ BENCHMARK(BM_SimilarGroups)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+void BM_Bursts(benchmark::State& state) {
+    const std::vector<ImageRecord> rows = photos();
+    const GroupMap similar = build_similar_groups(rows, 5);
+    std::size_t grouped = 0;
+    for (auto _ : state) grouped = join_groups(similar, find_bursts(rows, 5)).size();
+    state.counters["similar"] = static_cast<double>(similar.size());
+    state.counters["grouped"] = static_cast<double>(grouped);
+}
+BENCHMARK(BM_Bursts)->Unit(benchmark::kMillisecond);
+
 void BM_GroupAndReview(benchmark::State& state) {
     const std::vector<ImageRecord> rows = photos();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ImageRecord> copy = rows;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(group_and_review(copy, 5));
+        benchmark::DoNotOptimize(group_and_review(copy, 5, state.range(0) != 0));
     }
 }
 // Every photo the same picture: the first seed takes them all at once.
@@ -86,7 +113,7 @@ BENCHMARK(BM_SimilarGroupsAllIdentical)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_GroupAndReview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupAndReview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -63,7 +63,7 @@ void register_list(CLI::App& app, int& status) {
                   "Print the rows as a JSON array, one object per row; a path that is not valid UTF-8 "
                   "also comes as path_bytes, the base64 of its bytes; companions lists the RAW files "
                   "that go with the photo; exif holds when and how it was taken (captured_at, "
-                  "captured_at_source exif or file, make, model, lens, exposure_time, f_number, iso, "
+                  "captured_at_source exif or file, make, model, serial, lens, exposure_time, f_number, iso, "
                   "focal_length_mm; null when absent)");
     cmd->callback([opts, &status] {
         db::init_db();

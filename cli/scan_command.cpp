@@ -24,6 +24,7 @@ struct ScanOptions {
     bool forget_hand = false;
     bool separate_raw = false;
     bool no_faces = false;
+    bool no_bursts = false;
 };
 
 // Set by Ctrl-C; the scan finishes the files in progress and writes nothing.
@@ -115,6 +116,9 @@ void register_scan(CLI::App& app, int& status) {
                   "by default they are one photo, the picture leading and the RAW file going with it");
     cmd->add_flag("--no-faces", opts->no_faces,
                   "Do not look for faces (closed eyes, faces out of focus): a little faster");
+    cmd->add_flag("--no-bursts", opts->no_bursts,
+                  "Keep the frames of a burst apart: by default frames one camera took at most 2 s apart "
+                  "in one folder, of one scene, join one similar group");
     cmd->callback([opts, &status] {
         StopOnInterrupt interrupt;
         scanner::ScanOptions scan;
@@ -125,6 +129,7 @@ void register_scan(CLI::App& app, int& status) {
         scan.forget_hand_decisions = opts->forget_hand;
         scan.pair_raw = !opts->separate_raw;
         scan.faces = !opts->no_faces;
+        scan.bursts = !opts->no_bursts;
         try {
             const scanner::ScanSummary summary = scanner::scan_folder_with(opts->folder, scan);
             if (opts->forget_hand) std::cerr << "forgot " << summary.hand_forgotten << " hand decisions\n";

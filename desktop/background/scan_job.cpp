@@ -23,6 +23,7 @@ ScanOutcome run_scan(ScanJob& job, const ScanRequest& request) {
         options.stop = &job.stop;
         options.writing = &job.writing;
         options.pair_raw = request.pair_raw;
+        options.bursts = request.bursts;
         outcome.summary = job.scan(request.folder, options);
     } catch (const scanner::ScanStopped&) {
         outcome.end = ScanOutcome::End::stopped;

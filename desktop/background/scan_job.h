@@ -23,6 +23,7 @@ struct ScanRequest {
     int similar_threshold = 0;
     bool recursive = false;
     bool pair_raw = true;  // a RAW file and a picture of one name are one photo
+    bool bursts = true;    // the frames of a burst are one similar group
     bool demo = false;
 };
 

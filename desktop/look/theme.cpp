@@ -72,7 +72,7 @@ const char* window_style_sheet() {
 
 QFrame[role="block"] { background: #182235; border-radius: 12px; }
 QLabel[role="field_label"] { color: #cbd5e1; }
-#recursive_var, #pair_raw_var, #export_xmp_var { color: #cbd5e1; }
+#recursive_var, #pair_raw_var, #bursts_var, #export_xmp_var { color: #cbd5e1; }
 
 QLineEdit {
     background: #f8fafc; color: #111827;

@@ -1,6 +1,7 @@
 #include "viewer/compare_view.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -11,6 +12,31 @@
 
 namespace velmora::desktop {
 
+namespace {
+
+// What a pane holds above its photo: the keeper's mark and the button, and
+// the three lines of facts, which wrap in a narrow pane.
+constexpr int FACTS_HEIGHT = 150;
+
+}  // namespace
+
+int compare_columns(int count, QSize area, double aspect, int facts_height) {
+    int best = 1;
+    double best_height = -1;
+    for (int columns = 1; columns <= count; ++columns) {
+        const int rows = (count + columns - 1) / columns;
+        const double width = static_cast<double>(area.width()) / columns;
+        const double height = static_cast<double>(area.height()) / rows - facts_height;
+        // The photo's height when it fits its pane; fewer columns on a tie.
+        const double photo = std::min(width / aspect, height);
+        if (photo > best_height) {
+            best = columns;
+            best_height = photo;
+        }
+    }
+    return best;
+}
+
 CompareView::CompareView(PreviewCache* cache, QAction* keep_action, QWidget* parent)
     : QWidget(parent), cache_(cache), keep_action_(keep_action) {
     setObjectName("compare");
@@ -18,9 +44,18 @@ CompareView::CompareView(PreviewCache* cache, QAction* keep_action, QWidget* par
     QPalette dark = palette();
     dark.setColor(QPalette::Window, QColor(CANVAS_BACKGROUND));
     setPalette(dark);
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(8, 8, 8, 8);
-    row_->setSpacing(8);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    position_ = new QLabel;
+    position_->setObjectName("compare_position");
+    position_->setFont(ui_font(12));
+    position_->setStyleSheet(QStringLiteral("color: #cbd5e1;"));
+    position_->hide();
+    column->addWidget(position_);
+    grid_ = new QGridLayout;
+    grid_->setSpacing(8);
+    column->addLayout(grid_, 1);
     connect(cache_, &PreviewCache::ready, this, [this](qint64 id) {
         for (int pane = 0; pane < pane_count(); ++pane)
             if (members_[static_cast<std::size_t>(first_ + pane)].id == id) redraw(pane);
@@ -74,10 +109,9 @@ void CompareView::show_group(std::vector<Photo> members, qint64 keeper_id, qint6
     for (Pane& pane : panes_) delete pane.frame;
     panes_.clear();
     const int count = std::min<int>(MAX_COMPARE_PANES, static_cast<int>(members_.size()));
-    for (int i = 0; i < count; ++i) {
-        panes_.push_back(make_pane(i));
-        row_->addWidget(panes_.back().frame, 1);
-    }
+    for (int i = 0; i < count; ++i) panes_.push_back(make_pane(i));
+    columns_ = 0;
+    arrange();
     focus_ = 0;
     for (std::size_t i = 0; i < members_.size(); ++i)
         if (members_[i].id == focus_id) focus_ = static_cast<int>(i);
@@ -117,6 +151,32 @@ std::vector<qint64> CompareView::member_ids() const {
     return ids;
 }
 
+void CompareView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void CompareView::arrange() {
+    if (panes_.empty()) return;
+    // The first member's shape for all: the grid stays as it is while the
+    // focus moves.
+    const Photo& first = members_.front();
+    const double aspect =
+        first.width > 0 && first.height > 0 ? static_cast<double>(first.width) / first.height : 1.5;
+    const QMargins margins = layout()->contentsMargins();
+    const int columns = compare_columns(pane_count(), size().shrunkBy(margins), aspect, FACTS_HEIGHT);
+    if (columns == columns_) return;
+    columns_ = columns;
+    for (const Pane& pane : panes_) grid_->removeWidget(pane.frame);
+    for (int i = 0; i < pane_count(); ++i)
+        grid_->addWidget(panes_[static_cast<std::size_t>(i)].frame, i / columns, i % columns);
+    const int rows = (pane_count() + columns - 1) / columns;
+    for (int i = 0; i < MAX_COMPARE_PANES; ++i) {
+        grid_->setColumnStretch(i, i < columns ? 1 : 0);
+        grid_->setRowStretch(i, i < rows ? 1 : 0);
+    }
+}
+
 void CompareView::render() {
     // The shown members, the focused one first, then the next one along.
     std::vector<PreviewRequest> requests;
@@ -130,6 +190,10 @@ void CompareView::render() {
         if (first_ + pane != focus_) request(first_ + pane);
     request(first_ + pane_count());
     cache_->want(requests);
+
+    const int total = static_cast<int>(members_.size());
+    position_->setVisible(pane_count() < total);
+    position_->setText(QStringLiteral("%1–%2 / %3").arg(first_ + 1).arg(first_ + pane_count()).arg(total));
 
     for (int pane = 0; pane < pane_count(); ++pane) {
         const auto& row = members_[static_cast<std::size_t>(first_ + pane)];

@@ -1,5 +1,6 @@
-// Compare: the members of one duplicate group side by side, two to four at
-// a time (←/→ reach the rest), each with its facts; the scan's keeper is
+// Compare: the members of one duplicate group side by side in a grid that
+// fits them, up to MAX_COMPARE_PANES at a time (←/→ reach the rest, and a
+// line says which are shown), each with its facts; the scan's keeper is
 // marked. Zoom and pan are shared by all panes, so 100 % on one is 100 % at
 // the same spot on all. The culling keys act on the focused pane.
 #pragma once
@@ -15,12 +16,18 @@
 #include "viewer/preview_cache.h"
 
 class QAction;
-class QHBoxLayout;
+class QGridLayout;
 class QToolButton;
 
 namespace velmora::desktop {
 
-inline constexpr int MAX_COMPARE_PANES = 4;
+// A burst of eight frames is shown whole; beyond that each pane, with its
+// facts above the photo, would leave too little of the photo to judge.
+inline constexpr int MAX_COMPARE_PANES = 8;
+
+// How many columns show `count` panes largest in `area`: each pane holds a
+// photo of `aspect` (width / height) under `facts_height` pixels of facts.
+int compare_columns(int count, QSize area, double aspect, int facts_height);
 
 class CompareView : public QWidget {
     Q_OBJECT
@@ -43,7 +50,11 @@ public:
     std::vector<qint64> member_ids() const;
     int pane_count() const { return static_cast<int>(panes_.size()); }
     int first_shown() const { return first_; }
+    int columns() const { return columns_; }
     const Zoom& zoom() const { return zoom_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Pane {
@@ -55,12 +66,16 @@ private:
     };
     Pane make_pane(int index);
     void render();
+    // Puts the panes in as many columns as fit them best.
+    void arrange();
     void redraw(int pane);
     void share_zoom(const Zoom& zoom);
 
     PreviewCache* cache_;
     QAction* keep_action_;
-    QHBoxLayout* row_;
+    QLabel* position_;  // which members are shown, when not all are
+    QGridLayout* grid_;
+    int columns_ = 0;
     std::vector<Pane> panes_;
     std::vector<Photo> members_;
     qint64 keeper_id_ = 0;

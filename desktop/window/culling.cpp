@@ -30,7 +30,8 @@ QWidget* DesktopApp::build_surfaces() {
     actions_ = new Actions(surfaces_);
     hand_changes_ = new QUndoStack(this);
     hand_changes_->setObjectName("hand_changes");
-    previews_ = new PreviewCache(PreviewCache::engine_decoder, {}, this);
+    // Room for every compare pane and the member after them.
+    previews_ = new PreviewCache(PreviewCache::engine_decoder, {.entries = MAX_COMPARE_PANES + 1}, this);
     connect(actions_, &Actions::triggered, this, [this](Intent command) { act([&] { perform(command); }); });
 
     surfaces_->addWidget(build_main());

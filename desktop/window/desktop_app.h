@@ -226,6 +226,7 @@ private:
     QSlider* threshold_var_ = nullptr;
     ToggleSwitch* recursive_var_ = nullptr;
     ToggleSwitch* pair_raw_var_ = nullptr;
+    ToggleSwitch* bursts_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
     QComboBox* sort_var_ = nullptr;           // the listing's order
     Overlays overlays_;                       // H, J and B in the loupe and compare

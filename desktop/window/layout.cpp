@@ -183,19 +183,26 @@ QFrame* DesktopApp::build_settings_block() {
     pair_raw_var_->setFont(ui_font(12));
     pair_raw_var_->setChecked(true);
     pair_raw_var_->setToolTip(QStringLiteral("同名的 RAW 与 JPEG 算作一张照片，RAW 随 JPEG 一起评定和导出"));
-    place(grid, pair_raw_var_, 7, 0, {12, 4, 12, 10}, Qt::AlignLeft);
+    place(grid, pair_raw_var_, 7, 0, {12, 4, 12, 4}, Qt::AlignLeft);
+    bursts_var_ = new ToggleSwitch(QStringLiteral("连拍合组"));
+    bursts_var_->setObjectName("bursts_var");
+    bursts_var_->setFont(ui_font(12));
+    bursts_var_->setChecked(true);
+    bursts_var_->setToolTip(QStringLiteral(
+        "同一台相机在同一文件夹中相隔不超过 2 秒连续拍下的同一场景，合为一个相似组，一起比较"));
+    place(grid, bursts_var_, 8, 0, {12, 4, 12, 10}, Qt::AlignLeft);
 
     scan_button_ = make_button(SCAN_BUTTON_TEXT, ui_font(13, "bold"), 40, nullptr);
     scan_button_->setObjectName("scan_button");
-    place(grid, scan_button_, 8, 0, {12, 0, 12, 12});
+    place(grid, scan_button_, 9, 0, {12, 0, 12, 12});
     demo_button_ = make_button(DEMO_BUTTON_TEXT, ui_font(12), 36, "dark");
     demo_button_->setObjectName("demo_button");
-    place(grid, demo_button_, 9, 0, {12, 0, 12, 12});
+    place(grid, demo_button_, 10, 0, {12, 0, 12, 12});
     bind(scan_button_, &DesktopApp::scan_async);
     bind(demo_button_, &DesktopApp::load_demo_async);
     progress_row_ = build_progress_row("scan", scans_, scan_progress_, stop_button_,
                                        QStringLiteral("停止筛选"), &DesktopApp::stop_scan);
-    place(grid, progress_row_, 10, 0, {12, 0, 12, 12});
+    place(grid, progress_row_, 11, 0, {12, 0, 12, 12});
     return block;
 }
 

@@ -53,6 +53,7 @@ void DesktopApp::scan_async() {
                 .similar_threshold = threshold_var_->value(),
                 .recursive = recursive_var_->isChecked(),
                 .pair_raw = pair_raw_var_->isChecked(),
+                .bursts = bursts_var_->isChecked(),
                 .demo = false});
 }
 

@@ -1,5 +1,5 @@
 // Settings remembered between runs: the two folders, the threshold, the
-// subfolder and RAW switches, the window's geometry, the last view, the
+// subfolder, RAW and burst switches, the window's geometry, the last view, the
 // listing's order and least stars, and the XMP switch and naming.
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,6 +27,7 @@ void DesktopApp::save_settings() const {
     settings.setValue("threshold", threshold_var_->value());
     settings.setValue("recursive", recursive_var_->isChecked());
     settings.setValue("pair_raw", pair_raw_var_->isChecked());
+    settings.setValue("bursts", bursts_var_->isChecked());
     settings.setValue("geometry", saveGeometry());
     settings.setValue("view", view_);
     settings.setValue("sort", sort_var_->currentData());
@@ -46,6 +47,7 @@ void DesktopApp::restore_settings() {
     if (settings.contains("card_size")) card_size_var_->setValue(settings.value("card_size").toInt());
     if (settings.contains("recursive")) recursive_var_->setChecked(settings.value("recursive").toBool());
     if (settings.contains("pair_raw")) pair_raw_var_->setChecked(settings.value("pair_raw").toBool());
+    if (settings.contains("bursts")) bursts_var_->setChecked(settings.value("bursts").toBool());
     if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
     for (auto [choice, key] :

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "analysis/bursts.h"
 #include "analysis/extensions.h"
 #include "analysis/keeper.h"
 #include "analysis/ordered_buckets.h"
@@ -58,7 +59,12 @@ KeyedGroups build_keyed_groups(const std::vector<ImageRecord>& rows, char kind, 
     return out;
 }
 
-// A hash text as a number; the empty text is 0.
+double aspect_ratio(const ImageRecord& r) {
+    return static_cast<double>(r.width) / static_cast<double>(std::max(r.height, 1));
+}
+
+}  // namespace
+
 std::uint64_t hash_value(const std::string& hex) {
     std::uint64_t value = 0;
     if (hex.empty()) return value;
@@ -68,11 +74,10 @@ std::uint64_t hash_value(const std::string& hex) {
     return value;
 }
 
-double aspect_ratio(const ImageRecord& r) {
-    return static_cast<double>(r.width) / static_cast<double>(std::max(r.height, 1));
+std::string folder_of(const std::string& path) {
+    const std::size_t end = path.find_last_of(static_cast<char>(std::filesystem::path::preferred_separator));
+    return path.substr(0, end == std::string::npos ? 0 : end);
 }
-
-}  // namespace
 
 std::string strip_copy_markers(const std::string& stem) {
     static const std::vector<UnicodeRegex> markers(COPY_PATTERNS.begin(), COPY_PATTERNS.end());
@@ -112,10 +117,8 @@ KeyedGroups build_exact_groups(const std::vector<ImageRecord>& rows) {
 
 KeyedGroups build_name_groups(const std::vector<ImageRecord>& rows) {
     return build_keyed_groups(rows, 'N', [](const ImageRecord& r) {
-        // The folder is the path up to its last separator; NUL never occurs in a path.
-        const std::size_t end =
-            r.path.find_last_of(static_cast<char>(std::filesystem::path::preferred_separator));
-        return r.path.substr(0, end == std::string::npos ? 0 : end) + '\0' + normalize_name(r.name);
+        // NUL never occurs in a path.
+        return folder_of(r.path) + '\0' + normalize_name(r.name);
     });
 }
 
@@ -201,10 +204,11 @@ void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Gr
     }
 }
 
-Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold) {
+Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold, bool bursts) {
     KeyedGroups exact = build_exact_groups(rows);
     KeyedGroups name = build_name_groups(rows);
     GroupMap similar = build_similar_groups(rows, similar_threshold);
+    if (bursts) similar = join_groups(similar, find_bursts(rows, similar_threshold));
 
     std::vector<Group> similar_groups;
     for (auto& [id, members] : invert_groups(similar)) similar_groups.push_back(std::move(members));

@@ -31,6 +31,13 @@ std::string normalize_name(const std::string& name);
 // True when the name's stem carries a copy marker ("拷贝", "(2)", "copy"…).
 bool is_copy_marked(const std::string& name);
 
+// A difference hash text as a number; the empty text is 0. Throws
+// std::invalid_argument for a text that is not hexadecimal.
+std::uint64_t hash_value(const std::string& hex);
+
+// The folder part of a path as the scan listed it: up to its last separator.
+std::string folder_of(const std::string& path);
+
 // "E", "N" or "S" plus the number, zero-padded to at least four digits.
 std::string group_identifier(char kind, std::size_t number);
 
@@ -60,10 +67,11 @@ std::vector<std::pair<std::string, Group>> invert_groups(const GroupMap& mapping
 void apply_duplicate_review(std::vector<ImageRecord>& rows, const std::vector<Group>& groups,
                             const std::string& group_type);
 
-// Runs the whole grouping step in the scan's order and returns the maps.
+// Runs the whole grouping step in the scan's order and returns the maps;
+// with `bursts`, each burst (bursts.h) joins the similar groups.
 struct Grouping {
     GroupMap exact, name, similar;
 };
-Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold);
+Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold, bool bursts = true);
 
 }  // namespace velmora::scanner

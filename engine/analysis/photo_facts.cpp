@@ -151,6 +151,11 @@ PhotoFacts read_metadata_facts(std::span<const unsigned char> content) {
                                      text_of(exif, "Exif.Photo.OffsetTimeOriginal"));
         facts.make = text_of(exif, "Exif.Image.Make");
         facts.model = text_of(exif, "Exif.Image.Model");
+        // The body's serial number: the standard field, else the maker's
+        // own, which the library finds by its generic key.
+        facts.serial = text_of(exif, "Exif.Photo.BodySerialNumber");
+        if (const auto serial = Exiv2::serialNumber(exif); facts.serial.empty() && serial != exif.end())
+            facts.serial = trimmed(serial->toString());
         facts.lens = text_of(exif, "Exif.Photo.LensModel");
         if (const auto exposure = rational_of(exif, "Exif.Photo.ExposureTime");
             exposure && exposure->first > 0)

@@ -38,8 +38,9 @@ namespace {
 
 // Bump whenever the table layout changes or the analysis would give another
 // record for the same file: older caches are then discarded, not trusted.
-// 5: the faces; 4: the photo's facts; 3: a RAW file measured from its full picture
-constexpr int CACHE_FORMAT = 5;
+// 6: the camera's serial number; 5: the faces; 4: the photo's facts; 3: a RAW
+// file measured from its full picture
+constexpr int CACHE_FORMAT = 6;
 // Marks the file as this program's cache ("VLMC").
 constexpr int APPLICATION_ID = 0x564c4d43;
 // A file changed this shortly before its analysis is not kept, and a change

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <stdexcept>
 
 namespace velmora::schema {
@@ -40,11 +41,12 @@ const std::string STATUS_RANK =
 const std::string KEEPER_ORDER = "quality_score DESC, name COLLATE NOCASE, id";
 const std::string LISTING_ORDER = STATUS_RANK + ", " + KEEPER_ORDER;
 
-const std::array<FactColumn, 9> FACT_COLUMNS = {{
+const std::array<FactColumn, 10> FACT_COLUMNS = {{
     {"captured_at", "TEXT NOT NULL", &PhotoFacts::captured_at},
     {"captured_at_source", "TEXT NOT NULL", &PhotoFacts::captured_at_source},
     {"make", "TEXT NOT NULL", &PhotoFacts::make},
     {"model", "TEXT NOT NULL", &PhotoFacts::model},
+    {"serial", "TEXT NOT NULL DEFAULT ''", &PhotoFacts::serial},
     {"lens", "TEXT NOT NULL", &PhotoFacts::lens},
     {"exposure_time", "TEXT NOT NULL", &PhotoFacts::exposure_time},
     {"f_number", "REAL", &PhotoFacts::f_number},
@@ -97,6 +99,7 @@ CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
 // Columns that catalogues of earlier versions lack, added in this order.
 constexpr std::string_view ADDED_COLUMNS[] = {"brightness",    "contrast", "saturation",
                                               "review_status", "tags",     "star_rating"};
+constexpr std::string_view ADDED_FACT_COLUMNS[] = {"serial"};
 
 // The catalogue's own tables besides `images`.
 constexpr std::string_view OTHER_TABLES[] = {
@@ -187,6 +190,21 @@ bool has_column(SQLite::Database& conn, std::string_view table, std::string_view
     return info.executeStep();
 }
 
+// Adds those of the columns `names` that `table` lacks, with their
+// definitions from `columns`; each has a default for the rows already there.
+template <class Columns>
+void add_missing_columns(SQLite::Database& conn, std::string_view table,
+                         std::span<const std::string_view> names, const Columns& columns) {
+    for (std::string_view name : names) {
+        if (has_column(conn, table, name)) continue;
+        const auto& column =
+            *std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.name == name; });
+        // Names and definitions are the program's own constants.
+        conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column.name) + " " +
+                  std::string(column.definition));
+    }
+}
+
 // A stored value as the member's type: SQLite may hand back a number for a
 // text column or the reverse.
 template <typename T>
@@ -260,20 +278,14 @@ void create_catalogue(SQLite::Database& conn) {
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_sha ON images(sha256)");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_dhash ON images(dhash)");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_category ON images(category)");
-    for (std::string_view name : ADDED_COLUMNS) {
-        if (has_column(conn, "images", name)) continue;
-        const Column& column = *std::find_if(IMAGE_COLUMNS.begin(), IMAGE_COLUMNS.end(),
-                                             [&](const Column& c) { return c.name == name; });
-        // Names and definitions are the program's own constants.
-        conn.exec("ALTER TABLE images ADD COLUMN " + std::string(column.name) + " " +
-                  std::string(column.definition));
-    }
+    add_missing_columns(conn, "images", ADDED_COLUMNS, IMAGE_COLUMNS);
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_review_status ON images(review_status)");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_listing ON images(" + LISTING_ORDER + ")");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_keepers ON images(" + KEEPER_ORDER +
               ", exact_group, name_group, similar_group, star_rating, size_bytes)");
     for (std::string_view table : OTHER_TABLES) conn.exec(std::string(table));
     conn.exec(create_photo_facts());
+    add_missing_columns(conn, "photo_facts", ADDED_FACT_COLUMNS, FACT_COLUMNS);
 }
 
 void bind(SQLite::Statement& statement, int index, const Value& value) {

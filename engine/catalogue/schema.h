@@ -74,7 +74,7 @@ void bind(SQLite::Statement& statement, int index, const Value& value);
 Value stored(const SQLite::Column& column);
 
 // The facts' columns, in table order; an absent number is NULL.
-extern const std::array<FactColumn, 9> FACT_COLUMNS;
+extern const std::array<FactColumn, 10> FACT_COLUMNS;
 
 Value value_of(const PhotoFacts& facts, const FactColumn& column);
 void assign(PhotoFacts& facts, const FactColumn& column, const Value& value);

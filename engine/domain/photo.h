@@ -44,6 +44,9 @@ struct PhotoFacts {
     std::string captured_at_source;  // "exif" or "file"
     std::string make;
     std::string model;
+    // The camera body's serial number, where the file names it: two bodies
+    // of one model are two cameras.
+    std::string serial;
     std::string lens;
     std::string exposure_time;  // "1/500", "2", "0.8"
     std::optional<double> f_number;

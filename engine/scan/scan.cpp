@@ -168,8 +168,8 @@ void sort_by_name(Gathered& g) {
 }  // namespace
 
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
-    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw,
-                 look_for_faces] = options;
+    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw, look_for_faces,
+                 join_bursts] = options;
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
     const ScanLock lock(paths::locations().DATA_DIR);
@@ -201,7 +201,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     // Only the analysis needed the listing; the records carry the paths on.
     listing = {};
     sort_by_name(g);
-    const Grouping groups = group_and_review(g.records, similar_threshold);
+    const Grouping groups = group_and_review(g.records, similar_threshold, join_bursts);
     // Verdicts and stars the user set by hand outlive the rescan of their
     // file, unless this scan is to forget them.
     const auto kept =

@@ -49,6 +49,8 @@ struct ScanOptions {
     bool pair_raw = true;
     // Look for faces, their eyes and their sharpness (faces.h).
     bool faces = true;
+    // Frames of one burst join one similar group (bursts.h).
+    bool bursts = true;
 };
 
 // Only one scan at a time uses a data folder: while another holds it, this

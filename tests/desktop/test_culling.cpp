@@ -354,23 +354,31 @@ private Q_SLOTS:
 
         press(Qt::Key_C);                   // on burst0
         QCoreApplication::processEvents();  // the new panes are laid out
-        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(),
-                 widget<CompareView>(*app, "compare"));
-        QCOMPARE(widget<CompareView>(*app, "compare")->pane_count(), 4);
+        auto* compare = widget<CompareView>(*app, "compare");
+        QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), compare);
+        // Every member at once, in a grid of more than one row within the view.
+        QCOMPARE(compare->pane_count(), 6);
+        QVERIFY(compare->columns() < 6);
+        for (int pane = 0; pane < 6; ++pane) {
+            const auto* frame = app->findChild<QFrame*>(QString("compare_pane_%1").arg(pane));
+            QVERIFY(frame->isVisible());
+            QVERIFY(compare->rect().contains(frame->geometry()));
+        }
+        QVERIFY(app->findChild<QLabel*>("compare_position")->isHidden());
         QVERIFY(!app->findChild<QLabel*>("compare_keeper_0")->isHidden());  // the scan's keeper
         QVERIFY(app->findChild<QLabel*>("compare_keeper_1")->isHidden());
         for (int i = 0; i < 5; ++i) press(Qt::Key_Right);
-        QCOMPARE(widget<CompareView>(*app, "compare")->focused_id(), six[5]);
-        QCOMPARE(widget<CompareView>(*app, "compare")->first_shown(), 2);  // the rest reached with →
+        QCOMPARE(compare->focused_id(), six[5]);
+        QCOMPARE(compare->first_shown(), 0);
 
         // Zoom is shared by every pane; Z zooms at the pointer when it is
         // over a photo (here near the focused pane's left edge).
-        auto* focused = app->findChild<PhotoCanvas*>("compare_canvas_3");
+        auto* focused = app->findChild<PhotoCanvas*>("compare_canvas_5");
         QCursor::setPos(focused->mapToGlobal(QPoint(4, focused->height() / 2)));
         press(Qt::Key_Z);
         QVERIFY(!widget<CompareView>(*app, "compare")->zoom().fit);
         QVERIFY(widget<CompareView>(*app, "compare")->zoom().centre.x() < 0.5);
-        for (int pane = 0; pane < 4; ++pane)
+        for (int pane = 0; pane < 6; ++pane)
             QCOMPARE(app->findChild<PhotoCanvas*>(QString("compare_canvas_%1").arg(pane))->zoom(),
                      widget<CompareView>(*app, "compare")->zoom());
 
@@ -399,6 +407,25 @@ private Q_SLOTS:
         app->set_current_row(app->rows().row_of(pair_a));
         press(Qt::Key_C);
         QCOMPARE(widget<CompareView>(*app, "compare")->pane_count(), 2);
+        press(Qt::Key_Escape);
+
+        // A group larger than the grid: the line says which members are
+        // shown, and → reaches the rest.
+        std::vector<qint64> eleven;
+        for (int i = 0; i < MAX_COMPARE_PANES + 3; ++i) {
+            eleven.push_back(insert_row("long" + std::to_string(i) + ".jpg", "selected", 30 - i));
+            set_group(eleven.back(), "S0003");
+        }
+        app->set_view("all");
+        app->set_current_row(app->rows().row_of(eleven[0]));
+        press(Qt::Key_C);
+        QCOMPARE(compare->pane_count(), MAX_COMPARE_PANES);
+        auto* position = app->findChild<QLabel*>("compare_position");
+        QVERIFY(!position->isHidden());
+        QCOMPARE(position->text(), QString("1–%1 / %2").arg(MAX_COMPARE_PANES).arg(eleven.size()));
+        for (std::size_t i = 1; i < eleven.size(); ++i) press(Qt::Key_Right);
+        QCOMPARE(compare->focused_id(), eleven.back());
+        QCOMPARE(position->text(), QString("4–%1 / %1").arg(eleven.size()));
         press(Qt::Key_Escape);
 
         // A photo in no group has nothing to compare.

@@ -25,12 +25,13 @@ struct ScanCall {
     int threshold = -1;
     bool recursive = false;
     bool pair_raw = false;
+    bool bursts = false;
 };
 
 // Stands in for the engine: records its arguments and returns `summary`.
 ScanFunction recording_scan(std::shared_ptr<ScanCall> call, scanner::ScanSummary summary = {}) {
     return [call, summary](const std::string& folder, const scanner::ScanOptions& options) {
-        *call = {folder, options.similar_threshold, options.recursive, options.pair_raw};
+        *call = {folder, options.similar_threshold, options.recursive, options.pair_raw, options.bursts};
         return summary;
     };
 }
@@ -162,17 +163,19 @@ private Q_SLOTS:
         // The real engine, watched.
         auto call = std::make_shared<ScanCall>();
         auto summary = std::make_shared<scanner::ScanSummary>();
-        auto app = make_app(
-            {.scan = [call, summary](const std::string& folder, const scanner::ScanOptions& options) {
-                *call = {folder, options.similar_threshold, options.recursive, options.pair_raw};
-                return *summary = scanner::scan_folder_with(folder, options);
-            }});
+        auto app = make_app({.scan = [call, summary](const std::string& folder,
+                                                     const scanner::ScanOptions& options) {
+            *call = {folder, options.similar_threshold, options.recursive, options.pair_raw, options.bursts};
+            return *summary = scanner::scan_folder_with(folder, options);
+        }});
         app->toggle_checked(old);
         widget<QLineEdit>(*app, "search_var")->setText("keep");
         widget<QSlider>(*app, "threshold_var")->setValue(9);
         widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
         QVERIFY(widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());  // on by default
         widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
+        QVERIFY(widget<ToggleSwitch>(*app, "bursts_var")->isChecked());  // on by default
+        widget<ToggleSwitch>(*app, "bursts_var")->setChecked(false);
         const QString entry = "  " + native(photos.path()) + " ";
         widget<QLineEdit>(*app, "source_var")->setText(entry);
         app->scan_async();
@@ -185,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(call->threshold, 9);
         QCOMPARE(call->recursive, true);
         QCOMPARE(call->pair_raw, false);
+        QCOMPARE(call->bursts, false);
         QCOMPARE(summary->total, 3);
         QCOMPARE(summary->exact_groups, 1);
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
@@ -213,6 +217,7 @@ private Q_SLOTS:
         widget<QSlider>(*app, "threshold_var")->setValue(12);
         widget<ToggleSwitch>(*app, "recursive_var")->setChecked(false);
         widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
+        widget<ToggleSwitch>(*app, "bursts_var")->setChecked(false);
         app->set_view("weak");
         const QString source = widget<QLineEdit>(*app, "source_var")->text();
         const QString status = widget<QLabel>(*app, "status_label")->text();
@@ -241,6 +246,7 @@ private Q_SLOTS:
         QCOMPARE(call->threshold, 5);
         QCOMPARE(call->recursive, true);
         QCOMPARE(call->pair_raw, true);
+        QCOMPARE(call->bursts, true);
         QCOMPARE(app->view(), QString("all"));
         QCOMPARE(widget<QPushButton>(*app, "demo_button")->text(), QString("载入 Tamsel 演示数据"));
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),

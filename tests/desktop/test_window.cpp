@@ -422,6 +422,7 @@ private Q_SLOTS:
             widget<QSlider>(*app, "threshold_var")->setValue(11);
             widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
             widget<ToggleSwitch>(*app, "pair_raw_var")->setChecked(false);
+            widget<ToggleSwitch>(*app, "bursts_var")->setChecked(false);
             widget<QComboBox>(*app, "sort_var")->setCurrentIndex(1);
             widget<QComboBox>(*app, "min_stars_var")->setCurrentIndex(2);
             widget<QComboBox>(*app, "face_filter_var")->setCurrentIndex(1);
@@ -438,6 +439,7 @@ private Q_SLOTS:
         QCOMPARE(widget<QLabel>(*app, "threshold_value")->text(), QString("11"));
         QVERIFY(widget<ToggleSwitch>(*app, "recursive_var")->isChecked());
         QVERIFY(!widget<ToggleSwitch>(*app, "pair_raw_var")->isChecked());
+        QVERIFY(!widget<ToggleSwitch>(*app, "bursts_var")->isChecked());
         QCOMPARE(widget<QComboBox>(*app, "sort_var")->currentData().toString(), QString("time"));
         QCOMPARE(widget<QComboBox>(*app, "min_stars_var")->currentData().toInt(), 2);
         QCOMPARE(widget<QComboBox>(*app, "face_filter_var")->currentData().toString(), QString("flagged"));

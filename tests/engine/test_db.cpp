@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "catalogue/db.h"
+#include "catalogue/facts.h"
 #include "catalogue/photos.h"
 #include "catalogue_rows.h"
 #include "platform/paths.h"
@@ -149,6 +150,31 @@ TEST_F(Catalogue, MigratesAnOldTable) {
                   .execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name='idx_images_review_status'")
                   .getInt(),
               1);
+}
+
+// A catalogue written before the camera's serial number was kept: its facts
+// table gains the column, and the facts it holds stay readable.
+TEST_F(Catalogue, MigratesAnOldFactsTable) {
+    {
+        db::ensure_dirs();
+        auto conn = db::connect();
+        conn.exec(
+            "CREATE TABLE photo_facts (image_id INTEGER PRIMARY KEY, captured_at TEXT NOT NULL, "
+            "captured_at_source TEXT NOT NULL, make TEXT NOT NULL, model TEXT NOT NULL, lens TEXT NOT NULL, "
+            "exposure_time TEXT NOT NULL, f_number REAL, iso INTEGER, focal_length_mm REAL)");
+        conn.exec(
+            "INSERT INTO photo_facts VALUES (7, '2026-06-12T14:03:21.40', 'exif', 'Maker', 'M5', 'L85', "
+            "'1/500', 2.8, 400, 85)");
+    }
+    db::init_db();
+    db::Scope scope;
+    const auto facts = catalogue::facts_of(scope.conn(), {7});
+    ASSERT_EQ(facts.size(), 1u);
+    const PhotoFacts& f = facts.at(7);
+    EXPECT_EQ(
+        std::tie(f.captured_at, f.captured_at_source, f.make, f.model, f.serial, f.lens, f.exposure_time),
+        std::tuple("2026-06-12T14:03:21.40", "exif", "Maker", "M5", "", "L85", "1/500"));
+    EXPECT_EQ(std::tie(f.f_number, f.iso, f.focal_length_mm), std::tuple(2.8, 400, 85.0));
 }
 
 TEST_F(Catalogue, PhotosComeBackAsTheyWereWritten) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "analysis/bursts.h"
 #include "analysis/grouping.h"
 #include "analysis/keeper.h"
 #include "analysis/review.h"
@@ -288,6 +289,16 @@ TEST(Grouping, SimilarGroupsEqualTheRuleWhenMostPhotosAreOne) {
     for (int threshold : {0, 5, 16})
         ASSERT_EQ(build_similar_groups(rows, threshold), similar_groups_by_rule(rows, threshold))
             << "threshold " << threshold;
+}
+
+TEST(Grouping, JoiningNoBurstsKeepsTheSimilarMapAsItIs) {
+    for (const std::uint64_t seed : {1, 3}) {
+        const std::vector<ImageRecord> rows = random_hash_set(seed, seed == 1 ? 40 : 3000);
+        for (int threshold : {0, 5, 16}) {
+            const GroupMap similar = build_similar_groups(rows, threshold);
+            ASSERT_EQ(join_groups(similar, {}), similar) << "seed " << seed << ", threshold " << threshold;
+        }
+    }
 }
 
 TEST(Grouping, InvertKeepsFirstAppearanceOrder) {

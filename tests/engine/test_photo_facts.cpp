@@ -27,11 +27,7 @@ namespace fs = std::filesystem;
 // A small JPEG carrying the given EXIF fields (key → value as text).
 void write_photo(const fs::path& path, const std::map<std::string, std::string>& fields) {
     test_support::write_image(path, test_support::pattern_image(32, 24), test_support::Format::jpeg);
-    if (fields.empty()) return;
-    const auto image = Exiv2::ImageFactory::open(path.string());
-    image->readMetadata();
-    for (const auto& [key, value] : fields) image->exifData()[key] = value;
-    image->writeMetadata();
+    if (!fields.empty()) test_support::write_exif(path, fields);
 }
 
 TEST(PhotoFacts, AreReadFromTheExifFields) {
@@ -41,6 +37,7 @@ TEST(PhotoFacts, AreReadFromTheExifFields) {
                                    {"Exif.Photo.OffsetTimeOriginal", "+08:00"},
                                    {"Exif.Image.Make", "Canon "},
                                    {"Exif.Image.Model", "EOS R5"},
+                                   {"Exif.Photo.BodySerialNumber", " 032021001234 "},
                                    {"Exif.Photo.LensModel", "RF85mm F1.2 L USM"},
                                    {"Exif.Photo.ExposureTime", "1/500"},
                                    {"Exif.Photo.FNumber", "28/10"},
@@ -51,11 +48,15 @@ TEST(PhotoFacts, AreReadFromTheExifFields) {
     EXPECT_EQ(facts.captured_at_source, "exif");
     EXPECT_EQ(facts.make, "Canon");
     EXPECT_EQ(facts.model, "EOS R5");
+    EXPECT_EQ(facts.serial, "032021001234");
     EXPECT_EQ(facts.lens, "RF85mm F1.2 L USM");
     EXPECT_EQ(facts.exposure_time, "1/500");
     EXPECT_EQ(facts.f_number, 2.8);
     EXPECT_EQ(facts.iso, 400);
     EXPECT_EQ(facts.focal_length_mm, 85.0);
+    // Without the standard field the maker's own names the body.
+    write_photo(dir / "maker.jpg", {{"Exif.Image.Make", "Canon"}, {"Exif.Canon.SerialNumber", "1234567"}});
+    EXPECT_EQ(scanner::read_photo_facts(dir / "maker.jpg").serial, "1234567");
 
     struct Case {
         const char* exposure;
@@ -188,6 +189,7 @@ TEST(PhotoFacts, AreKeptWithTheCatalogueAndTheCacheAndListedAsJson) {
     write_photo(dir / "shot.jpg", {{"Exif.Photo.DateTimeOriginal", "2026:06:12 14:03:21"},
                                    {"Exif.Photo.SubSecTimeOriginal", "5"},
                                    {"Exif.Image.Model", "X100"},
+                                   {"Exif.Photo.BodySerialNumber", "51A0042"},
                                    {"Exif.Photo.FNumber", "2/1"},
                                    {"Exif.Photo.ISOSpeedRatings", "1600"}});
     // The second scan answers from the analysis cache.
@@ -196,7 +198,8 @@ TEST(PhotoFacts, AreKeptWithTheCatalogueAndTheCacheAndListedAsJson) {
         const auto rows = nlohmann::json::parse(test_support::cli("list --json").out);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0]["exif"], nlohmann::json::parse(R"({"captured_at": "2026-06-12T14:03:21.5",
-            "captured_at_source": "exif", "make": null, "model": "X100", "lens": null, "exposure_time": null,
+            "captured_at_source": "exif", "make": null, "model": "X100", "serial": "51A0042", "lens": null,
+            "exposure_time": null,
             "f_number": 2.0, "iso": 1600, "focal_length_mm": null})"))
             << "scan " << scan;
     }

@@ -3,6 +3,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -141,6 +142,13 @@ void write_bmp(const fs::path& path, const Image& image) {
         bytes.append(row_size - image.width * 3, '\0');
     }
     write_bytes(path, bytes);
+}
+
+void write_exif(const fs::path& path, const std::map<std::string, std::string>& fields) {
+    const auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    for (const auto& [key, value] : fields) image->exifData()[key] = value;
+    image->writeMetadata();
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {

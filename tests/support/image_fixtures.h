@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ void write_image(const std::filesystem::path& path, const scanner::Image& image,
 // A 24-bit Windows bitmap of a 3-channel image, written byte by byte (the
 // library that reads BMP for the decoder is not used to write it).
 void write_bmp(const std::filesystem::path& path, const scanner::Image& image);
+
+// Sets EXIF fields (key → value as text, "Exif.Photo.FNumber" → "28/10") in
+// an image file written above, through the metadata library.
+void write_exif(const std::filesystem::path& path, const std::map<std::string, std::string>& fields);
 
 // Writes raw bytes (for damaged, empty or non-image files).
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
