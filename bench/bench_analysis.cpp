@@ -5,7 +5,8 @@
 // photo-like structure (smooth shapes, edges and sensor-like noise).
 // BM_Decode is open_source_image (all pixels kept, always the general path),
 // BM_DecodeRows decoding with the rows thrown away (libjpeg directly for an
-// upright JPEG), BM_ProcessImage the whole analysis; the argument is the EXIF
+// upright JPEG), or only measured for the focus, BM_ProcessImage the whole
+// analysis; the argument is the EXIF
 // orientation written into the file (6: stored turned, so the general path
 // must hold the pixels to turn them). The CPU column counts every thread of
 // the process: libvips decodes on a worker thread of its own.
@@ -22,6 +23,7 @@
 
 #include "analysis/decode.h"
 #include "analysis/fingerprint.h"
+#include "analysis/focus.h"
 #include "analysis/image_library.h"
 #include "analysis/record.h"
 #include "analysis/resample.h"
@@ -109,13 +111,21 @@ void BM_Decode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(open_source_image(path));
 }
 
-// Decoding without keeping the pixels: what the analysis itself pays for decoding.
+// Decoding without keeping the pixels: what the analysis itself pays for
+// decoding. With a second argument of 1 the focus is measured on the rows as
+// the analysis measures it: the difference is what the measure costs.
 void BM_DecodeRows(benchmark::State& state) {
     const fs::path& path = photo(static_cast<int>(state.range(0)));
+    const bool focus = state.range(1) != 0;
     for (auto _ : state) {
         SourceImage source(path);
+        FocusMeter meter(source.width(), source.height());
         std::size_t rows = 0;
-        source.read_rows([&](int, const std::uint8_t*, std::size_t) { ++rows; });
+        source.read_rows([&](int y, const std::uint8_t* row, std::size_t) {
+            if (focus) meter.add_row(y, row);
+            ++rows;
+        });
+        if (focus) benchmark::DoNotOptimize(meter.focus({source.photo_width(), source.photo_height()}));
         benchmark::DoNotOptimize(rows);
     }
 }
@@ -138,12 +148,14 @@ void BM_ProcessImage(benchmark::State& state) {
 
 // Argument: the EXIF orientation of the photo.
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(3.0)->MeasureProcessCPUTime()->Arg(1)->Arg(6);
+// Arguments: the EXIF orientation, whether the focus is measured.
 BENCHMARK(BM_DecodeRows)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->MeasureProcessCPUTime()
-    ->Arg(1)
-    ->Arg(6);
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({6, 0});
 BENCHMARK(BM_Fingerprint)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime()->Arg(1);
 BENCHMARK(BM_Sample)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
 BENCHMARK(BM_ProcessImage)

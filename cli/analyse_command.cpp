@@ -77,7 +77,8 @@ nlohmann::ordered_json to_json(const Outcome& o) {
                                       {"_thumb", r._thumb.size()},
                                       {"thumb_width", r.thumb_width},
                                       {"thumb_height", r.thumb_height},
-                                      {"faces", faces_json(r.faces.value_or(std::vector<Face>{}))}});
+                                      {"faces", faces_json(r.faces.value_or(std::vector<Face>{}))},
+                                      {"focus", focus_json(r.focus)}});
     return out;
 }
 
@@ -101,6 +102,14 @@ std::string faces_text(const std::optional<std::vector<Face>>& faces) {
                 ", sharpness " + two_decimals(f.sharpness);
     }
     return text;
+}
+
+// "detail 0.84 at 1200,800 240x240" (the sharpest region) or "not measured".
+std::string focus_text(const std::optional<Focus>& focus) {
+    if (!focus) return "not measured";
+    return "detail " + two_decimals(focus->detail) + " at " + std::to_string(focus->x) + "," +
+           std::to_string(focus->y) + " " + std::to_string(focus->width) + "x" +
+           std::to_string(focus->height);
 }
 
 void print_text(const Outcome& o) {
@@ -132,6 +141,7 @@ void print_text(const Outcome& o) {
         {"thumbnail", std::to_string(r.thumb_width) + " x " + std::to_string(r.thumb_height) + ", " +
                           std::to_string(r._thumb.size()) + " bytes"},
         {"faces", faces_text(r.faces)},
+        {"focus", focus_text(r.focus)},
     };
     for (const auto& [key, value] : lines) {
         std::cout << "  " << key << std::string(15 - std::string(key).size(), ' ')
@@ -147,7 +157,8 @@ void register_analyse(CLI::App& app, int& status) {
     cmd->add_option("files", options->files, "Image files to analyse")->required();
     cmd->add_flag("--json", options->json,
                   "Print a JSON array: one object per file with the record's fields (tags as stored text, "
-                  "_thumb as the thumbnail's byte count) or path, failure (io / unidentified) and message; "
+                  "_thumb as the thumbnail's byte count, focus as list --json gives it) or path, failure (io "
+                  "/ unidentified) and message; "
                   "a path that is not valid UTF-8 also comes as path_bytes, the base64 of its bytes");
     cmd->callback([options, &status] {
         nlohmann::ordered_json results = nlohmann::ordered_json::array();

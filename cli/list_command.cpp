@@ -64,7 +64,9 @@ void register_list(CLI::App& app, int& status) {
                   "also comes as path_bytes, the base64 of its bytes; companions lists the RAW files "
                   "that go with the photo; exif holds when and how it was taken (captured_at, "
                   "captured_at_source exif or file, make, model, serial, lens, exposure_time, f_number, iso, "
-                  "focal_length_mm; null when absent)");
+                  "focal_length_mm; null when absent); focus holds the detail where the photo is "
+                  "sharpest and whether it is soft within its group (null in no group), or is null "
+                  "when it was not measured");
     cmd->callback([opts, &status] {
         db::init_db();
         const auto rows = views::query_rows(opts->view, opts->search,

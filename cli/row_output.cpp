@@ -57,6 +57,7 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
         exif[std::string(column.name)] = text && text->empty() ? nlohmann::ordered_json() : json_of(value);
     }
     out["faces"] = faces_json(photo.faces);
+    out["focus"] = focus_json(photo.focus);
     return out;
 }
 
@@ -70,6 +71,12 @@ nlohmann::ordered_json faces_json(const std::vector<Face>& faces) {
                        {"eyes_closed", f.eyes_closed ? nlohmann::ordered_json(*f.eyes_closed) : nullptr},
                        {"sharpness", f.sharpness}});
     return out;
+}
+
+nlohmann::ordered_json focus_json(const std::optional<Focus>& focus) {
+    if (!focus) return nullptr;
+    return {{"detail", focus->detail},
+            {"soft", focus->soft ? nlohmann::ordered_json(*focus->soft) : nullptr}};
 }
 
 nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures) {

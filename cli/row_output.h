@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +21,18 @@ void put_path(nlohmann::ordered_json& object, const std::string& key, const std:
 
 // One key per column in table order, "path_bytes" after "path" (put_path);
 // then "companions", the RAW files that go with the photo, "exif", its facts,
-// and "faces", its faces (faces_json).
+// "faces", its faces (faces_json), and "focus" (focus_json).
 nlohmann::ordered_json row_to_json(const Photo& photo);
 
 // [{"x", "y", "width", "height", "eyes_closed", "sharpness"}, ...] in the
 // photo's upright pixels; "eyes_closed" is null where the eyes could not be
 // judged.
 nlohmann::ordered_json faces_json(const std::vector<Face>& faces);
+
+// {"detail", "soft"}: the detail where the photo is sharpest, larger is
+// sharper, and whether it is well softer than the sharpest of its group
+// (null in no group); null when the focus was not measured.
+nlohmann::ordered_json focus_json(const std::optional<Focus>& focus);
 
 // [{"file", "reason"}, ...], "path_bytes" beside a "file" that is not UTF-8.
 nlohmann::ordered_json failures_json(const std::vector<exporting::ExportFailure>& failures);

@@ -8,6 +8,7 @@
 #include "analysis/errors.h"
 #include "analysis/extensions.h"
 #include "analysis/fingerprint.h"
+#include "analysis/focus.h"
 #include "analysis/foreground.h"
 #include "analysis/metrics.h"
 #include "analysis/photo_facts.h"
@@ -61,15 +62,19 @@ ImageRecord analyse(const fs::path& path, const std::atomic<bool>* stop, const F
     record.facts = read_photo_facts(path);
     // The sample is made while the file is decoded, row by row, and serves
     // the crop, the measurements and the thumbnail; the full-size image is
-    // never held.
+    // never held. The focus is measured on the same rows at their full size.
     Size full;
     const Image sample = [&] {
         SourceImage source(path, SAMPLE_BOX);
         full = {source.photo_width(), source.photo_height()};
         const Size size = fit_size(full.width, full.height, SAMPLE_BOX, SAMPLE_BOX);
         RowResizer sampler(source.width(), source.height(), 3, size.width, size.height);
-        source.read_rows(
-            [&](int y, const std::uint8_t* row, std::size_t readable) { sampler.add_row(y, row, readable); });
+        FocusMeter focus(source.width(), source.height());
+        source.read_rows([&](int y, const std::uint8_t* row, std::size_t readable) {
+            sampler.add_row(y, row, readable);
+            focus.add_row(y, row);
+        });
+        record.focus = focus.focus(full);
         return sampler.finish();
     }();
     const Image crop = crop_sample(sample);

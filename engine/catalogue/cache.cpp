@@ -38,9 +38,9 @@ namespace {
 
 // Bump whenever the table layout changes or the analysis would give another
 // record for the same file: older caches are then discarded, not trusted.
-// 6: the camera's serial number; 5: the faces; 4: the photo's facts; 3: a RAW
-// file measured from its full picture
-constexpr int CACHE_FORMAT = 6;
+// 7: the focus; 6: the camera's serial number; 5: the faces; 4: the photo's
+// facts; 3: a RAW file measured from its full picture
+constexpr int CACHE_FORMAT = 7;
 // Marks the file as this program's cache ("VLMC").
 constexpr int APPLICATION_ID = 0x564c4d43;
 // A file changed this shortly before its analysis is not kept, and a change
@@ -64,15 +64,16 @@ constexpr std::array RECORD_TYPES = {
     SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,
     SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
 
-// The record's columns, then the facts' columns, then the faces.
+// The record's columns, then the facts' columns, then the faces and the focus.
 std::string find_sql() {
     return std::string("SELECT ") + RECORD_COLUMNS + ", " + schema::fact_column_list() +
-           ", faces FROM entries WHERE path = ?";
+           ", faces, focus FROM entries WHERE path = ?";
 }
 
 std::string insert_sql() {
     std::string sql = std::string("INSERT OR REPLACE INTO entries (path, folder, seen_at, ") +
-                      RECORD_COLUMNS + ", " + schema::fact_column_list() + ", faces) VALUES (?, ?, ?, ?";
+                      RECORD_COLUMNS + ", " + schema::fact_column_list() +
+                      ", faces, focus) VALUES (?, ?, ?, ?, ?";
     for (std::size_t i = 0; i < RECORD_TYPES.size() + schema::FACT_COLUMNS.size(); ++i) sql += ", ?";
     return sql + ")";
 }
@@ -104,6 +105,27 @@ std::vector<Face> faces_from_text(const std::string& text) {
         f.sharpness = item[5].get<double>();
     }
     return faces;
+}
+
+// The focus as stored: [detail, x, y, width, height]; no text when none was
+// measured. Whether it is soft is not kept: the grouping decides that anew
+// on every scan.
+std::optional<std::string> focus_text(const std::optional<Focus>& focus) {
+    if (!focus) return std::nullopt;
+    return nlohmann::json{focus->detail, focus->x, focus->y, focus->width, focus->height}.dump();
+}
+
+// Throws for text that focus_text cannot have written.
+Focus focus_from_text(const std::string& text) {
+    const nlohmann::json item = nlohmann::json::parse(text);
+    if (!item.is_array() || item.size() != 5) throw std::invalid_argument("not a focus");
+    Focus focus;
+    focus.detail = item[0].get<double>();
+    focus.x = item[1].get<int>();
+    focus.y = item[2].get<int>();
+    focus.width = item[3].get<int>();
+    focus.height = item[4].get<int>();
+    return focus;
 }
 
 // Tag words never hold a line break; the set keeps its own order.
@@ -386,6 +408,11 @@ struct AnalysisCache::Store {
                 } catch (const std::exception&) {
                     throw Damaged();
                 }
+            if (const auto focus = next(); !focus.isNull()) try {
+                    r.focus = focus_from_text(focus.getString());
+                } catch (const std::exception&) {
+                    throw Damaged();
+                }
             if (!plausible(r, file, key)) throw Damaged();
             hit = Candidate{std::move(r), stored.ctime_ns};
         });
@@ -443,10 +470,11 @@ struct AnalysisCache::Store {
             insert.bind(++c, r._thumb.data(), static_cast<int>(r._thumb.size()));
             for (const schema::FactColumn& column : schema::FACT_COLUMNS)
                 schema::bind(insert, ++c, schema::value_of(r.facts, column));
-            if (const auto faces = faces_text(r.faces))
-                insert.bind(++c, *faces);
-            else
-                insert.bind(++c);
+            for (const auto& text : {faces_text(r.faces), focus_text(r.focus)})
+                if (text)
+                    insert.bind(++c, *text);
+                else
+                    insert.bind(++c);
             insert.exec();
             insert.reset();
         }

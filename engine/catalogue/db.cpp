@@ -109,6 +109,18 @@ std::string id_list(const std::vector<std::int64_t>& ids) {
     return list.empty() ? "[]" : list + "]";
 }
 
+void bind_flag(SQLite::Statement& statement, int index, std::optional<bool> flag) {
+    if (flag)
+        statement.bind(index, *flag ? 1 : 0);
+    else
+        statement.bind(index);
+}
+
+std::optional<bool> flag_of(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return column.getInt() != 0;
+}
+
 Scope::Scope() : conn_(connect()), uncaught_at_start_(std::uncaught_exceptions()) {}
 
 void Scope::begin() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ void init_db();
 // `ids` as one JSON array text, for a `json_each(?)` in a statement: any
 // number of ids then takes a single parameter, whatever SQLite's limit.
 std::string id_list(const std::vector<std::int64_t>& ids);
+
+// A yes, no or not known as a column holds it: 1, 0 or NULL.
+void bind_flag(SQLite::Statement& statement, int index, std::optional<bool> flag);
+std::optional<bool> flag_of(const SQLite::Column& column);
 
 // The connection scope of one catalogue operation: opens its own connection,
 // commits an open transaction when the scope ends normally, rolls it back

@@ -19,10 +19,7 @@ void write_faces(SQLite::Database& conn, const std::vector<scanner::ImageRecord>
             insert.bind(2, face.y);
             insert.bind(3, face.width);
             insert.bind(4, face.height);
-            if (face.eyes_closed)
-                insert.bind(5, *face.eyes_closed ? 1 : 0);
-            else
-                insert.bind(5);
+            db::bind_flag(insert, 5, face.eyes_closed);
             insert.bind(6, face.sharpness);
             insert.bind(7, record.path);
             insert.exec();
@@ -46,7 +43,7 @@ std::map<std::int64_t, std::vector<Face>> faces_of(SQLite::Database& conn,
         face.y = query.getColumn(2).getInt();
         face.width = query.getColumn(3).getInt();
         face.height = query.getColumn(4).getInt();
-        if (!query.getColumn(5).isNull()) face.eyes_closed = query.getColumn(5).getInt() != 0;
+        face.eyes_closed = db::flag_of(query.getColumn(5));
         face.sharpness = query.getColumn(6).getDouble();
         out[query.getColumn(0).getInt64()].push_back(face);
     }

@@ -10,6 +10,7 @@
 #include "catalogue/db.h"
 #include "catalogue/faces.h"
 #include "catalogue/facts.h"
+#include "catalogue/focus.h"
 
 namespace velmora::catalogue {
 
@@ -97,6 +98,7 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
         auto companions = companions_of(conn, ids);
         auto facts = facts_of(conn, ids);
         auto faces = faces_of(conn, ids);
+        auto focus = focus_of(conn, ids);
         for (Photo& photo : photos) {
             if (auto found = companions.find(photo.id); found != companions.end())
                 photo.companions = std::move(found->second);
@@ -104,6 +106,7 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
                 photo.facts = std::make_shared<const PhotoFacts>(std::move(found->second));
             if (auto found = faces.find(photo.id); found != faces.end())
                 photo.faces = std::move(found->second);
+            if (auto found = focus.find(photo.id); found != focus.end()) photo.focus = found->second;
         }
     }
     return photos;

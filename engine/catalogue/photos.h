@@ -16,7 +16,7 @@ struct sqlite3_stmt;
 namespace velmora::catalogue {
 
 // The members to read; none means every column and the photo's companions,
-// facts and faces.
+// facts, faces and focus.
 // Members left out keep their defaults.
 using Fields = std::vector<schema::Member>;
 
@@ -27,7 +27,7 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
                                  const std::vector<schema::Value>& params = {}, const Fields& fields = {});
 
 // The same rows handed to `visit` one by one in one object, refilled for
-// each row (the companions, facts and faces are not read): for the large reads
+// each row (the companions, facts, faces and focus are not read): for the large reads
 // that keep only a few values.
 void each_photo(SQLite::Database& conn, const std::string& clause, const std::vector<schema::Value>& params,
                 const Fields& fields, const std::function<void(Photo&)>& visit);

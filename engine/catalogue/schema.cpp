@@ -91,7 +91,8 @@ CREATE TABLE IF NOT EXISTS entries (
     thumb_width INTEGER NOT NULL,
     thumb_height INTEGER NOT NULL,
     thumb BLOB NOT NULL@FACTS@,
-    faces TEXT
+    faces TEXT,
+    focus TEXT
 );
 CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
 )sql";
@@ -151,6 +152,19 @@ CREATE TABLE IF NOT EXISTS photo_faces (
 ))sql",
     R"sql(
 CREATE INDEX IF NOT EXISTS idx_photo_faces_image ON photo_faces(image_id))sql",
+    // How sharp a photo is where it is sharpest, by the photo's row: the
+    // detail and that region in its upright pixels. soft: 1 well softer than
+    // the sharpest of its group, 0 not, NULL in no group.
+    R"sql(
+CREATE TABLE IF NOT EXISTS photo_focus (
+    image_id INTEGER PRIMARY KEY,
+    detail REAL NOT NULL,
+    x INTEGER NOT NULL,
+    y INTEGER NOT NULL,
+    width INTEGER NOT NULL,
+    height INTEGER NOT NULL,
+    soft INTEGER
+))sql",
     // Verdicts and stars set by hand, keyed by file, not by row id: ids
     // change with every scan, a file's path and content do not. Null hand
     // fields mean "as the scan gave it".

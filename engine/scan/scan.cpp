@@ -19,6 +19,7 @@
 #include "catalogue/db.h"
 #include "catalogue/faces.h"
 #include "catalogue/facts.h"
+#include "catalogue/focus.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue/source_folders.h"
@@ -223,6 +224,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
                           catalogue::write_companions(conn, companions);
                           catalogue::write_facts(conn, g.records);
                           catalogue::write_faces(conn, g.records);
+                          catalogue::write_focus(conn, g.records);
                       });
 
     ScanSummary summary;

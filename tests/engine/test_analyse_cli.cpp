@@ -57,6 +57,7 @@ TEST(AnalyseCli, JsonRecordsAndFailures) {
     EXPECT_EQ(r["_thumb"], expected._thumb.size());
     EXPECT_EQ(r["thumb_width"], 480);
     EXPECT_EQ(r["thumb_height"], 360);
+    EXPECT_EQ(r["focus"], (nlohmann::json{{"detail", expected.focus.value().detail}, {"soft", nullptr}}));
     EXPECT_EQ(results[1]["failure"], "unidentified");
     EXPECT_NE(results[1]["message"].get<std::string>().find("broken.jpg"), std::string::npos);
 }

@@ -84,7 +84,7 @@ void cache_sql(const std::string& sql) {
 auto fields(const ImageRecord& r) {
     return std::tie(r.path, r.name, r.ext, r.size_bytes, r.width, r.height, r.sha256, r.dhash, r.blur_score,
                     r.brightness, r.contrast, r.saturation, r.quality_score, r.category, r.review_status,
-                    r.tags, r.star_rating, r._thumb, r.thumb_width, r.thumb_height, r.facts);
+                    r.tags, r.star_rating, r._thumb, r.thumb_width, r.thumb_height, r.facts, r.focus);
 }
 
 class Cache : public ::testing::Test {

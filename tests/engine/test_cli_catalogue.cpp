@@ -61,8 +61,10 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["name"], "one.jpg");
-    EXPECT_EQ(rows[0].size(), 25u);  // every column, the photo's RAW files, its facts, its faces
+    EXPECT_EQ(rows[0].size(), 26u);  // every column, the photo's RAW files, facts, faces and focus
     EXPECT_EQ(rows[0]["companions"], nlohmann::json::array());
+    // A flat grey has no detail; it is in no group, so neither soft nor not.
+    EXPECT_EQ(rows[0]["focus"], (nlohmann::json{{"detail", 0.0}, {"soft", nullptr}}));
     EXPECT_TRUE(rows[0]["quality_score"].is_number_float());
 
     const auto stats = nlohmann::ordered_json::parse(cli("stats --json").out);

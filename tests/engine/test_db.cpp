@@ -101,12 +101,12 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
         EXPECT_NE(plan.find("|" + read.plan + "|"), std::string::npos) << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     }
-    EXPECT_EQ(
-        schema_rows(conn,
-                    "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
-                    "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-        (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "photo_faces|",
-                                  "photo_facts|", "raw_companions|", "scan_source|", "thumbnail_files|"}));
+    EXPECT_EQ(schema_rows(conn,
+                          "SELECT name FROM sqlite_master WHERE type IN ('table','view','trigger') "
+                          "AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::string>{"exported_copies|", "hand_decisions|", "images|", "photo_faces|",
+                                        "photo_facts|", "photo_focus|", "raw_companions|", "scan_source|",
+                                        "thumbnail_files|"}));
     // A second run on an up-to-date catalogue changes nothing.
     const auto before = schema_rows(conn, "SELECT type, name, sql FROM sqlite_master");
     db::init_db();
