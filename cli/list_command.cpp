@@ -19,6 +19,7 @@ struct ListOptions {
     std::string search;
     std::string sort = "quality";
     int min_stars = 0;
+    std::string focus = "any";
     bool json = false;
 };
 
@@ -59,6 +60,12 @@ void register_list(CLI::App& app, int& status) {
     cmd->add_option("--min-stars", opts->min_stars, "Only photos with at least this many stars")
         ->check(CLI::Range(0, 5))
         ->capture_default_str();
+    cmd->add_option("--focus", opts->focus,
+                    "any, or soft: only photos out of focus, well softer at 100 % than the sharpest of their "
+                    "group")
+        ->check(CLI::IsMember(
+            std::vector<std::string>(std::begin(FOCUS_FILTER_KEYS), std::end(FOCUS_FILTER_KEYS))))
+        ->capture_default_str();
     cmd->add_flag("--json", opts->json,
                   "Print the rows as a JSON array, one object per row; a path that is not valid UTF-8 "
                   "also comes as path_bytes, the base64 of its bytes; companions lists the RAW files "
@@ -70,7 +77,9 @@ void register_list(CLI::App& app, int& status) {
     cmd->callback([opts, &status] {
         db::init_db();
         const auto rows = views::query_rows(opts->view, opts->search,
-                                            {*views::order_from_key(opts->sort), opts->min_stars});
+                                            {.order = *views::order_from_key(opts->sort),
+                                             .min_stars = opts->min_stars,
+                                             .focus = *focus_filter_from_key(opts->focus)});
         if (opts->json) {
             nlohmann::ordered_json out = nlohmann::ordered_json::array();
             for (const auto& row : rows) out.push_back(row_to_json(row));

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "domain/focus_marks.h"
 #include "look/display_name.h"
+#include "look/face_look.h"
+#include "look/focus_look.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
 
@@ -41,7 +44,14 @@ Card make_card(const Photo& row) {
     card.path = qs(row.path);
     card.raw = !row.companions.empty();
     card.face_marks = face_marks(row);
+    card.out_of_focus = out_of_focus(row);
     return card;
+}
+
+std::vector<MarkLook> picture_marks(const Card& card) {
+    std::vector<MarkLook> marks = face_mark_looks(card.face_marks);
+    if (card.out_of_focus) marks.push_back(out_of_focus_look());
+    return marks;
 }
 
 }  // namespace velmora::desktop

@@ -3,9 +3,11 @@
 
 #include <QColor>
 #include <QString>
+#include <vector>
 
 #include "domain/face_marks.h"
 #include "domain/photo.h"
+#include "look/mark_look.h"
 
 namespace velmora::desktop {
 
@@ -19,9 +21,13 @@ struct Card {
     QString path;      // the source file
     bool raw = false;  // a RAW file goes with the photo
     FaceMarks face_marks;
+    bool out_of_focus = false;  // 跑焦
 };
 
 Card make_card(const Photo& row);
+
+// The marks on the card's picture, in this order: 闭眼, 脸部失焦, 跑焦.
+std::vector<MarkLook> picture_marks(const Card& card);
 
 // The tag line of a card: the stored tags, or "无标签".
 QString tag_line(const std::string& tags);

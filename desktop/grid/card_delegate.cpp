@@ -10,7 +10,6 @@
 
 #include "grid/card_model.h"
 #include "input/actions.h"
-#include "look/face_look.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
@@ -180,11 +179,11 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         }
     } else
         p->fillRect(geometry.picture(), PICTURE_LOADING);
-    // What the faces say, on the picture's lower edge.
+    // What the faces and the focus say, on the picture's lower edge.
     const QFontMetrics mark_metrics(detail_font_);
     p->setFont(detail_font_);
     int mark_left = 0;
-    for (const FaceLook& mark : face_mark_looks(card.face_marks)) {
+    for (const MarkLook& mark : picture_marks(card)) {
         const QRect box = geometry.picture_mark(mark_left, mark_metrics.horizontalAdvance(mark.text),
                                                 mark_metrics.height());
         p->setPen(Qt::NoPen);

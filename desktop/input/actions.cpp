@@ -37,6 +37,7 @@ const std::vector<CommandSpec>& command_table() {
         {Intent::histogram, "直方图", {key("H")}, KeyReach::results},
         {Intent::clipping, "高光 / 暗部溢出", {key("J")}, KeyReach::results},
         {Intent::face_boxes, "人脸框", {key("B")}, KeyReach::results},
+        {Intent::focus_region, "最清晰区域框", {key("D")}, KeyReach::results},
         {Intent::undo, "撤销", {QKeySequence(QKeySequence::Undo)}, KeyReach::results},
         {Intent::redo, "重做", {key("Ctrl+Shift+Z"), key("Ctrl+Y")}, KeyReach::results},
         {Intent::help, "快捷键", {key("?"), key("F1")}, KeyReach::results},

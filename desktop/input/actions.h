@@ -36,6 +36,7 @@ enum class Intent {
     histogram,
     clipping,
     face_boxes,
+    focus_region,
     undo,
     redo,
     help,

@@ -9,17 +9,17 @@ const QColor FINE("#16a34a");
 const QColor NOT_JUDGED("#94a3b8");
 }  // namespace
 
-std::vector<FaceLook> face_mark_looks(const FaceMarks& marks) {
-    std::vector<FaceLook> looks;
+std::vector<MarkLook> face_mark_looks(const FaceMarks& marks) {
+    std::vector<MarkLook> looks;
     if (marks.eyes_closed) looks.push_back({QStringLiteral("闭眼"), EYES_CLOSED});
     if (marks.soft) looks.push_back({QStringLiteral("脸部失焦"), SOFT});
     return looks;
 }
 
-FaceLook face_box_look(const Face& face, double photo_sharpness) {
-    FaceLook look = !face.eyes_closed   ? FaceLook{QStringLiteral("眼睛未判断"), NOT_JUDGED}
-                    : *face.eyes_closed ? FaceLook{QStringLiteral("闭眼"), EYES_CLOSED}
-                                        : FaceLook{QStringLiteral("睁眼"), FINE};
+MarkLook face_box_look(const Face& face, double photo_sharpness) {
+    MarkLook look = !face.eyes_closed   ? MarkLook{QStringLiteral("眼睛未判断"), NOT_JUDGED}
+                    : *face.eyes_closed ? MarkLook{QStringLiteral("闭眼"), EYES_CLOSED}
+                                        : MarkLook{QStringLiteral("睁眼"), FINE};
     if (is_soft(face, photo_sharpness)) {
         look.text += QStringLiteral(" · 脸部失焦");
         if (face.eyes_closed != true) look.colour = SOFT;

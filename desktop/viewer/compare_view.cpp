@@ -212,7 +212,7 @@ void CompareView::redraw(int pane) {
     const auto& row = members_[static_cast<std::size_t>(first_ + pane)];
     PhotoCanvas* canvas = panes_[static_cast<std::size_t>(pane)].canvas;
     canvas->set_zoom(zoom_);
-    canvas->set_faces(row.faces, row.blur_score);
+    canvas->set_marks(row);
     canvas->show_preview(QSize(row.width, row.height), cache_->find(row.id));
 }
 

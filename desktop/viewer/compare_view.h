@@ -43,7 +43,7 @@ public:
     void move_focus(int step);
     // Z: 100 % at the centre of the focused pane (and so of all), or fit.
     void toggle_zoom();
-    // H, J and B on every pane (PhotoCanvas::set_overlays).
+    // H, J, B and D on every pane (PhotoCanvas::set_overlays).
     void set_overlays(const Overlays& overlays);
 
     qint64 focused_id() const;

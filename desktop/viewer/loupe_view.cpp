@@ -68,7 +68,7 @@ void LoupeView::show_at(const ListedRows& rows, int index) {
     if (id != id_) canvas->set_zoom(Zoom{});
     id_ = id;
     full_size_ = QSize(row.width, row.height);
-    canvas->set_faces(row.faces, row.blur_score);
+    canvas->set_marks(row);
     info->show_row(row);
     position->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
     // Read ahead the way the user is going.

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "look/fonts.h"
-#include "viewer/face_boxes.h"
+#include "viewer/photo_marks.h"
 
 namespace velmora::desktop {
 
@@ -68,11 +68,12 @@ void PhotoCanvas::set_overlays(const Overlays& overlays) {
     update();
 }
 
-void PhotoCanvas::set_faces(std::vector<Face> faces, double photo_sharpness) {
-    if (faces == faces_ && photo_sharpness == photo_sharpness_) return;
-    faces_ = std::move(faces);
-    photo_sharpness_ = photo_sharpness;
-    if (overlays_.faces) update();
+void PhotoCanvas::set_marks(const Photo& row) {
+    if (row.faces == faces_ && row.blur_score == photo_sharpness_ && row.focus == focus_) return;
+    faces_ = row.faces;
+    photo_sharpness_ = row.blur_score;
+    focus_ = row.focus;
+    if (overlays_.faces || overlays_.focus) update();
 }
 
 QPointF PhotoCanvas::zoom_point() const {
@@ -110,6 +111,7 @@ void PhotoCanvas::paintEvent(QPaintEvent*) {
         p.drawImage(target, tones->clipped);
     }
     if (overlays_.faces) draw_face_boxes(p, target, full_size_, faces_, photo_sharpness_);
+    if (overlays_.focus && focus_) draw_focus_region(p, target, full_size_, *focus_);
     if (overlays_.histogram && screen_tones_) {
         const QSizeF box(std::min(280.0, width() - 24.0), 130);
         draw_histogram(p, QRectF(QPointF(width() - box.width() - 12, 12), box), *screen_tones_);

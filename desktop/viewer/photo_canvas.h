@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "domain/photo.h"
@@ -18,11 +19,13 @@ inline constexpr const char* CANVAS_BACKGROUND = "#1c1d20";
 
 // What is drawn over the photo. H: the histogram in the top right corner;
 // J: clipped highlights red and shadows blue; B: a box round each face,
-// labelled with what its eyes and its sharpness say.
+// labelled with what its eyes and its sharpness say; D: the outline of the
+// photo's sharpest region (none for a photo whose focus was not measured).
 struct Overlays {
     bool histogram = false;
     bool clipping = false;
     bool faces = false;
+    bool focus = false;
     bool operator==(const Overlays&) const = default;
 };
 
@@ -47,8 +50,8 @@ public:
     void toggle_actual_size();
     void set_overlays(const Overlays& overlays);
     const Overlays& overlays() const { return overlays_; }
-    // The photo's faces (in its pixels) and its own sharpness, for the boxes.
-    void set_faces(std::vector<Face> faces, double photo_sharpness);
+    // What the row says of its photo's faces and focus, for the overlays.
+    void set_marks(const Photo& row);
     QSize photo_size() const { return full_size_; }
 
 Q_SIGNALS:
@@ -74,6 +77,7 @@ private:
     Overlays overlays_;
     std::vector<Face> faces_;
     double photo_sharpness_ = 0;
+    std::optional<Focus> focus_;
     QString message_;
     Zoom zoom_;
     QPointF press_at_, last_at_;

@@ -165,10 +165,12 @@ void DesktopApp::perform(Intent command) {
             case Intent::histogram:
             case Intent::clipping:
             case Intent::face_boxes:
+            case Intent::focus_region:
                 // Kept from photo to photo and between the loupe and compare.
-                (command == Intent::histogram  ? overlays_.histogram
-                 : command == Intent::clipping ? overlays_.clipping
-                                               : overlays_.faces) ^= true;
+                (command == Intent::histogram    ? overlays_.histogram
+                 : command == Intent::clipping   ? overlays_.clipping
+                 : command == Intent::face_boxes ? overlays_.faces
+                                                 : overlays_.focus) ^= true;
                 loupe_->canvas->set_overlays(overlays_);
                 compare_->set_overlays(overlays_);
                 break;

@@ -229,9 +229,10 @@ private:
     ToggleSwitch* bursts_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
     QComboBox* sort_var_ = nullptr;           // the listing's order
-    Overlays overlays_;                       // H, J and B in the loupe and compare
+    Overlays overlays_;                       // H, J, B and D in the loupe and compare
     QComboBox* min_stars_var_ = nullptr;      // at least this many stars
     QComboBox* face_filter_var_ = nullptr;    // photos with a face that has a fault
+    QComboBox* focus_filter_var_ = nullptr;   // photos out of focus
     QSlider* card_size_var_ = nullptr;        // 0 the smallest cards … 3 the full size
     ToggleSwitch* export_xmp_var_ = nullptr;  // sidecars beside exported copies
     QComboBox* xmp_naming_var_ = nullptr;     // "stem" or "full"

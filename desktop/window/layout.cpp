@@ -393,6 +393,12 @@ QFrame* DesktopApp::build_status_row() {
                                     QStringLiteral("闭眼"), QStringLiteral("脸部失焦")};
     for (std::size_t i = 0; i < std::size(face_filters); ++i)
         face_filter_var_->addItem(face_filters[i], qs(std::string(FACE_FILTER_KEYS[i])));
+    // Photos by their focus at 100 %.
+    focus_filter_var_ = new QComboBox;
+    focus_filter_var_->setObjectName("focus_filter_var");
+    const QString focus_filters[] = {QStringLiteral("对焦不限"), QStringLiteral("跑焦")};
+    for (std::size_t i = 0; i < std::size(focus_filters); ++i)
+        focus_filter_var_->addItem(focus_filters[i], qs(std::string(FOCUS_FILTER_KEYS[i])));
     // The cards' size: the full size on the right, half of it on the left.
     card_size_var_ = new QSlider(Qt::Horizontal);
     card_size_var_->setObjectName("card_size_var");
@@ -412,7 +418,7 @@ QFrame* DesktopApp::build_status_row() {
         });
     });
     row->addWidget(card_size_var_);
-    for (QComboBox* choice : {sort_var_, min_stars_var_, face_filter_var_}) {
+    for (QComboBox* choice : {sort_var_, min_stars_var_, face_filter_var_, focus_filter_var_}) {
         choice->setFont(ui_font(12));
         choice->setFocusPolicy(Qt::NoFocus);
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { act([this] { load_content(); }); });

@@ -88,7 +88,8 @@ ListedRows DesktopApp::query_rows() const {
     const views::Arrangement arrangement{
         views::order_from_key(utf8(sort_var_->currentData().toString())).value_or(views::Order::Quality),
         min_stars_var_->currentData().toInt(),
-        face_filter_from_key(utf8(face_filter_var_->currentData().toString())).value_or(FaceFilter::Any)};
+        face_filter_from_key(utf8(face_filter_var_->currentData().toString())).value_or(FaceFilter::Any),
+        focus_filter_from_key(utf8(focus_filter_var_->currentData().toString())).value_or(FocusFilter::Any)};
     return ListedRows(views::query_ids(utf8(view_), utf8(search_var_->text()), arrangement));
 }
 

@@ -33,6 +33,7 @@ void DesktopApp::save_settings() const {
     settings.setValue("sort", sort_var_->currentData());
     settings.setValue("min_stars", min_stars_var_->currentData());
     settings.setValue("face_filter", face_filter_var_->currentData());
+    settings.setValue("focus_filter", focus_filter_var_->currentData());
     settings.setValue("card_size", card_size_var_->value());
     settings.setValue("export_xmp", export_xmp_var_->isChecked());
     settings.setValue("xmp_naming", xmp_naming_var_->currentData());
@@ -52,7 +53,8 @@ void DesktopApp::restore_settings() {
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
     for (auto [choice, key] :
          {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"},
-          std::pair{face_filter_var_, "face_filter"}, std::pair{xmp_naming_var_, "xmp_naming"}})
+          std::pair{face_filter_var_, "face_filter"}, std::pair{focus_filter_var_, "focus_filter"},
+          std::pair{xmp_naming_var_, "xmp_naming"}})
         if (const int index = choice->findData(settings.value(key)); index >= 0)
             choice->setCurrentIndex(index);
     const QString saved_view = settings.value("view").toString();

@@ -1,6 +1,6 @@
 #include "domain/face_marks.h"
 
-#include <iterator>
+#include "domain/keys.h"
 
 namespace velmora {
 
@@ -18,9 +18,7 @@ FaceMarks face_marks(const Photo& photo) {
 }
 
 std::optional<FaceFilter> face_filter_from_key(std::string_view key) {
-    for (std::size_t i = 0; i < std::size(FACE_FILTER_KEYS); ++i)
-        if (FACE_FILTER_KEYS[i] == key) return static_cast<FaceFilter>(i);
-    return std::nullopt;
+    return enum_from_key<FaceFilter>(FACE_FILTER_KEYS, key);
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/photos.h"
+#include "domain/keys.h"
 #include "library/picks.h"
 #include "platform/text.h"
 
@@ -75,13 +76,20 @@ std::string face_condition(FaceFilter filter) {
     return " AND EXISTS (SELECT 1 FROM photo_faces f WHERE f.image_id = images.id AND " + test + ")";
 }
 
+// The condition that keeps the photos the focus filter asks for; empty for all.
+std::string focus_condition(FocusFilter filter) {
+    if (filter == FocusFilter::Any) return {};
+    return " AND EXISTS (SELECT 1 FROM photo_focus p WHERE p.image_id = images.id AND p.soft = 1)";
+}
+
 // Binds the filters' parameter after those at `param`.
 void bind_filters(SQLite::Statement& query, int param, const Arrangement& arrangement) {
     if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
 }
 
 std::string filters(const Arrangement& arrangement) {
-    return (arrangement.min_stars > 0 ? " AND star_rating >= ?" : "") + face_condition(arrangement.faces);
+    return (arrangement.min_stars > 0 ? " AND star_rating >= ?" : "") + face_condition(arrangement.faces) +
+           focus_condition(arrangement.focus);
 }
 
 std::vector<std::int64_t> ids_of(SQLite::Statement& query) {
@@ -168,11 +176,7 @@ ViewCounts load_counts() {
     return counts;
 }
 
-std::optional<Order> order_from_key(std::string_view key) {
-    for (std::size_t i = 0; i < std::size(ORDER_KEYS); ++i)
-        if (ORDER_KEYS[i] == key) return static_cast<Order>(i);
-    return std::nullopt;
-}
+std::optional<Order> order_from_key(std::string_view key) { return enum_from_key<Order>(ORDER_KEYS, key); }
 
 std::vector<std::int64_t> query_ids(const std::string& view, const std::string& search,
                                     const Arrangement& arrangement) {

@@ -10,6 +10,7 @@
 
 #include "catalogue/db.h"
 #include "domain/face_marks.h"
+#include "domain/focus_marks.h"
 #include "domain/photo.h"
 #include "domain/views.h"
 
@@ -30,11 +31,12 @@ inline constexpr std::string_view ORDER_KEYS[] = {"quality", "time", "name"};
 std::optional<Order> order_from_key(std::string_view key);
 
 // How a listing is ordered and which photos it keeps: at least
-// `min_stars`, and by their faces.
+// `min_stars`, by their faces and by their focus.
 struct Arrangement {
     Order order = Order::Quality;
     int min_stars = 0;
     FaceFilter faces = FaceFilter::Any;
+    FocusFilter focus = FocusFilter::Any;
 };
 
 // The ids of a view's rows for a search text (trimmed here), in listing

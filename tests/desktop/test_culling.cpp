@@ -292,21 +292,60 @@ private Q_SLOTS:
         QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("p"));
     }
 
-    void b_shows_the_face_boxes_in_the_loupe_and_compare() {
+    void b_and_d_show_the_face_boxes_and_the_sharpest_region_in_the_loupe_and_compare() {
         insert_row("a.jpg", "selected", 90, "E1");
         insert_row("b.jpg", "selected", 80, "E1");
         auto app = shown_app();
         QVERIFY(app);
-        press(Qt::Key_Return);
-        auto* loupe = app->findChild<PhotoCanvas*>("loupe_canvas");
-        QVERIFY(!loupe->overlays().faces);
-        press(Qt::Key_B);
-        QVERIFY(loupe->overlays().faces);
-        QVERIFY(!loupe->overlays().histogram);
-        press(Qt::Key_C);  // kept in compare, on every pane
-        QVERIFY(app->findChild<PhotoCanvas*>("compare_canvas_1")->overlays().faces);
-        press(Qt::Key_B);
-        QVERIFY(!app->findChild<PhotoCanvas*>("compare_canvas_0")->overlays().faces);
+        QVERIFY(widget<QLabel>(*app, "help_overlay")->text().contains(QStringLiteral("D　最清晰区域框")));
+        const struct {
+            Qt::Key key;
+            bool Overlays::*shown;
+            bool Overlays::*other;
+        } cases[] = {{Qt::Key_B, &Overlays::faces, &Overlays::focus},
+                     {Qt::Key_D, &Overlays::focus, &Overlays::faces}};
+        for (const auto& c : cases) {
+            app->set_current_row(0);
+            press(Qt::Key_Return);
+            auto* loupe = app->findChild<PhotoCanvas*>("loupe_canvas");
+            QVERIFY(!(loupe->overlays().*c.shown));
+            press(c.key);
+            QVERIFY(loupe->overlays().*c.shown);
+            QVERIFY(!(loupe->overlays().*c.other));
+            QVERIFY(!loupe->overlays().histogram);
+            press(Qt::Key_C);  // kept in compare, on every pane
+            QVERIFY(app->findChild<PhotoCanvas*>("compare_canvas_1")->overlays().*c.shown);
+            press(c.key);
+            QVERIFY(!(app->findChild<PhotoCanvas*>("compare_canvas_0")->overlays().*c.shown));
+            press(Qt::Key_Escape);
+        }
+    }
+
+    void the_outline_is_drawn_round_the_region_of_a_photo_that_has_one() {
+        PhotoCanvas canvas;
+        canvas.resize(400, 300);
+        const QSize full(4000, 3000);
+        QImage picture(400, 300, QImage::Format_RGB888);
+        picture.fill(Qt::gray);
+        canvas.set_photo(full, picture, QImage());
+        canvas.set_overlays({.focus = true});
+        const QRectF target = image_rect(canvas.zoom(), full, canvas.size());
+        const double scale = target.width() / full.width();
+        // The middle of the region's left edge, on the screen.
+        const QPoint edge(qRound(target.left() + 2000 * scale), qRound(target.top() + 1800 * scale));
+        const auto colour_at_edge = [&](const std::optional<Focus>& focus) {
+            Photo row;
+            row.focus = focus;
+            canvas.set_marks(row);
+            return canvas.grab().toImage().pixelColor(edge);
+        };
+        QCOMPARE(colour_at_edge(std::nullopt), QColor(Qt::gray));
+        const Focus region{
+            .detail = 1, .x = 2000, .y = 1500, .width = 800, .height = 600, .soft = std::nullopt};
+        QCOMPARE(colour_at_edge(region), QColor("#0ea5e9"));
+        Focus missed = region;
+        missed.soft = true;
+        QCOMPARE(colour_at_edge(missed), QColor("#7c3aed"));
     }
 
     void loupe_flips_within_the_listing() {

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "catalogue/faces.h"
+#include "catalogue/focus.h"
 #include "library/views.h"
 #include "look/face_look.h"
 #include "platform/paths.h"
@@ -411,6 +412,38 @@ private Q_SLOTS:
         QCOMPARE(listed_names(*app), QStringList());
     }
 
+    void out_of_focus_marks_the_card_and_filters_the_listing() {
+        insert_row("sharp.jpg", "selected", 90);
+        insert_row("missed.jpg", "selected", 80);
+        insert_row("unmeasured.jpg", "selected", 70);
+        {
+            std::vector<scanner::ImageRecord> records(2);
+            records[0].path = "/photos/sharp.jpg";
+            records[0].focus = Focus{.detail = 1.2, .soft = false};
+            records[1].path = "/photos/missed.jpg";
+            records[1].focus = Focus{.detail = 0.6, .soft = true};
+            db::Scope scope;
+            catalogue::write_focus(scope.conn(), records);
+        }
+        auto app = show_app(1000);
+        QVERIFY(app);
+        const auto* model =
+            static_cast<const CardModel*>(widget<CardGridView>(*app, "grid_container")->model());
+        const auto marks = [&](int row) {
+            QStringList texts;
+            for (const MarkLook& mark : picture_marks(model->card(row))) texts << mark.text;
+            return texts;
+        };
+        QCOMPARE(marks(0), QStringList());
+        QCOMPARE(marks(1), QStringList({"跑焦"}));
+        QCOMPARE(marks(2), QStringList());
+        auto* focus = widget<QComboBox>(*app, "focus_filter_var");
+        QCOMPARE(focus->currentText(), QString("对焦不限"));
+        focus->setCurrentIndex(focus->findData("soft"));
+        QCOMPARE(focus->currentText(), QString("跑焦"));
+        QCOMPARE(listed_names(*app), QStringList({"missed.jpg"}));
+    }
+
     void settings_are_saved_on_close_and_restored() {
         insert_row("a.jpg", "weak");
         const QString folder = QString::fromStdString(test_support::make_temp_dir("velmora-照片-").string());
@@ -426,6 +459,7 @@ private Q_SLOTS:
             widget<QComboBox>(*app, "sort_var")->setCurrentIndex(1);
             widget<QComboBox>(*app, "min_stars_var")->setCurrentIndex(2);
             widget<QComboBox>(*app, "face_filter_var")->setCurrentIndex(1);
+            widget<QComboBox>(*app, "focus_filter_var")->setCurrentIndex(1);
             widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
             widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
             app->set_view("weak");
@@ -443,6 +477,7 @@ private Q_SLOTS:
         QCOMPARE(widget<QComboBox>(*app, "sort_var")->currentData().toString(), QString("time"));
         QCOMPARE(widget<QComboBox>(*app, "min_stars_var")->currentData().toInt(), 2);
         QCOMPARE(widget<QComboBox>(*app, "face_filter_var")->currentData().toString(), QString("flagged"));
+        QCOMPARE(widget<QComboBox>(*app, "focus_filter_var")->currentData().toString(), QString("soft"));
         QVERIFY(widget<ToggleSwitch>(*app, "export_xmp_var")->isChecked());
         QCOMPARE(widget<QComboBox>(*app, "xmp_naming_var")->currentData().toString(), QString("full"));
         QCOMPARE(app->view(), QString("weak"));

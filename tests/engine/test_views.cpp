@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/db.h"
 #include "catalogue/faces.h"
 #include "catalogue/facts.h"
+#include "catalogue/focus.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue_rows.h"
+#include "cli_run.h"
 #include "library/views.h"
 #include "temp_data_dir.h"
 
@@ -265,4 +269,52 @@ TEST_F(Views, FacesFilterTheListingAndComeWithWholeRows) {
     EXPECT_FALSE(face_marks(rows[0]).soft);
     EXPECT_TRUE(face_marks(rows[1]).soft);
     EXPECT_FALSE(face_marks(rows[3]).eyes_closed);
+}
+
+TEST_F(Views, TheFocusFilterKeepsThePhotosOutOfFocusInTheWindowAndTheCli) {
+    struct Shot {
+        std::string name;
+        std::optional<bool> soft;
+        bool measured = true;
+    };
+    // One duplicate group, whose pick (the best score) is in focus.
+    const std::vector<Shot> shots = {{"sharp.jpg", false},
+                                     {"missed.jpg", true},
+                                     {"alone.jpg", std::nullopt},
+                                     {"unmeasured.jpg", {}, false}};
+    {
+        db::Scope scope;
+        std::vector<test_support::ImageRow> rows;
+        std::vector<scanner::ImageRecord> records;
+        for (double quality = 90; const Shot& shot : shots) {
+            rows.push_back({.path = "/photos/" + shot.name,
+                            .quality_score = quality -= 10,
+                            .exact_group = shot.soft ? "E1" : ""});
+            scanner::ImageRecord& record = records.emplace_back();
+            record.path = rows.back().path;
+            if (shot.measured) record.focus = Focus{.detail = 1, .soft = shot.soft};
+        }
+        test_support::insert_rows(scope.conn(), rows);
+        catalogue::write_focus(scope.conn(), records);
+    }
+    struct Case {
+        std::string view;
+        FocusFilter filter;
+        Names expected;
+    };
+    for (const Case& c :
+         {Case{"all", FocusFilter::Any, {"sharp.jpg", "missed.jpg", "alone.jpg", "unmeasured.jpg"}},
+          Case{"all", FocusFilter::Soft, {"missed.jpg"}}, Case{"duplicate", FocusFilter::Soft, {}}}) {
+        Names listed;
+        for (const Photo& photo : views::query_rows(c.view, "", {.focus = c.filter})) {
+            listed.push_back(photo.name);
+            EXPECT_EQ(out_of_focus(photo), photo.name == "missed.jpg") << photo.name;
+        }
+        EXPECT_EQ(listed, c.expected) << c.view << " " << FOCUS_FILTER_KEYS[static_cast<int>(c.filter)];
+    }
+    const auto listed = nlohmann::json::parse(test_support::cli("list --json --focus soft").out);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["name"], "missed.jpg");
+    EXPECT_EQ(listed[0]["focus"]["soft"], true);
+    EXPECT_NE(test_support::cli("list --focus blurry").status, 0);
 }
