@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "analysis/image_record.h"
@@ -19,5 +20,8 @@ void write_focus(SQLite::Database& conn, const std::vector<scanner::ImageRecord>
 
 // The focus of the rows of `ids`, by row id; rows without one are left out.
 std::map<std::int64_t, Focus> focus_of(SQLite::Database& conn, const std::vector<std::int64_t>& ids);
+
+// The rows that are soft within their group.
+std::set<std::int64_t> rows_out_of_focus(SQLite::Database& conn);
 
 }  // namespace velmora::catalogue

@@ -11,6 +11,7 @@
 #include "analysis/grouping.h"
 #include "analysis/keeper.h"
 #include "catalogue/faces.h"
+#include "catalogue/focus.h"
 #include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
 
@@ -70,7 +71,9 @@ struct Member {
 
 // The rows the keeper rule passes over while a member is clean.
 std::set<std::int64_t> rows_not_clean(SQLite::Database& conn) {
-    return catalogue::rows_with_eyes_closed(conn);
+    std::set<std::int64_t> ids = catalogue::rows_with_eyes_closed(conn);
+    ids.merge(catalogue::rows_out_of_focus(conn));
+    return ids;
 }
 
 // What the keeper rule needs of a row read with its ranks.

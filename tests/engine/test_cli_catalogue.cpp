@@ -63,8 +63,9 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     EXPECT_EQ(rows[0]["name"], "one.jpg");
     EXPECT_EQ(rows[0].size(), 26u);  // every column, the photo's RAW files, facts, faces and focus
     EXPECT_EQ(rows[0]["companions"], nlohmann::json::array());
-    // A flat grey has no detail; it is in no group, so neither soft nor not.
-    EXPECT_EQ(rows[0]["focus"], (nlohmann::json{{"detail", 0.0}, {"soft", nullptr}}));
+    // A flat grey has no detail; the two greys are one similar group, and
+    // neither is softer than the other.
+    EXPECT_EQ(rows[0]["focus"], (nlohmann::json{{"detail", 0.0}, {"soft", false}}));
     EXPECT_TRUE(rows[0]["quality_score"].is_number_float());
 
     const auto stats = nlohmann::ordered_json::parse(cli("stats --json").out);

@@ -15,6 +15,7 @@
 #include "catalogue/db.h"
 #include "catalogue/photos.h"
 #include "face_fixtures.h"
+#include "focus_fixtures.h"
 #include "image_fixtures.h"
 #include "library/compare_group.h"
 #include "library/picks.h"
@@ -31,7 +32,20 @@ namespace fs = std::filesystem;
 
 // `image` with its contrast raised by `factor` around mid-grey.
 Image with_contrast(Image image, double factor) {
-    for (std::uint8_t& v : image.data) v = static_cast<std::uint8_t>(std::clamp(128 + (v - 128) * factor, 0.0, 255.0));
+    for (std::uint8_t& v : image.data)
+        v = static_cast<std::uint8_t>(std::clamp(128 + (v - 128) * factor, 0.0, 255.0));
+    return image;
+}
+
+// `image` with a strip across its foot from a photo sharp at 100 %: the
+// portrait alone is an enlargement, and painted lids would be its sharpest
+// detail. Both frames of a pair get the same strip, as both frames of one
+// portrait have the same focus.
+Image with_sharp_foot(Image image) {
+    const int height = image.height / 6;
+    const Image strip = test_support::sharp_picture(image.width, height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(strip.row(y), strip.stride(), image.row(image.height - height + y));
     return image;
 }
 
@@ -76,17 +90,19 @@ protected:
 }  // namespace
 
 TEST_F(KeeperCorpus, TheOpenEyedFrameIsKeptOverAHigherScoringBlink) {
-    const Image open = test_support::portrait(3);
+    const Image open = with_sharp_foot(test_support::portrait(3));
     test_support::write_image(folder_ / "open.jpg", open, Format::jpeg);
     // Where the face is: found on the open frame by the scan itself.
     const auto first = scanned();
     ASSERT_EQ(first.at("open.jpg").faces.size(), 1u);
-    const Image shut = with_contrast(test_support::eyes_painted_shut(open, first.at("open.jpg").faces.front()), 1.03);
+    const Image shut =
+        with_contrast(test_support::eyes_painted_shut(open, first.at("open.jpg").faces.front()), 1.03);
     test_support::write_image(folder_ / "shut.jpg", shut, Format::jpeg);
 
     const auto rows = scanned();
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_GT(rows.at("shut.jpg").quality_score, rows.at("open.jpg").quality_score) << "the blink scores higher";
+    ASSERT_GT(rows.at("shut.jpg").quality_score, rows.at("open.jpg").quality_score)
+        << "the blink scores higher";
     expect_kept(rows, "open.jpg");
 }
 
@@ -103,4 +119,35 @@ TEST_F(KeeperCorpus, AReSavedCopyDoesNotOutscoreItsOriginalOnNoise) {
     ASSERT_LT(gain, scanner::SCORE_NOISE);
     ASSERT_LT(rows.at("storm-web.jpg").size_bytes, rows.at("storm.jpg").size_bytes);
     expect_kept(rows, "storm.jpg");
+}
+
+TEST_F(KeeperCorpus, TheSharpFrameOfABurstIsKeptAndEveryFrameThatMissedIsSoft) {
+    // Five frames of one moment, 0.2 s apart, from one camera: sharp at
+    // 100 %, defocused by 1.5 to 3 pixels, smeared; each miss a little more
+    // contrasty, so it scores higher than the sharp frame.
+    const test_support::FocusBurst burst = test_support::write_focus_burst(folder_);
+    std::vector<std::string> frames = {burst.sharp};
+    frames.insert(frames.end(), burst.soft.begin(), burst.soft.end());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        test_support::write_exif(folder_ / frames[i],
+                                 {{"Exif.Image.Make", "Maker"},
+                                  {"Exif.Image.Model", "M5"},
+                                  {"Exif.Photo.DateTimeOriginal", "2026:06:12 10:00:00"},
+                                  {"Exif.Photo.SubSecTimeOriginal", std::to_string(i * 2)}});
+
+    const auto rows = scanned();
+    const Photo& sharp = rows.at(burst.sharp);
+    ASSERT_TRUE(sharp.focus);
+    EXPECT_EQ(sharp.focus->soft, false);
+    for (const std::string& name : burst.soft) {
+        const Photo& frame = rows.at(name);
+        EXPECT_EQ(frame.similar_group, sharp.similar_group) << name;
+        ASSERT_TRUE(frame.focus) << name;
+        EXPECT_EQ(frame.focus->soft, true)
+            << name << ": " << frame.focus->detail << " of " << sharp.focus->detail;
+    }
+    EXPECT_TRUE(std::any_of(burst.soft.begin(), burst.soft.end(), [&](const std::string& name) {
+        return rows.at(name).quality_score > sharp.quality_score;
+    })) << "a miss outscores the sharp frame";
+    expect_kept(rows, burst.sharp);
 }
