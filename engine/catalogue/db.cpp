@@ -116,6 +116,13 @@ void bind_flag(SQLite::Statement& statement, int index, std::optional<bool> flag
         statement.bind(index);
 }
 
+std::set<std::int64_t> id_set(SQLite::Database& conn, const std::string& sql) {
+    std::set<std::int64_t> ids;
+    SQLite::Statement query(conn, sql);
+    while (query.executeStep()) ids.insert(query.getColumn(0).getInt64());
+    return ids;
+}
+
 std::optional<bool> flag_of(const SQLite::Column& column) {
     if (column.isNull()) return std::nullopt;
     return column.getInt() != 0;

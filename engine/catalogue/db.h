@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ std::string id_list(const std::vector<std::int64_t>& ids);
 
 // A yes, no or not known as a column holds it: 1, 0 or NULL.
 void bind_flag(SQLite::Statement& statement, int index, std::optional<bool> flag);
+// The first column of every row `sql` selects, as row ids.
+std::set<std::int64_t> id_set(SQLite::Database& conn, const std::string& sql);
 std::optional<bool> flag_of(const SQLite::Column& column);
 
 // The connection scope of one catalogue operation: opens its own connection,

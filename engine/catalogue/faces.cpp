@@ -51,10 +51,7 @@ std::map<std::int64_t, std::vector<Face>> faces_of(SQLite::Database& conn,
 }
 
 std::set<std::int64_t> rows_with_eyes_closed(SQLite::Database& conn) {
-    std::set<std::int64_t> ids;
-    SQLite::Statement query(conn, "SELECT DISTINCT image_id FROM photo_faces WHERE eyes_closed = 1");
-    while (query.executeStep()) ids.insert(query.getColumn(0).getInt64());
-    return ids;
+    return db::id_set(conn, "SELECT DISTINCT image_id FROM photo_faces WHERE eyes_closed = 1");
 }
 
 }  // namespace velmora::catalogue

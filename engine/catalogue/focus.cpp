@@ -46,10 +46,7 @@ std::map<std::int64_t, Focus> focus_of(SQLite::Database& conn, const std::vector
 }
 
 std::set<std::int64_t> rows_out_of_focus(SQLite::Database& conn) {
-    std::set<std::int64_t> ids;
-    SQLite::Statement query(conn, "SELECT image_id FROM photo_focus WHERE soft = 1");
-    while (query.executeStep()) ids.insert(query.getColumn(0).getInt64());
-    return ids;
+    return db::id_set(conn, "SELECT image_id FROM photo_focus WHERE soft = 1");
 }
 
 }  // namespace velmora::catalogue

@@ -52,6 +52,22 @@ std::pair<StoredStatus, std::int64_t> shown(std::int64_t id) {
     return {s.status, s.stars};
 }
 
+// A sharp, well exposed photo of group S1: its own measures are worth more
+// than the 2 stars a group leaves the members it throws out.
+test_support::ImageRow sharp(const std::string& name, Status status, int stars, double quality) {
+    return {.path = "/photos/" + name,
+            .name = name,
+            .sha256 = "sha-" + name,
+            .blur_score = 900,
+            .brightness = 120,
+            .contrast = 55,
+            .saturation = 60,
+            .quality_score = quality,
+            .review_status = status,
+            .star_rating = stars,
+            .similar_group = "S1"};
+}
+
 class HandDecisions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,25 +218,11 @@ TEST_F(HandDecisions, CliScanForgetsThemOnlyWhenTheScanRuns) {
 }
 
 TEST_F(HandDecisions, KeepingOnePhotoGivesItStarsAboveTheOnesItThrowsOut) {
-    // Sharp, well exposed: its own measures are worth more than the 2 stars
-    // the group left it.
-    const auto sharp = [](const std::string& name, int stars, double quality) {
-        return test_support::ImageRow{.path = "/photos/" + name,
-                                      .name = name,
-                                      .sha256 = "sha-" + name,
-                                      .blur_score = 900,
-                                      .brightness = 120,
-                                      .contrast = 55,
-                                      .saturation = 60,
-                                      .quality_score = quality,
-                                      .review_status = Status::Waste,
-                                      .star_rating = stars,
-                                      .similar_group = "S1"};
-    };
-    auto blurred = sharp("IMG_1300.JPG", 1, 20);
+    auto blurred = sharp("IMG_1300.JPG", Status::Waste, 1, 20);
     blurred.blur_score = 10;
-    const auto ids = test_support::insert_rows(
-        {sharp("IMG_1201.JPG", 2, 85), sharp("IMG_1202.JPG", 5, 90), sharp("IMG_1203.JPG", 1, 60), blurred});
+    const auto ids = test_support::insert_rows({sharp("IMG_1201.JPG", Status::Waste, 2, 85),
+                                                sharp("IMG_1202.JPG", Status::Waste, 5, 90),
+                                                sharp("IMG_1203.JPG", Status::Waste, 1, 60), blurred});
     const scanner::Review own = scanner::base_review("IMG_1201.JPG", {120, 55, 60, 900}, 85);
     ASSERT_GT(own.star_rating, 2);
 
@@ -239,21 +241,8 @@ TEST_F(HandDecisions, KeepingOnePhotoGivesItStarsAboveTheOnesItThrowsOut) {
 TEST_F(HandDecisions, SelectingADemotedPhotoGivesItsOwnStarsBackAndTheCompareKeeperFollows) {
     // Two frames of one group: the scan kept the first and demoted the
     // second to 2 stars, though its own measures are worth more.
-    const auto row = [](const std::string& name, Status status, int stars) {
-        return test_support::ImageRow{.path = "/photos/" + name,
-                                      .name = name,
-                                      .sha256 = "sha-" + name,
-                                      .blur_score = 900,
-                                      .brightness = 120,
-                                      .contrast = 55,
-                                      .saturation = 60,
-                                      .quality_score = 85,
-                                      .review_status = status,
-                                      .star_rating = stars,
-                                      .similar_group = "S1"};
-    };
     const auto ids = test_support::insert_rows(
-        {row("IMG_1.JPG", Status::Selected, 4), row("IMG_2.JPG", Status::Waste, 2)});
+        {sharp("IMG_1.JPG", Status::Selected, 4, 85), sharp("IMG_2.JPG", Status::Waste, 2, 85)});
     const int own = scanner::base_review("IMG_2.JPG", {120, 55, 60, 900}, 85).star_rating;
     ASSERT_GT(own, 2);
     EXPECT_EQ(compare_group::group_of(ids[1]).keeper_id, ids[0]);
