@@ -24,6 +24,7 @@
 #include "analysis/image_library.h"
 #include "analysis/thumbnail.h"
 #include "catalogue/schema.h"
+#include "platform/file_times.h"
 #include "platform/paths.h"
 
 namespace velmora::cache {
@@ -216,18 +217,8 @@ std::optional<FileKey> file_key(const fs::path& file) {
 #else
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-#if defined(__APPLE__)
-    const auto& mtime = st.st_mtimespec;
-    const auto& ctime = st.st_ctimespec;
-#else
-    const auto& mtime = st.st_mtim;
-    const auto& ctime = st.st_ctim;
-#endif
-    const auto ns = [](const auto& time) {
-        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-    };
-    return FileKey{static_cast<std::int64_t>(st.st_size), ns(mtime), static_cast<std::uint64_t>(st.st_ino),
-                   ns(ctime)};
+    return FileKey{static_cast<std::int64_t>(st.st_size), modified_ns(st),
+                   static_cast<std::uint64_t>(st.st_ino), changed_ns(st)};
 #endif
 }
 

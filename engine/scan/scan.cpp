@@ -23,6 +23,7 @@
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue/source_folders.h"
+#include "platform/file_times.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "scan/completion_pool.h"
@@ -125,8 +126,7 @@ std::vector<catalogue::Companion> take_companions(const PairedListing& listing, 
             continue;
         }
         companions.push_back(
-            {lead_path, utf8_of(raw), static_cast<std::int64_t>(st.st_size),
-             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+            {lead_path, utf8_of(raw), static_cast<std::int64_t>(st.st_size), modified_ns(st)});
     }
     if (!alone.empty()) {
         Gathered more = analyse(alone, cache, staging, faces, {}, stop);
