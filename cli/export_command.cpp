@@ -71,15 +71,7 @@ void register_export(CLI::App& app, int& status) {
                                               std::filesystem::current_path());
         // Refused with its reason before anything is made.
         sources::SourceFolders::load().check_output(root);
-        std::vector<exporting::ExportBatch> batches;
-        try {
-            batches = batches_of(*opts, root);
-        } catch (const std::invalid_argument& e) {
-            std::cerr << "error: " << text::terminal_safe(e.what()) << "\n";
-            status = 2;
-            return;
-        }
-        const exporting::ExportReport report = exporting::copy_batches(batches);
+        const exporting::ExportReport report = exporting::copy_batches(batches_of(*opts, root));
         if (opts->json) {
             nlohmann::ordered_json out = {{"copied", report.copied}};
             if (opts->xmp) out["sidecars"] = report.sidecars;

@@ -13,6 +13,7 @@
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "usage_error.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         // --help and --version end well; every mistake in the command line is status 2.
         return app.exit(e) == 0 ? 0 : 2;
+    } catch (const velmora::cli::UsageError& e) {
+        std::cerr << "error: " << velmora::text::terminal_safe(e.what()) << "\n";
+        return 2;
     } catch (const SQLite::Exception& e) {
         std::cerr << "error: catalogue "
                   << velmora::text::terminal_safe(velmora::utf8_of(velmora::paths::locations().DB_PATH))

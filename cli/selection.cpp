@@ -1,11 +1,11 @@
 #include "selection.h"
 
 #include <set>
-#include <stdexcept>
 
 #include "commands.h"
 #include "library/export.h"
 #include "library/views.h"
+#include "usage_error.h"
 
 namespace velmora::cli {
 
@@ -29,7 +29,7 @@ std::vector<Photo> selected_rows(const Selection& selection) {
     if (rows.size() < ids.size()) {
         std::set<std::int64_t> missing = ids;
         for (const Photo& row : rows) missing.erase(row.id);
-        throw std::invalid_argument("unknown image id " + std::to_string(*missing.begin()));
+        throw UsageError("unknown image id " + std::to_string(*missing.begin()));
     }
     return rows;
 }

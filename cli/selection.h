@@ -24,7 +24,7 @@ struct Selection {
 void add_selection(CLI::App* cmd, Selection& selection, const std::string& what);
 
 // The selected rows: the view's as `list` orders them, or the ids' best
-// first. An id the catalogue does not hold is refused (std::invalid_argument).
+// first. An id the catalogue does not hold is refused (UsageError).
 std::vector<Photo> selected_rows(const Selection& selection);
 
 }  // namespace velmora::cli

@@ -16,6 +16,7 @@
 #include "library/keep_one.h"
 #include "platform/text.h"
 #include "row_output.h"
+#include "usage_error.h"
 
 namespace velmora::cli {
 
@@ -37,24 +38,23 @@ std::int64_t whole_number(const std::string& text, const std::string& what, std:
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
-        throw std::invalid_argument(what + " must be a whole number from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not '" + text + "'");
+        throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + text + "'");
     return value;
 }
 
 // The change the options ask for. Whether the id exists is checked by
 // apply(), with every other change.
 hand_decisions::HandChange change_of(const SetOptions& options, bool has_status, bool has_stars) {
-    if (!has_status && !has_stars)
-        throw std::invalid_argument("nothing to set: give --status and/or --stars");
+    if (!has_status && !has_stars) throw UsageError("nothing to set: give --status and/or --stars");
     hand_decisions::HandChange change{
         whole_number(options.id, "the image id", 1, std::numeric_limits<std::int64_t>::max()), std::nullopt,
         std::nullopt};
     if (has_status) {
         change.status = status_from_key(options.status);
         if (!change.status)
-            throw std::invalid_argument("unknown status '" + options.status +
-                                        "' (expected selected, weak, empty or waste)");
+            throw UsageError("unknown status '" + options.status +
+                             "' (expected selected, weak, empty or waste)");
     }
     if (has_stars) change.stars = static_cast<int>(whole_number(options.stars, "--stars", 0, 5));
     return change;
@@ -92,21 +92,18 @@ void register_set(CLI::App& app, int& status) {
         "An id, status or star value that cannot be used is refused with exit status 2, and "
         "nothing is changed.");
     cmd->callback([options, status_opt, stars_opt, &status] {
-        std::int64_t id = 0;
+        auto change = change_of(*options, status_opt->count() > 0, stars_opt->count() > 0);
+        db::init_db();
+        if (change.status && !change.stars)
+            change = keeping::verdict_by_hand(change.image_id, *change.status);
         try {
-            auto change = change_of(*options, status_opt->count() > 0, stars_opt->count() > 0);
-            db::init_db();
-            if (change.status && !change.stars)
-                change = keeping::verdict_by_hand(change.image_id, *change.status);
             hand_decisions::apply({change});
-            id = change.image_id;
         } catch (const std::invalid_argument& e) {
-            // Bad usage, like an unknown subcommand; apply() has changed nothing.
-            std::cerr << "error: " << text::terminal_safe(e.what()) << "\n";
-            status = 2;
-            return;
+            // An id the catalogue does not hold, or stars out of range: what
+            // the user typed. apply() has changed nothing.
+            throw UsageError(e.what());
         }
-        print_row(id, options->json);
+        print_row(change.image_id, options->json);
         status = 0;
     });
 }

@@ -95,15 +95,8 @@ void register_xmp(CLI::App& app, int& status) {
         "sidecar was not written.");
     cmd->callback([opts, &status] {
         db::init_db();
-        sidecar::SidecarPlan plan;
-        try {
-            plan = sidecar::plan_beside_originals(selected_rows(opts->selection),
-                                                  *sidecar::naming_from_key(opts->naming));
-        } catch (const std::invalid_argument& e) {
-            std::cerr << "error: " << text::terminal_safe(e.what()) << "\n";
-            status = 2;
-            return;
-        }
+        const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(
+            selected_rows(opts->selection), *sidecar::naming_from_key(opts->naming));
         if (!opts->json)
             for (const auto& f : plan.refused)
                 std::cerr << "skipped: " << text::terminal_safe(f.file) << ": "

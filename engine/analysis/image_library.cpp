@@ -2,6 +2,10 @@
 
 #include <vips/vips.h>
 
+#ifdef VELMORA_HAVE_LIBRAW
+#include <libraw/libraw.h>
+#endif
+
 #include <mutex>
 #include <stdexcept>
 
@@ -55,6 +59,14 @@ std::string_view loader_format(std::string_view loader_class) {
     for (const auto& loader : ALLOWED_LOADERS)
         if (loader_class.starts_with(loader.base_class)) return loader.format;
     return {};
+}
+
+std::string decoder_versions() {
+    std::string versions = std::string("vips ") + vips_version_string();
+#ifdef VELMORA_HAVE_LIBRAW
+    versions += std::string("; libraw ") + libraw_version();
+#endif
+    return versions;
 }
 
 std::string image_library_error() {

@@ -19,6 +19,10 @@ void ensure_image_library();
 // "TIFF", "HEIF", or "BMP" for ImageMagick), empty for a blocked loader.
 std::string_view loader_format(std::string_view loader_class);
 
+// The versions of the decoders this build uses (libvips, and LibRaw where
+// it is built in): another build of them may decode differently.
+std::string decoder_versions();
+
 // libvips' pending error text on one line; the error buffer is cleared. The
 // buffer is shared by the whole process, so the text may belong to another
 // thread's call: use it only where no other libvips call can run.

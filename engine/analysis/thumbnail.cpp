@@ -31,4 +31,19 @@ std::vector<unsigned char> encode_thumbnail(const Image& image) {
     return jpeg;
 }
 
+bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height) {
+    const bool has_ends = bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+                          bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9;
+    if (!has_ends) return false;
+    ensure_image_library();
+    VipsImage* header = nullptr;
+    if (vips_jpegload_buffer(const_cast<unsigned char*>(bytes.data()), bytes.size(), &header, nullptr) != 0) {
+        vips_error_clear();
+        return false;
+    }
+    const bool fits = vips_image_get_width(header) == width && vips_image_get_height(header) == height;
+    g_object_unref(header);
+    return fits;
+}
+
 }  // namespace velmora::scanner

@@ -16,4 +16,9 @@ std::vector<unsigned char> make_thumbnail_bytes(const Image& image);
 // A baseline JPEG of an RGB image at THUMB_QUALITY, in memory, without metadata.
 std::vector<unsigned char> encode_thumbnail(const Image& image);
 
+// Whether `bytes` are a whole JPEG of width x height: its start and end
+// markers, and a header that the JPEG loader reads as that size. Only the
+// header is read; no pixel is decoded.
+bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height);
+
 }  // namespace velmora::scanner

@@ -5,11 +5,6 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <vips/vips.h>
-
-#ifdef VELMORA_HAVE_LIBRAW
-#include <libraw/libraw.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -27,7 +22,9 @@
 #include "analysis/errors.h"
 #include "analysis/fingerprint.h"
 #include "analysis/image_library.h"
+#include "analysis/thumbnail.h"
 #include "catalogue/schema.h"
+#include "platform/file_times.h"
 #include "platform/paths.h"
 
 namespace velmora::cache {
@@ -154,32 +151,11 @@ bool is_lower_hex(const std::string& text, std::size_t length) {
            });
 }
 
-bool has_jpeg_ends(const std::vector<unsigned char>& bytes) {
-    return bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
-           bytes.back() == 0xD9;
-}
-
-// Whether `bytes` are a whole JPEG of width x height: its start and end
-// markers, and a header that the JPEG loader reads as that size. Only the
-// header is read; no pixel is decoded.
-bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height) {
-    if (!has_jpeg_ends(bytes)) return false;
-    scanner::ensure_image_library();
-    VipsImage* header = nullptr;
-    if (vips_jpegload_buffer(const_cast<unsigned char*>(bytes.data()), bytes.size(), &header, nullptr) != 0) {
-        vips_error_clear();
-        return false;
-    }
-    const bool fits = vips_image_get_width(header) == width && vips_image_get_height(header) == height;
-    g_object_unref(header);
-    return fits;
-}
-
 // An entry that could only have come from the analysis of this very file.
 bool plausible(const ImageRecord& r, const fs::path& file, const FileKey& key) {
     return r.name == file.filename().string() && r.size_bytes == key.size && r.width > 0 && r.height > 0 &&
            is_lower_hex(r.sha256, 64) && is_lower_hex(r.dhash, 16) && r.star_rating >= 1 &&
-           r.star_rating <= 5 && is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
+           r.star_rating <= 5 && scanner::is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
 }
 
 // Size, modification time and inode: what an edit changes unless it sets
@@ -216,15 +192,6 @@ std::int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
 
-// The decoders' versions: another build of them may decode differently.
-std::string analyser_identity() {
-    std::string identity = std::string("vips ") + vips_version_string();
-#ifdef VELMORA_HAVE_LIBRAW
-    identity += std::string("; libraw ") + libraw_version();
-#endif
-    return identity;
-}
-
 // Failures that mean the file is not a cache of ours, or is damaged; the
 // others (busy, full, read-only...) only mean it cannot be used just now.
 bool is_damage(const SQLite::Exception& e) {
@@ -250,18 +217,8 @@ std::optional<FileKey> file_key(const fs::path& file) {
 #else
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-#if defined(__APPLE__)
-    const auto& mtime = st.st_mtimespec;
-    const auto& ctime = st.st_ctimespec;
-#else
-    const auto& mtime = st.st_mtim;
-    const auto& ctime = st.st_ctim;
-#endif
-    const auto ns = [](const auto& time) {
-        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-    };
-    return FileKey{static_cast<std::int64_t>(st.st_size), ns(mtime), static_cast<std::uint64_t>(st.st_ino),
-                   ns(ctime)};
+    return FileKey{static_cast<std::int64_t>(st.st_size), modified_ns(st),
+                   static_cast<std::uint64_t>(st.st_ino), changed_ns(st)};
 #endif
 }
 
@@ -310,7 +267,7 @@ struct AnalysisCache::Store {
             // Harmless when another scan created the file meanwhile.
             SQLite::Statement identity(
                 *db, "INSERT INTO analyser (identity) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM analyser)");
-            identity.bind(1, analyser_identity());
+            identity.bind(1, scanner::decoder_versions());
             identity.exec();
             db->exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
             db->exec("PRAGMA user_version = " + std::to_string(CACHE_FORMAT));
@@ -318,7 +275,7 @@ struct AnalysisCache::Store {
         } else if (db->execAndGet("PRAGMA application_id").getInt() != APPLICATION_ID ||
                    db->execAndGet("PRAGMA user_version").getInt() != CACHE_FORMAT ||
                    db->execAndGet("SELECT group_concat(identity) FROM analyser").getString() !=
-                       analyser_identity()) {
+                       scanner::decoder_versions()) {
             throw Damaged();
         }
         // Preparing both statements also checks every column they name.

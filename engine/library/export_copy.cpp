@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_moves.h"
+#include "platform/file_times.h"
 #include "platform/path_text.h"
 #include "platform/temporary_file.h"
 
@@ -76,12 +77,8 @@ void fill(TemporaryFile& temp, int in, const fs::path& source, const struct stat
         temp.write(block.data(), static_cast<std::size_t>(got), target);
     }
     copy_xattrs(source, temp.path());
-#ifdef __APPLE__
-    const timespec times[2] = {st.st_atimespec, st.st_mtimespec};
-#else
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-#endif
-    if (::futimens(temp.fd(), times) != 0) fail_with_errno("cannot set the times of", target);
+    if (::futimens(temp.fd(), access_and_modified(st).data()) != 0)
+        fail_with_errno("cannot set the times of", target);
     if (::fchmod(temp.fd(), st.st_mode & 07777) != 0)
         fail_with_errno("cannot set the permissions of", target);
 }
@@ -118,17 +115,14 @@ std::optional<Stamp> stamp_of(const fs::path& file) {
             0 ||
         !S_ISREG(st.stx_mode))
         return std::nullopt;
-    const std::int64_t birth = (st.stx_mask & STATX_BTIME)
-                                   ? std::int64_t{st.stx_btime.tv_sec} * 1'000'000'000 + st.stx_btime.tv_nsec
-                                   : 0;
+    const std::int64_t birth = (st.stx_mask & STATX_BTIME) ? nanoseconds(st.stx_btime) : 0;
     return Stamp{static_cast<std::int64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)),
                  static_cast<std::int64_t>(st.stx_ino), birth};
 #else
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 #ifdef __APPLE__
-    const std::int64_t birth =
-        std::int64_t{st.st_birthtimespec.tv_sec} * 1'000'000'000 + st.st_birthtimespec.tv_nsec;
+    const std::int64_t birth = nanoseconds(st.st_birthtimespec);
 #else
     const std::int64_t birth = 0;
 #endif

@@ -23,6 +23,7 @@
 #include "catalogue/hand_decisions.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue/source_folders.h"
+#include "platform/file_times.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "scan/completion_pool.h"
@@ -125,8 +126,7 @@ std::vector<catalogue::Companion> take_companions(const PairedListing& listing, 
             continue;
         }
         companions.push_back(
-            {lead_path, utf8_of(raw), static_cast<std::int64_t>(st.st_size),
-             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+            {lead_path, utf8_of(raw), static_cast<std::int64_t>(st.st_size), modified_ns(st)});
     }
     if (!alone.empty()) {
         Gathered more = analyse(alone, cache, staging, faces, {}, stop);
@@ -169,8 +169,6 @@ void sort_by_name(Gathered& g) {
 }  // namespace
 
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
-    const auto& [similar_threshold, recursive, progress, stop, writing, forget_hand, pair_raw, look_for_faces,
-                 join_bursts] = options;
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
     const ScanLock lock(paths::locations().DATA_DIR);
@@ -186,46 +184,45 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     if (lies_in_any(root, own))
         throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
 
-    std::vector<fs::path> files = list_image_files(root, recursive, own);
+    std::vector<fs::path> files = list_image_files(root, options.recursive, own);
     // Answers unchanged files from earlier scans. When the scan ends, however
     // it ends, the cache keeps what was analysed and forgets unlisted files.
-    cache::AnalysisCache cache(root, recursive, files, look_for_faces);
+    cache::AnalysisCache cache(root, options.recursive, files, options.faces);
     // Shared by the workers; its models are read when first needed.
     std::optional<FaceFinder> faces;
-    if (look_for_faces) faces.emplace();
+    if (options.faces) faces.emplace();
     const FaceFinder* finder = faces ? &*faces : nullptr;
     ThumbnailStaging staging(lock);
-    PairedListing listing = pair_raw ? pair_raw_files(std::move(files)) : PairedListing{std::move(files), {}};
-    Gathered g = analyse(listing.photos, cache, staging, finder, progress, stop);
+    PairedListing listing =
+        options.pair_raw ? pair_raw_files(std::move(files)) : PairedListing{std::move(files), {}};
+    Gathered g = analyse(listing.photos, cache, staging, finder, options.progress, options.stop);
     const std::vector<catalogue::Companion> companions =
-        take_companions(listing, g, cache, staging, finder, stop);
+        take_companions(listing, g, cache, staging, finder, options.stop);
     // Only the analysis needed the listing; the records carry the paths on.
     listing = {};
     sort_by_name(g);
-    const Grouping groups = group_and_review(g.records, similar_threshold, join_bursts);
+    const Grouping groups = group_and_review(g.records, options.similar_threshold, options.bursts);
     // Verdicts and stars the user set by hand outlive the rescan of their
     // file, unless this scan is to forget them.
-    const auto kept =
-        forget_hand ? std::vector<hand_decisions::Reapplied>{} : hand_decisions::reapply(g.records);
+    const auto kept = options.forget_hand_decisions ? std::vector<hand_decisions::Reapplied>{}
+                                                    : hand_decisions::reapply(g.records);
     // Last chance to stop: from here on the catalogue is being replaced. The
     // flag goes up before the check, so a stop that misses the check is
     // always seen to have come too late.
-    if (writing) writing->store(true);
-    if (stop_requested(stop)) throw ScanStopped();
+    if (options.writing) options.writing->store(true);
+    if (stop_requested(options.stop)) throw ScanStopped();
     int forgotten = 0;
-    // The two flags are captured by copy: clang 14 cannot capture a structured binding.
-    replace_catalogue(g.records, g.thumbnails, groups,
-                      [&, forget_hand = forget_hand, recursive = recursive](SQLite::Database& conn) {
-                          if (forget_hand)
-                              forgotten = hand_decisions::forget_all(conn);
-                          else
-                              hand_decisions::reattach(conn, g.records, kept);
-                          sources::record_scan_source(conn, root, recursive);
-                          catalogue::write_companions(conn, companions);
-                          catalogue::write_facts(conn, g.records);
-                          catalogue::write_faces(conn, g.records);
-                          catalogue::write_focus(conn, g.records);
-                      });
+    replace_catalogue(g.records, g.thumbnails, groups, [&](SQLite::Database& conn) {
+        if (options.forget_hand_decisions)
+            forgotten = hand_decisions::forget_all(conn);
+        else
+            hand_decisions::reattach(conn, g.records, kept);
+        sources::record_scan_source(conn, root, options.recursive);
+        catalogue::write_companions(conn, companions);
+        catalogue::write_facts(conn, g.records);
+        catalogue::write_faces(conn, g.records);
+        catalogue::write_focus(conn, g.records);
+    });
 
     ScanSummary summary;
     summary.total = static_cast<int>(g.records.size());
@@ -245,7 +242,11 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
 ScanSummary scan_folder(const std::string& folder, int similar_threshold, bool recursive,
                         const ScanProgress& progress, const std::atomic<bool>* stop,
                         std::atomic<bool>* writing) {
-    return scan_folder_with(folder, {similar_threshold, recursive, progress, stop, writing});
+    return scan_folder_with(folder, {.similar_threshold = similar_threshold,
+                                     .recursive = recursive,
+                                     .progress = progress,
+                                     .stop = stop,
+                                     .writing = writing});
 }
 
 }  // namespace velmora::scanner
