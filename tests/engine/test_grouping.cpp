@@ -486,7 +486,10 @@ TEST(GroupAndReview, TheKeeperIsNeverTheBlinkNorTheSoftFrame) {
     rows[0].faces = std::vector<velmora::Face>{{.eyes_closed = true}};
     rows[2].faces = std::vector<velmora::Face>{{.eyes_closed = false}, {.eyes_closed = std::nullopt}};
     const double details[] = {40, 20, 39, 10};
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].focus = velmora::Focus{.detail = details[i]};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].focus.emplace();
+        rows[i].focus->detail = details[i];
+    }
     rows[2].star_rating = 3;
 
     group_and_review(rows, 5);
