@@ -75,36 +75,9 @@ CREATE TABLE exported_copies (
 );
 )sql";
 
-// The last layout before catalogues carried a version.
+// What the last layout before catalogues carried a version had besides the
+// first release's, which it kept as it was.
 constexpr const char* LAST_UNVERSIONED = R"sql(
-CREATE TABLE images (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    path TEXT NOT NULL UNIQUE,
-    name TEXT NOT NULL,
-    ext TEXT NOT NULL,
-    size_bytes INTEGER NOT NULL,
-    width INTEGER NOT NULL,
-    height INTEGER NOT NULL,
-    sha256 TEXT NOT NULL,
-    dhash TEXT NOT NULL,
-    blur_score REAL NOT NULL,
-    brightness REAL NOT NULL DEFAULT 0,
-    contrast REAL NOT NULL DEFAULT 0,
-    saturation REAL NOT NULL DEFAULT 0,
-    quality_score REAL NOT NULL,
-    category TEXT NOT NULL,
-    review_status TEXT NOT NULL DEFAULT 'selected',
-    tags TEXT NOT NULL DEFAULT '',
-    star_rating INTEGER NOT NULL DEFAULT 0,
-    exact_group TEXT NOT NULL DEFAULT '',
-    name_group TEXT NOT NULL DEFAULT '',
-    similar_group TEXT NOT NULL DEFAULT '',
-    created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
-);
-CREATE INDEX idx_images_sha ON images(sha256);
-CREATE INDEX idx_images_dhash ON images(dhash);
-CREATE INDEX idx_images_category ON images(category);
-CREATE INDEX idx_images_review_status ON images(review_status);
 CREATE INDEX idx_images_listing ON images((CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1 WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 ELSE 4 END), quality_score DESC, name COLLATE NOCASE, id);
 CREATE INDEX idx_images_keepers ON images(quality_score DESC, name COLLATE NOCASE, id, exact_group, name_group, similar_group, star_rating, size_bytes);
 CREATE TABLE scan_source (
@@ -252,7 +225,7 @@ TEST(CatalogueVersions, EarlierCataloguesKeepEveryRowAndHandDecision) {
     } earlier[] = {
         {"first release", {FIRST_RELEASE, PHOTOS}, ""},
         {"first culling", {FIRST_RELEASE, FIRST_CULLING, PHOTOS, FIRST_HAND_DECISION}, "selected"},
-        {"last unversioned", {LAST_UNVERSIONED, PHOTOS, DECISION_FACES_AND_FACTS}, "weak"},
+        {"last unversioned", {FIRST_RELEASE, LAST_UNVERSIONED, PHOTOS, DECISION_FACES_AND_FACTS}, "weak"},
     };
     for (const auto& [release, statements, scan_verdict] : earlier) {
         SCOPED_TRACE(release);
@@ -264,7 +237,8 @@ TEST(CatalogueVersions, EarlierCataloguesKeepEveryRowAndHandDecision) {
         EXPECT_EQ(rows(conn, LAYOUT), today);
         EXPECT_EQ(rows(conn, "SELECT id, path, review_status, star_rating, tags, saturation FROM images"),
                   (std::vector<std::string>{"1|/p/a.jpg|waste|2||0.0|", "2|/p/b.jpg|selected|0||0.0|"}));
-        const auto decisions = rows(conn, "SELECT path, review_status, star_rating, scan_review_status FROM hand_decisions");
+        const auto decisions =
+            rows(conn, "SELECT path, review_status, star_rating, scan_review_status FROM hand_decisions");
         if (scan_verdict.empty())
             EXPECT_TRUE(decisions.empty());
         else
@@ -280,7 +254,7 @@ TEST(CatalogueVersions, EarlierCataloguesKeepEveryRowAndHandDecision) {
 
 TEST(CatalogueVersions, UpToDateOrNewerCataloguesAreNeverWritten) {
     const auto& file = paths::locations().DB_PATH;
-    write_catalogue({LAST_UNVERSIONED, PHOTOS}, versions::CURRENT + 1);
+    write_catalogue({FIRST_RELEASE, LAST_UNVERSIONED, PHOTOS}, versions::CURRENT + 1);
     const std::string before = bytes_of(file);
     const auto [after, message] = refused_open();
     EXPECT_EQ(after, before);
@@ -304,5 +278,6 @@ TEST(CatalogueVersions, AFailedUpgradeLeavesTheCatalogueAsItWas) {
     EXPECT_EQ(after, before);
     EXPECT_NE(message.find(utf8_of(paths::locations().DB_PATH)), std::string::npos) << message;
     EXPECT_NE(message.find("from version 0"), std::string::npos) << message;
-    EXPECT_NE(message.find("\nthere is already a table named idx_images_keepers"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nthere is already a table named idx_images_keepers"), std::string::npos)
+        << message;
 }
