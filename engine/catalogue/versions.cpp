@@ -69,8 +69,7 @@ std::map<std::string, std::string> objects_of(SQLite::Database& conn, const char
 
 // Gives `table` the columns of `wanted` it lacks and takes away those no
 // release reads any more.
-void match_columns(SQLite::Database& conn, const std::string& table,
-                   const std::vector<ColumnInfo>& wanted) {
+void match_columns(SQLite::Database& conn, const std::string& table, const std::vector<ColumnInfo>& wanted) {
     const auto have = columns_of(conn, table);
     const auto lacks = [](const std::vector<ColumnInfo>& columns, const std::string& name) {
         return std::ranges::find(columns, name, &ColumnInfo::name) == columns.end();
@@ -81,7 +80,8 @@ void match_columns(SQLite::Database& conn, const std::string& table,
         const std::string& name = column.name;
         if (!lacks(have, name)) continue;
         std::string definition = column.type + (column.not_null ? " NOT NULL" : "");
-        const auto fill = std::ranges::find_if(FILLS, [&](const Fill& f) { return f.table == table && f.column == name; });
+        const auto fill =
+            std::ranges::find_if(FILLS, [&](const Fill& f) { return f.table == table && f.column == name; });
         if (column.default_value)
             definition += " DEFAULT " + *column.default_value;
         else if (fill != std::end(FILLS))
