@@ -50,28 +50,18 @@ constexpr std::size_t BATCH = 32;
 // the most recently seen first.
 constexpr std::int64_t KEEP_UNSEEN = 20000;
 
-// The record columns, in the order both statements below use.
-constexpr const char* RECORD_COLUMNS =
-    "size_bytes, mtime_ns, inode, ctime_ns, name, ext, width, height, sha256, dhash, blur_score, brightness, "
-    "contrast, saturation, quality_score, category, review_status, tags, star_rating, thumb_width, "
-    "thumb_height, thumb";
-constexpr std::array RECORD_TYPES = {
-    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,  SQLITE_TEXT,
-    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_TEXT,    SQLITE_TEXT,    SQLITE_FLOAT, SQLITE_FLOAT,
-    SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_FLOAT,   SQLITE_TEXT,    SQLITE_TEXT,  SQLITE_TEXT,
-    SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_INTEGER, SQLITE_BLOB};
-
 // The record's columns, then the facts' columns, then the faces and the focus.
 std::string find_sql() {
-    return std::string("SELECT ") + RECORD_COLUMNS + ", " + schema::fact_column_list() +
+    return "SELECT " + schema::cache_record_list() + ", " + schema::fact_column_list() +
            ", faces, focus FROM entries WHERE path = ?";
 }
 
 std::string insert_sql() {
-    std::string sql = std::string("INSERT OR REPLACE INTO entries (path, folder, seen_at, ") +
-                      RECORD_COLUMNS + ", " + schema::fact_column_list() +
+    std::string sql = "INSERT OR REPLACE INTO entries (path, folder, seen_at, " +
+                      schema::cache_record_list() + ", " + schema::fact_column_list() +
                       ", faces, focus) VALUES (?, ?, ?, ?, ?";
-    for (std::size_t i = 0; i < RECORD_TYPES.size() + schema::FACT_COLUMNS.size(); ++i) sql += ", ?";
+    for (std::size_t i = 0; i < schema::cache_record_columns().size() + schema::FACT_COLUMNS.size(); ++i)
+        sql += ", ?";
     return sql + ")";
 }
 
@@ -325,9 +315,9 @@ struct AnalysisCache::Store {
             find->reset();
             find->bind(1, file.string());
             if (!find->executeStep()) return;
-            for (int i = 0; i < static_cast<int>(RECORD_TYPES.size()); ++i)
-                if (find->getColumn(i).getType() != RECORD_TYPES[static_cast<std::size_t>(i)])
-                    throw Damaged();
+            int i = 0;
+            for (const schema::CacheColumn& column : schema::cache_record_columns())
+                if (find->getColumn(i++).getType() != column.type) throw Damaged();
             int c = 0;
             const auto next = [&] { return find->getColumn(c++); };
             const FileKey stored{next().getInt64(), next().getInt64(),

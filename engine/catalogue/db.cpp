@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "catalogue/schema.h"
+#include "catalogue/versions.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -100,7 +100,7 @@ std::string writer_now() {
 void init_db() {
     ensure_dirs();
     Scope scope;
-    schema::create_catalogue(scope.conn());
+    versions::bring_up_to_date(scope, utf8_of(paths::locations().DB_PATH));
 }
 
 std::string id_list(const std::vector<std::int64_t>& ids) {

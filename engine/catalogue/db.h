@@ -48,7 +48,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Ensures the folders, and every table, index and column of the catalogue.
+// Ensures the folders, and brings the catalogue up to this version's layout
+// (see versions.h): an up-to-date one is only read. Throws versions::TooNew
+// for a catalogue of a newer Velmora and versions::UpgradeFailed when an
+// upgrade step fails.
 void init_db();
 
 // `ids` as one JSON array text, for a `json_each(?)` in a statement: any

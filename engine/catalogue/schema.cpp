@@ -2,15 +2,21 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <span>
 #include <stdexcept>
 
 namespace velmora::schema {
 
-const std::array<Column, 22> IMAGE_COLUMNS = {{
+namespace {
+
+// Sized by their initialisers, so a column left out of a list cannot leave
+// an empty entry behind.
+constexpr auto IMAGE_COLUMN_LIST = std::to_array<Column>({
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT", &Photo::id},
     {"path", "TEXT NOT NULL UNIQUE", &Photo::path},
     {"name", "TEXT NOT NULL", &Photo::name},
@@ -33,15 +39,9 @@ const std::array<Column, 22> IMAGE_COLUMNS = {{
     {"name_group", "TEXT NOT NULL DEFAULT ''", &Photo::name_group},
     {"similar_group", "TEXT NOT NULL DEFAULT ''", &Photo::similar_group},
     {"created_at", "TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP", &Photo::created_at},
-}};
+});
 
-const std::string STATUS_RANK =
-    "(CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1 WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 "
-    "ELSE 4 END)";
-const std::string KEEPER_ORDER = "quality_score DESC, name COLLATE NOCASE, id";
-const std::string LISTING_ORDER = STATUS_RANK + ", " + KEEPER_ORDER;
-
-const std::array<FactColumn, 10> FACT_COLUMNS = {{
+constexpr auto FACT_COLUMN_LIST = std::to_array<FactColumn>({
     {"captured_at", "TEXT NOT NULL", &PhotoFacts::captured_at},
     {"captured_at_source", "TEXT NOT NULL", &PhotoFacts::captured_at_source},
     {"make", "TEXT NOT NULL", &PhotoFacts::make},
@@ -52,7 +52,18 @@ const std::array<FactColumn, 10> FACT_COLUMNS = {{
     {"f_number", "REAL", &PhotoFacts::f_number},
     {"iso", "INTEGER", &PhotoFacts::iso},
     {"focal_length_mm", "REAL", &PhotoFacts::focal_length_mm},
-}};
+});
+
+}  // namespace
+
+const std::span<const Column> IMAGE_COLUMNS = IMAGE_COLUMN_LIST;
+const std::span<const FactColumn> FACT_COLUMNS = FACT_COLUMN_LIST;
+
+const std::string STATUS_RANK =
+    "(CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1 WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 "
+    "ELSE 4 END)";
+const std::string KEEPER_ORDER = "quality_score DESC, name COLLATE NOCASE, id";
+const std::string LISTING_ORDER = STATUS_RANK + ", " + KEEPER_ORDER;
 
 namespace {
 
@@ -63,44 +74,47 @@ std::string fact_definitions(std::string lead) {
     return lead;
 }
 
-constexpr std::string_view CACHE_TABLES = R"sql(
-CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS entries (
-    path TEXT NOT NULL UNIQUE,
-    folder TEXT NOT NULL,
-    size_bytes INTEGER NOT NULL,
-    mtime_ns INTEGER NOT NULL,
-    inode INTEGER NOT NULL,
-    ctime_ns INTEGER NOT NULL,
-    seen_at INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    ext TEXT NOT NULL,
-    width INTEGER NOT NULL,
-    height INTEGER NOT NULL,
-    sha256 TEXT NOT NULL,
-    dhash TEXT NOT NULL,
-    blur_score REAL NOT NULL,
-    brightness REAL NOT NULL,
-    contrast REAL NOT NULL,
-    saturation REAL NOT NULL,
-    quality_score REAL NOT NULL,
-    category TEXT NOT NULL,
-    review_status TEXT NOT NULL,
-    tags TEXT NOT NULL,
-    star_rating INTEGER NOT NULL,
-    thumb_width INTEGER NOT NULL,
-    thumb_height INTEGER NOT NULL,
-    thumb BLOB NOT NULL@FACTS@,
-    faces TEXT,
-    focus TEXT
-);
-CREATE INDEX IF NOT EXISTS entries_folder ON entries(folder, path);
-)sql";
+// The columns of `images` that the analysis of one file does not give: the
+// row's own, the size (part of the file's key in the cache) and what the
+// whole scan decides. The analysis cache keeps every other one.
+constexpr std::string_view NOT_ANALYSED[] = {"id",         "path",          "size_bytes", "exact_group",
+                                             "name_group", "similar_group", "created_at"};
 
-// Columns that catalogues of earlier versions lack, added in this order.
-constexpr std::string_view ADDED_COLUMNS[] = {"brightness",    "contrast", "saturation",
-                                              "review_status", "tags",     "star_rating"};
-constexpr std::string_view ADDED_FACT_COLUMNS[] = {"serial"};
+// SQLite's type for a column declared as `definition`, by its first word.
+int type_of(std::string_view definition) {
+    const std::string_view word = definition.substr(0, definition.find(' '));
+    if (word == "INTEGER") return SQLITE_INTEGER;
+    if (word == "REAL") return SQLITE_FLOAT;
+    if (word == "BLOB") return SQLITE_BLOB;
+    return SQLITE_TEXT;
+}
+
+std::string_view type_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER:
+            return "INTEGER";
+        case SQLITE_FLOAT:
+            return "REAL";
+        case SQLITE_BLOB:
+            return "BLOB";
+        default:
+            return "TEXT";
+    }
+}
+
+std::vector<CacheColumn> make_cache_record_columns() {
+    std::vector<CacheColumn> columns = {{"size_bytes", type_of(column_of(&Photo::size_bytes).definition)},
+                                        {"mtime_ns", SQLITE_INTEGER},
+                                        {"inode", SQLITE_INTEGER},
+                                        {"ctime_ns", SQLITE_INTEGER}};
+    for (const Column& column : IMAGE_COLUMNS)
+        if (std::ranges::find(NOT_ANALYSED, column.name) == std::end(NOT_ANALYSED))
+            columns.push_back({column.name, type_of(column.definition)});
+    columns.insert(
+        columns.end(),
+        {{"thumb_width", SQLITE_INTEGER}, {"thumb_height", SQLITE_INTEGER}, {"thumb", SQLITE_BLOB}});
+    return columns;
+}
 
 // The catalogue's own tables besides `images`.
 constexpr std::string_view OTHER_TABLES[] = {
@@ -197,28 +211,6 @@ std::string create_images() {
     return sql + "\n)";
 }
 
-bool has_column(SQLite::Database& conn, std::string_view table, std::string_view column) {
-    SQLite::Statement info(conn, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
-    info.bind(1, std::string(table));
-    info.bind(2, std::string(column));
-    return info.executeStep();
-}
-
-// Adds those of the columns `names` that `table` lacks, with their
-// definitions from `columns`; each has a default for the rows already there.
-template <class Columns>
-void add_missing_columns(SQLite::Database& conn, std::string_view table,
-                         std::span<const std::string_view> names, const Columns& columns) {
-    for (std::string_view name : names) {
-        if (has_column(conn, table, name)) continue;
-        const auto& column =
-            *std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.name == name; });
-        // Names and definitions are the program's own constants.
-        conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column.name) + " " +
-                  std::string(column.definition));
-    }
-}
-
 // A stored value as the member's type: SQLite may hand back a number for a
 // text column or the reverse.
 template <typename T>
@@ -287,19 +279,17 @@ std::vector<const Column*> written_columns() {
     return columns;
 }
 
-void create_catalogue(SQLite::Database& conn) {
+void create_missing_tables(SQLite::Database& conn) {
     conn.exec(create_images());
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_sha ON images(sha256)");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_dhash ON images(dhash)");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_category ON images(category)");
-    add_missing_columns(conn, "images", ADDED_COLUMNS, IMAGE_COLUMNS);
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_review_status ON images(review_status)");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_listing ON images(" + LISTING_ORDER + ")");
     conn.exec("CREATE INDEX IF NOT EXISTS idx_images_keepers ON images(" + KEEPER_ORDER +
               ", exact_group, name_group, similar_group, star_rating, size_bytes)");
     for (std::string_view table : OTHER_TABLES) conn.exec(std::string(table));
     conn.exec(create_photo_facts());
-    add_missing_columns(conn, "photo_facts", ADDED_FACT_COLUMNS, FACT_COLUMNS);
 }
 
 void bind(SQLite::Statement& statement, int index, const Value& value) {
@@ -361,10 +351,31 @@ std::string fact_column_list() {
     return list;
 }
 
+const std::vector<CacheColumn>& cache_record_columns() {
+    static const std::vector<CacheColumn> columns = make_cache_record_columns();
+    return columns;
+}
+
+std::string cache_record_list() {
+    std::string list;
+    for (const CacheColumn& column : cache_record_columns())
+        list.append(list.empty() ? "" : ", ").append(column.name);
+    return list;
+}
+
 std::string cache_tables() {
-    std::string sql(CACHE_TABLES);
-    sql.replace(sql.find("@FACTS@"), 7, fact_definitions(""));
-    return sql;
+    std::string entries =
+        "CREATE TABLE IF NOT EXISTS entries (\n    path TEXT NOT NULL UNIQUE,\n    folder TEXT NOT NULL,\n"
+        "    seen_at INTEGER NOT NULL";
+    for (const CacheColumn& column : cache_record_columns())
+        entries.append(",\n    ")
+            .append(column.name)
+            .append(" ")
+            .append(type_name(column.type))
+            .append(" NOT NULL");
+    return "CREATE TABLE IF NOT EXISTS analyser (identity TEXT NOT NULL);\n" + fact_definitions(entries) +
+           ",\n    faces TEXT,\n    focus TEXT\n);\nCREATE INDEX IF NOT EXISTS entries_folder ON "
+           "entries(folder, path);\n";
 }
 
 }  // namespace velmora::schema

@@ -4,9 +4,9 @@
 // CLI's JSON rows are all built from these declarations.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,7 +36,7 @@ struct Column {
 };
 
 // The columns of `images`, in table order.
-extern const std::array<Column, 22> IMAGE_COLUMNS;
+extern const std::span<const Column> IMAGE_COLUMNS;
 
 // The column holding `member`; throws std::logic_error for a member that
 // no column holds.
@@ -53,9 +53,9 @@ std::string column_list(const std::vector<const Column*>& columns);
 // Every column of `images` but `id` and `created_at`: what a write gives.
 std::vector<const Column*> written_columns();
 
-// Creates every table and index of the catalogue that is missing and adds
-// the columns that catalogues of earlier versions lack.
-void create_catalogue(SQLite::Database& conn);
+// Creates every table and index of the catalogue that is missing, as this
+// version lays them out; tables already there are left as they are.
+void create_missing_tables(SQLite::Database& conn);
 
 // The PhotoFacts member a column of `photo_facts` (and of the analysis
 // cache's entries) holds.
@@ -74,7 +74,7 @@ void bind(SQLite::Statement& statement, int index, const Value& value);
 Value stored(const SQLite::Column& column);
 
 // The facts' columns, in table order; an absent number is NULL.
-extern const std::array<FactColumn, 10> FACT_COLUMNS;
+extern const std::span<const FactColumn> FACT_COLUMNS;
 
 Value value_of(const PhotoFacts& facts, const FactColumn& column);
 void assign(PhotoFacts& facts, const FactColumn& column, const Value& value);
@@ -94,6 +94,20 @@ extern const std::string LISTING_ORDER;
 // holds the columns that decide keepers, so they are read without the
 // table.
 extern const std::string KEEPER_ORDER;
+
+// One column of the analysis cache's entries that holds a part of the
+// analysis record: its name and SQLite's type for it.
+struct CacheColumn {
+    std::string_view name;
+    int type;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB
+};
+
+// The record's columns of the analysis cache, in the order its statements
+// read and bind them: the file's key (size, change times, inode), the
+// columns of `images` the analysis fills, then the thumbnail.
+const std::vector<CacheColumn>& cache_record_columns();
+// "a, b, c": the names of cache_record_columns().
+std::string cache_record_list();
 
 // The analysis cache's tables, created in an empty cache file.
 std::string cache_tables();

@@ -6,6 +6,7 @@
 
 #include "catalogue/db.h"
 #include "catalogue/photos.h"
+#include "catalogue/schema.h"
 #include "library/picks.h"
 
 namespace velmora::compare_group {
@@ -25,8 +26,8 @@ Group group_of(std::int64_t image_id) {
         const std::string& id = self.front().*member;
         if (id.empty()) continue;
         Group group;
-        group.members = catalogue::select_photos(
-            conn, std::string(clause) + " ORDER BY quality_score DESC, name COLLATE NOCASE, id", {id});
+        group.members =
+            catalogue::select_photos(conn, std::string(clause) + " ORDER BY " + schema::KEEPER_ORDER, {id});
         // The pick the de-duplicated view makes, the user's word first.
         group.keeper_id = picks::pick_among(conn, group.members);
         return group;

@@ -612,7 +612,10 @@ TEST_F(Scan, ARescanTouchesNoThumbnailItDidNotWrite) {
         if (c.users_own_2) write_text(thumbs / "2.jpg", "the user's own");
         if (c.earlier) {
             db::Scope scope;
+            // As a release before the table made it, and before catalogues
+            // carried a version.
             scope.conn().exec("DROP TABLE thumbnail_files");
+            scope.conn().exec("PRAGMA user_version = 0");
         }
         std::map<std::string, std::string> foreign;  // name: content, of the files that are not ours
         if (c.strangers || (c.linked && c.earlier))
