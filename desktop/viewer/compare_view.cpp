@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "library/compare_group.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 
@@ -141,11 +142,32 @@ void CompareView::toggle_zoom() {
     if (!panes_.empty()) panes_[static_cast<std::size_t>(focus_ - first_)].canvas->toggle_actual_size();
 }
 
+bool CompareView::handle(Intent command) {
+    switch (command) {
+        case Intent::zoom:
+            toggle_zoom();
+            return true;
+        case Intent::previous:
+        case Intent::next:
+            move_focus(command == Intent::next ? 1 : -1);
+            return true;
+        case Intent::compare:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CompareView::refresh(const ListedRows&, int) {
+    update_members(compare_group::group_of(focused_id()).members);
+    return true;
+}
+
 qint64 CompareView::focused_id() const {
     return members_.empty() ? 0 : members_[static_cast<std::size_t>(focus_)].id;
 }
 
-std::vector<qint64> CompareView::member_ids() const {
+std::vector<qint64> CompareView::group_ids() const {
     std::vector<qint64> ids;
     for (const auto& row : members_) ids.push_back(row.id);
     return ids;

@@ -14,6 +14,7 @@
 #include "viewer/photo_canvas.h"
 #include "viewer/photo_info.h"
 #include "viewer/preview_cache.h"
+#include "viewer/surface.h"
 
 class QAction;
 class QGridLayout;
@@ -29,7 +30,7 @@ inline constexpr int MAX_COMPARE_PANES = 8;
 // photo of `aspect` (width / height) under `facts_height` pixels of facts.
 int compare_columns(int count, QSize area, double aspect, int facts_height);
 
-class CompareView : public QWidget {
+class CompareView : public QWidget, public Surface {
     Q_OBJECT
 public:
     // `keep_action` is the "keep this one" command each pane's button shows.
@@ -47,7 +48,14 @@ public:
     void set_overlays(const Overlays& overlays);
 
     qint64 focused_id() const;
-    std::vector<qint64> member_ids() const;
+
+    qint64 photo_id() const override { return focused_id(); }
+    // Z: 100 % or fit; ←/→: the focus; C: already here.
+    bool handle(Intent command) override;
+    // The group read again from the catalogue, focus kept.
+    bool refresh(const ListedRows& rows, int row) override;
+    std::optional<Follow> follow() const override { return std::nullopt; }
+    std::vector<qint64> group_ids() const override;
     int pane_count() const { return static_cast<int>(panes_.size()); }
     int first_shown() const { return first_; }
     int columns() const { return columns_; }

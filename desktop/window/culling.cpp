@@ -21,6 +21,7 @@
 #include "viewer/loupe_view.h"
 #include "viewer/preview_cache.h"
 #include "window/desktop_app.h"
+#include "window/grid_surface.h"
 
 namespace velmora::desktop {
 
@@ -112,10 +113,7 @@ int DesktopApp::current_row() const {
     return index.isValid() ? index.row() : -1;
 }
 
-qint64 DesktopApp::current_id() const {
-    const int row = current_row();
-    return row < 0 ? 0 : cards_->id(row);
-}
+qint64 DesktopApp::current_id() const { return main_->photo_id(); }
 
 void DesktopApp::set_current_row(int row, bool reveal) {
     if (row < 0 || row >= cards_->rowCount()) return;
@@ -130,21 +128,17 @@ void DesktopApp::set_current_row(int row, bool reveal) {
         grid_container_->scrollTo(index);
 }
 
-qint64 DesktopApp::target_id() const {
-    if (surfaces_->currentWidget() == compare_) return compare_->focused_id();
-    if (surfaces_->currentWidget() == loupe_) return loupe_->current_id();
-    return current_id();
-}
+Surface* DesktopApp::front() const { return dynamic_cast<Surface*>(surfaces_->currentWidget()); }
 
 void DesktopApp::perform(Intent command) {
-    const QWidget* surface = surfaces_->currentWidget();
-    const bool in_viewer = surface == loupe_ || surface == compare_;
-    const qint64 id = target_id();
+    Surface* surface = front();
+    const bool in_viewer = surface->is_viewer();
+    const qint64 id = surface->photo_id();
     if (const std::optional<Status> status = status_of(command)) {
         if (id) hand_change(verdict_text(*status), id, {keeping::verdict_by_hand(id, *status)}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
-    } else {
+    } else if (!surface->handle(command)) {
         switch (command) {
             case Intent::toggle_tick:
                 if (id) toggle_checked(id);
@@ -153,14 +147,10 @@ void DesktopApp::perform(Intent command) {
                 in_viewer ? close_viewer() : open_loupe();
                 break;
             case Intent::compare:
-                if (surface != compare_) open_compare();
+                open_compare();
                 break;
             case Intent::keep_this:
-                if (surface == compare_) keep_this_one();
-                break;
-            case Intent::zoom:
-                if (surface == loupe_) loupe_->canvas->toggle_actual_size();
-                if (surface == compare_) compare_->toggle_zoom();
+                keep_this_one();
                 break;
             case Intent::histogram:
             case Intent::clipping:
@@ -171,7 +161,7 @@ void DesktopApp::perform(Intent command) {
                  : command == Intent::clipping   ? overlays_.clipping
                  : command == Intent::face_boxes ? overlays_.faces
                                                  : overlays_.focus) ^= true;
-                loupe_->canvas->set_overlays(overlays_);
+                loupe_->set_overlays(overlays_);
                 compare_->set_overlays(overlays_);
                 break;
             case Intent::undo:
@@ -187,18 +177,6 @@ void DesktopApp::perform(Intent command) {
                 help_overlay_->setVisible(!help_overlay_->isVisible());
                 help_overlay_->raise();
                 break;
-            case Intent::previous:
-            case Intent::next: {
-                const int step = command == Intent::next ? 1 : -1;
-                if (surface == compare_) compare_->move_focus(step);
-                const int row = current_row() + step;
-                // At either end of the listing the photo stays.
-                if (surface == loupe_ && row >= 0 && row < static_cast<int>(rows_.size())) {
-                    set_current_row(row);
-                    loupe_->show_at(rows_, row);
-                }
-                break;
-            }
             case Intent::back:
                 // Esc closes the help first, then the viewer, and always
                 // ends with the keys on the photos.
@@ -215,7 +193,7 @@ void DesktopApp::perform(Intent command) {
                                          (command == Intent::larger_cards ? 1 : -1));
                 break;
             case Intent::filmstrip:
-                if (loupe_->filmstrip) loupe_->filmstrip->setVisible(!loupe_->filmstrip->isVisible());
+                loupe_->toggle_filmstrip();
                 break;
             case Intent::sidebar:
                 sidebar_->setVisible(!sidebar_->isVisible());
@@ -247,24 +225,15 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
                      [this](const std::vector<qint64>& ids) { show_changed(ids); });
     load_stats();
     load_content();
-    if (surfaces_->currentWidget() == compare_) {
-        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
-        if (auto_advance() && changes.size() == 1) compare_->move_focus(1);
-        return;
-    }
     // In the grid a verdict never moves the view under the user: the focus
-    // stays at its place. The loupe stays on the photo it shows.
-    const Follow follow = auto_advance()                         ? Follow::next_photo
-                          : surfaces_->currentWidget() == loupe_ ? Follow::same_photo
-                                                                 : Follow::same_place;
-    const int next = next_current(before, index, rows_.ids(), follow);
-    set_current_row(next, reveal);
-    if (surfaces_->currentWidget() == loupe_) {
-        if (next < 0)
-            close_viewer();
-        else
-            loupe_->show_at(rows_, next);
-    }
+    // stays at its place. The loupe stays on the photo it shows; compare on
+    // its group, where auto-advance moves to the next member.
+    const std::optional<Follow> follow = front()->follow();
+    if (follow)
+        set_current_row(
+            next_current(before, index, rows_.ids(), auto_advance() ? Follow::next_photo : *follow), reveal);
+    refresh_viewer();
+    if (!follow && auto_advance() && changes.size() == 1) front()->handle(Intent::next);
 }
 
 void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
@@ -275,14 +244,7 @@ void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
 }
 
 void DesktopApp::refresh_viewer() {
-    if (surfaces_->currentWidget() == compare_)
-        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
-    if (surfaces_->currentWidget() == loupe_) {
-        if (current_row() < 0)
-            close_viewer();
-        else
-            loupe_->show_at(rows_, current_row());
-    }
+    if (!front()->refresh(rows_, current_row())) close_viewer();
 }
 
 void DesktopApp::open_loupe() {
@@ -294,7 +256,7 @@ void DesktopApp::open_loupe() {
 }
 
 void DesktopApp::open_compare() {
-    const qint64 id = target_id();
+    const qint64 id = front()->photo_id();
     if (!id) return;
     compare_group::Group group = compare_group::group_of(id);
     if (group.members.size() < 2) {
@@ -308,14 +270,15 @@ void DesktopApp::open_compare() {
 }
 
 void DesktopApp::keep_this_one() {
-    const qint64 keep = compare_->focused_id();
-    const std::vector<qint64> members = compare_->member_ids();
+    const std::vector<qint64> members = front()->group_ids();
+    if (members.empty()) return;
+    const qint64 keep = front()->photo_id();
     hand_change(QStringLiteral("保留这张"), keep, keeping::keep_one(keep, {members.begin(), members.end()}),
                 true);
 }
 
 void DesktopApp::close_viewer() {
-    const qint64 shown = surfaces_->currentWidget() == compare_ ? compare_->focused_id() : 0;
+    const qint64 shown = front()->photo_id();
     surfaces_->setCurrentWidget(main_);
     // Back in the grid on the photo last looked at.
     if (shown && rows_.row_of(shown) >= 0) set_current_row(rows_.row_of(shown));
@@ -324,7 +287,7 @@ void DesktopApp::close_viewer() {
 }
 
 void DesktopApp::reset_culling() {
-    if (surfaces_->currentWidget() != main_) close_viewer();
+    if (front()->is_viewer()) close_viewer();
     hand_changes_->clear();
 }
 

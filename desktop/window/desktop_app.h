@@ -40,9 +40,11 @@ namespace velmora::desktop {
 class BackgroundRunner;
 class CompareView;
 class ExportRunner;
+class GridSurface;
 class LoupeView;
 class PreviewCache;
 class ScanRunner;
+class Surface;
 class ThumbnailStore;
 class ToggleSwitch;
 
@@ -146,7 +148,7 @@ private:
     void bind(QPushButton* button, void (DesktopApp::*command)());
     void path_picker(QFrame* parent, const QString& label, QLineEdit* field, int row,
                      void (DesktopApp::*command)(), const QString& placeholder);
-    QFrame* build_main();
+    GridSurface* build_main();
 
     // Views (navigation.cpp) and the grid (grid.cpp).
     void render_nav();
@@ -200,10 +202,11 @@ private:
                      const std::vector<hand_decisions::HandChange>& changes, bool reveal);
     // After an undo or redo: refreshed, the changed photo current.
     void show_changed(const std::vector<qint64>& image_ids);
+    // The surface in front shows the listing again; a viewer left with
+    // nothing to show closes.
     void refresh_viewer();
-    // The photo the culling keys act on: the focused pane, the loupe's photo
-    // or the current card.
-    qint64 target_id() const;
+    // The grid, the loupe or compare, whichever is in front.
+    Surface* front() const;
     // A scan replaced every row: viewers close, old steps cannot apply.
     void reset_culling();
 
@@ -254,7 +257,7 @@ private:
     std::vector<QPushButton*> export_buttons_;  // in block order
 
     // The main area.
-    QFrame* main_ = nullptr;
+    GridSurface* main_ = nullptr;
     QFrame* stats_frame_ = nullptr;
     QLabel* title_label_ = nullptr;
     QLabel* status_label_ = nullptr;
