@@ -121,15 +121,6 @@ void CompareView::show_group(std::vector<Photo> members, qint64 keeper_id, qint6
     render();
 }
 
-void CompareView::update_members(std::vector<Photo> members) {
-    // Same panes, new facts: a pane's own button may be what asked for this.
-    const qint64 keep_focus = focused_id();
-    members_ = std::move(members);
-    for (std::size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].id == keep_focus) focus_ = static_cast<int>(i);
-    render();
-}
-
 void CompareView::move_focus(int step) {
     if (members_.empty()) return;
     focus_ = std::clamp(focus_ + step, 0, static_cast<int>(members_.size()) - 1);
@@ -158,9 +149,16 @@ bool CompareView::handle(Intent command) {
     }
 }
 
-bool CompareView::refresh(const ListedRows&, int) {
-    update_members(compare_group::group_of(focused_id()).members);
-    return true;
+void CompareView::reload() {
+    // The surfaces' stack hides what is not in front; a hidden compare
+    // would only decode photos nobody sees.
+    if (isHidden()) return;
+    // Same panes, new facts: a pane's own button may be what asked for this.
+    const qint64 keep_focus = focused_id();
+    members_ = compare_group::group_of(keep_focus).members;
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].id == keep_focus) focus_ = static_cast<int>(i);
+    render();
 }
 
 qint64 CompareView::focused_id() const {

@@ -38,8 +38,9 @@ public:
 
     // The group's members, the scan's keeper and the member to focus.
     void show_group(std::vector<Photo> members, qint64 keeper_id, qint64 focus_id);
-    // The same members read again (after a change), focus kept.
-    void update_members(std::vector<Photo> members);
+    // The group read again from the catalogue (after a change), focus kept;
+    // nothing while compare is not in front.
+    void reload();
     // Moves the focus by `step` members; the panes follow it.
     void move_focus(int step);
     // Z: 100 % at the centre of the focused pane (and so of all), or fit.
@@ -52,8 +53,6 @@ public:
     qint64 photo_id() const override { return focused_id(); }
     // Z: 100 % or fit; ←/→: the focus; C: already here.
     bool handle(Intent command) override;
-    // The group read again from the catalogue, focus kept.
-    bool refresh(const ListedRows& rows, int row) override;
     std::optional<Follow> follow() const override { return std::nullopt; }
     std::vector<qint64> group_ids() const override;
     int pane_count() const { return static_cast<int>(panes_.size()); }

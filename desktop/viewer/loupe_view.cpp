@@ -103,7 +103,7 @@ bool LoupeView::handle(Intent command) {
     }
 }
 
-bool LoupeView::refresh(const ListedRows& rows, int row) {
+bool LoupeView::show_current(const ListedRows& rows, int row) {
     if (row < 0) return false;
     show_at(rows, row);
     return true;

@@ -35,7 +35,7 @@ public:
     qint64 photo_id() const override { return id_; }
     // Z: 100 % or fit; ←/→: the neighbour in the listing, through chosen().
     bool handle(Intent command) override;
-    bool refresh(const ListedRows& rows, int row) override;
+    bool show_current(const ListedRows& rows, int row) override;
     std::optional<Follow> follow() const override { return Follow::same_photo; }
 
 Q_SIGNALS:

@@ -22,9 +22,13 @@ public:
     // Takes a command that means something here only (zoom, ←/→); false
     // leaves it to the window.
     virtual bool handle(Intent command) = 0;
-    // Shows the listing again after a change; `row` is the grid's current
-    // row. False when nothing is left to show here.
-    virtual bool refresh(const ListedRows& rows, int row) = 0;
+    // Follows the grid's current card (`row` of `rows`) after the listing
+    // changed; false when nothing is left to show here.
+    virtual bool show_current(const ListedRows& rows, int row) {
+        (void)rows;
+        (void)row;
+        return true;
+    }
     // How the grid's current card follows a hand change made here; nothing
     // when this surface keeps its own place (compare holds its group).
     virtual std::optional<Follow> follow() const = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "domain/views.h"
+#include "input/catalogue_events.h"
 #include "input/focus_rule.h"
 #include "input/hand_changes.h"
 #include "library/compare_group.h"
@@ -48,6 +49,14 @@ QWidget* DesktopApp::build_surfaces() {
     actions_->add_viewer(compare_);
     surfaces_->addWidget(loupe_);
     surfaces_->addWidget(compare_);
+
+    // After a write, in this order: the counts, the listing (the grid keeps
+    // its current card while it is listed), compare's group. The writer then
+    // places the current card, and the loupe follows it.
+    catalogue_ = new CatalogueEvents(this);
+    connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_stats);
+    connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_content);
+    connect(catalogue_, &CatalogueEvents::changed, compare_, &CompareView::reload);
 
     // Ctrl+1 … Ctrl+7 switch views from anywhere in the window.
     for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
@@ -100,9 +109,8 @@ void DesktopApp::forget_hand_decisions() {
     const int forgotten = hand_decisions::clear_all();
     // The undo steps would put back what the user just asked to forget.
     hand_changes_->clear();
-    load_stats();
-    load_content();
-    refresh_viewer();
+    catalogue_->announce();
+    show_current();
     set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
 }
 
@@ -223,8 +231,7 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
     const int index = rows_.row_of(image_id);
     push_hand_change(*hand_changes_, text, changes,
                      [this](const std::vector<qint64>& ids) { show_changed(ids); });
-    load_stats();
-    load_content();
+    catalogue_->announce();
     // In the grid a verdict never moves the view under the user: the focus
     // stays at its place. The loupe stays on the photo it shows; compare on
     // its group, where auto-advance moves to the next member.
@@ -232,19 +239,18 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
     if (follow)
         set_current_row(
             next_current(before, index, rows_.ids(), auto_advance() ? Follow::next_photo : *follow), reveal);
-    refresh_viewer();
+    show_current();
     if (!follow && auto_advance() && changes.size() == 1) front()->handle(Intent::next);
 }
 
 void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
-    load_stats();
-    load_content();
+    catalogue_->announce();
     if (!image_ids.empty()) set_current_row(rows_.row_of(image_ids.front()));
-    refresh_viewer();
+    show_current();
 }
 
-void DesktopApp::refresh_viewer() {
-    if (!front()->refresh(rows_, current_row())) close_viewer();
+void DesktopApp::show_current() {
+    if (!front()->show_current(rows_, current_row())) close_viewer();
 }
 
 void DesktopApp::open_loupe() {

@@ -38,6 +38,7 @@ class QUndoStack;
 namespace velmora::desktop {
 
 class BackgroundRunner;
+class CatalogueEvents;
 class CompareView;
 class ExportRunner;
 class GridSurface;
@@ -151,6 +152,10 @@ private:
     GridSurface* build_main();
 
     // Views (navigation.cpp) and the grid (grid.cpp).
+    // Marks `key` current as set_view() does; after a write (`written`) it
+    // announces the catalogue changed, so everything that shows rows reads
+    // them again, instead of reading the counts and listing itself.
+    void enter_view(const QString& key, bool written);
     void render_nav();
     ListedRows query_rows() const;
     void show_empty_state();
@@ -200,11 +205,11 @@ private:
     // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
     void hand_change(const QString& text, qint64 image_id,
                      const std::vector<hand_decisions::HandChange>& changes, bool reveal);
-    // After an undo or redo: refreshed, the changed photo current.
+    // After an undo or redo: the changed photo current.
     void show_changed(const std::vector<qint64>& image_ids);
-    // The surface in front shows the listing again; a viewer left with
-    // nothing to show closes.
-    void refresh_viewer();
+    // The surface in front follows the grid's current card; a viewer left
+    // with nothing to show closes.
+    void show_current();
     // The grid, the loupe or compare, whichever is in front.
     Surface* front() const;
     // A scan replaced every row: viewers close, old steps cannot apply.
@@ -218,6 +223,9 @@ private:
     std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
 
     std::unique_ptr<Dialogs> dialogs_;
+    // Raised after each write the window makes; the counts, the listing and
+    // compare read the catalogue again on it.
+    CatalogueEvents* catalogue_ = nullptr;
     ThumbnailStore* image_refs_ = nullptr;
     ScanRunner* scans_ = nullptr;
     ExportRunner* exports_ = nullptr;

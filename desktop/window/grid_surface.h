@@ -17,8 +17,6 @@ public:
 
     qint64 photo_id() const override;
     bool handle(Intent) override { return false; }
-    // The window renders the grid itself.
-    bool refresh(const ListedRows&, int) override { return true; }
     std::optional<Follow> follow() const override { return Follow::same_place; }
     bool is_viewer() const override { return false; }
 

@@ -446,6 +446,18 @@ private Q_SLOTS:
         app->set_current_row(app->rows().row_of(pair_a));
         press(Qt::Key_C);
         QCOMPARE(widget<CompareView>(*app, "compare")->pane_count(), 2);
+        // The panes' facts follow a change and its undo (pair_b is waste
+        // already).
+        const auto chips = [&] {
+            return QStringList{app->findChild<QLabel*>("compare_0_chip")->text(),
+                               app->findChild<QLabel*>("compare_1_chip")->text()};
+        };
+        const QStringList before = chips();
+        press(Qt::Key_X);
+        QCOMPARE(chips(), QStringList({"废片", "废片"}));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(chips(), before);
+        QVERIFY(before.contains("较差"));
         press(Qt::Key_Escape);
 
         // A group larger than the grid: the line says which members are
