@@ -24,15 +24,11 @@ public:
     virtual bool handle(Intent command) = 0;
     // Follows the grid's current card (`row` of `rows`) after the listing
     // changed; false when nothing is left to show here.
-    virtual bool show_current(const ListedRows& rows, int row) {
-        (void)rows;
-        (void)row;
-        return true;
-    }
+    virtual bool show_current(const ListedRows& /*rows*/, int /*row*/) { return true; }
     // How the grid's current card follows a hand change made here; nothing
     // when this surface keeps its own place (compare holds its group).
     virtual std::optional<Follow> follow() const = 0;
-    // A viewer over the grid, which Space and Esc close.
+    // A viewer over the grid, which Enter and Esc close.
     virtual bool is_viewer() const { return true; }
     // The group side by side, for "keep this one"; empty elsewhere.
     virtual std::vector<qint64> group_ids() const { return {}; }
