@@ -117,7 +117,7 @@ void cold_open(benchmark::State& state, bool actual_size) {
             const qint64 id = listing[static_cast<std::size_t>(index % PHOTOS)].id;
             state.ResumeTiming();
             loupe.show_at(listing, index % PHOTOS);
-            if (actual_size) loupe.canvas->toggle_actual_size();
+            if (actual_size) loupe.handle(Intent::zoom);
             wait_for([&] {
                 const Preview* p = cache->find(id);
                 return p && !(actual_size ? p->full : p->screen).isNull();

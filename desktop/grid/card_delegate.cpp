@@ -219,13 +219,13 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
     if (const CardHit hit = CardGeometry(rect.size(), picture_).hit(event->pos() - rect.topLeft());
         hit.part == CardPart::status_button) {
         // The button's key, from the one table of key bindings.
-        for (const CommandSpec& spec : command_table())
-            if (const std::optional<Status> status = status_of(spec.command);
+        for (const KeyCommand& binding : command_table())
+            if (const std::optional<Status> status = status_of(binding.command);
                 status && *status == STATUSES[static_cast<std::size_t>(hit.button)])
-                QToolTip::showText(
-                    event->globalPos(),
-                    button_labels_[hit.button] + QStringLiteral("（%1）").arg(spec.keys.front().toString()),
-                    view, option.rect);
+                QToolTip::showText(event->globalPos(),
+                                   button_labels_[hit.button] +
+                                       QStringLiteral("（%1）").arg(binding.keys.front().toString()),
+                                   view, option.rect);
         return true;
     }
     QToolTip::hideText();

@@ -17,8 +17,8 @@ QString keys_text(const std::vector<QKeySequence>& keys) {
 
 }  // namespace
 
-const std::vector<CommandSpec>& command_table() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<KeyCommand>& command_table() {
+    static const std::vector<KeyCommand> table = {
         {Intent::set_selected, "精选", {key("P")}, KeyReach::results},
         {Intent::set_weak, "较差", {key("W")}, KeyReach::results},
         {Intent::set_empty, "空镜", {key("E")}, KeyReach::results},
@@ -90,34 +90,34 @@ int stars_of(Intent command) {
 }
 
 Actions::Actions(QWidget* results) : QObject(results) {
-    for (const CommandSpec& spec : command_table()) {
-        auto* action = new QAction(QString::fromUtf8(spec.text), this);
-        action->setShortcuts(QList<QKeySequence>(spec.keys.begin(), spec.keys.end()));
+    for (const KeyCommand& binding : command_table()) {
+        auto* action = new QAction(QString::fromUtf8(binding.text), this);
+        action->setShortcuts(QList<QKeySequence>(binding.keys.begin(), binding.keys.end()));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        if (!spec.keys.empty())
-            action->setToolTip(QString::fromUtf8(spec.text) + QStringLiteral("（") + keys_text(spec.keys) +
-                               QStringLiteral("）"));
-        if (spec.command == Intent::auto_advance) {
+        if (!binding.keys.empty())
+            action->setToolTip(QString::fromUtf8(binding.text) + QStringLiteral("（") +
+                               keys_text(binding.keys) + QStringLiteral("）"));
+        if (binding.command == Intent::auto_advance) {
             action->setCheckable(true);
             action->setChecked(true);
         }
         connect(action, &QAction::triggered, this,
-                [this, command = spec.command] { Q_EMIT triggered(command); });
-        if (spec.reach == KeyReach::results) results->addAction(action);
-        actions_[spec.command] = action;
+                [this, command = binding.command] { Q_EMIT triggered(command); });
+        if (binding.reach == KeyReach::results) results->addAction(action);
+        actions_[binding.command] = action;
     }
 }
 
 void Actions::add_viewer(QWidget* viewer) {
-    for (const CommandSpec& spec : command_table())
-        if (spec.reach == KeyReach::viewer) viewer->addAction(actions_.at(spec.command));
+    for (const KeyCommand& binding : command_table())
+        if (binding.reach == KeyReach::viewer) viewer->addAction(actions_.at(binding.command));
 }
 
 QString Actions::help_text() const {
     QStringList lines;
-    for (const CommandSpec& spec : command_table())
-        if (!spec.keys.empty())
-            lines << keys_text(spec.keys) + QStringLiteral("　") + QString::fromUtf8(spec.text);
+    for (const KeyCommand& binding : command_table())
+        if (!binding.keys.empty())
+            lines << keys_text(binding.keys) + QStringLiteral("　") + QString::fromUtf8(binding.text);
     lines << QStringLiteral("方向键 / Home / End / PageUp / PageDown　在网格中移动");
     lines << QStringLiteral("Ctrl+1 … Ctrl+7　全部、推荐、精选、较差、空镜、废片、重复去重");
     return lines.join(QLatin1Char('\n'));

@@ -57,7 +57,7 @@ enum class Intent {
 // elsewhere).
 enum class KeyReach { results, viewer };
 
-struct CommandSpec {
+struct KeyCommand {
     Intent command;
     const char* text;
     std::vector<QKeySequence> keys;
@@ -65,7 +65,7 @@ struct CommandSpec {
 };
 
 // The fixed table of commands, in help-overlay order.
-const std::vector<CommandSpec>& command_table();
+const std::vector<KeyCommand>& command_table();
 // The command a verdict status or star count comes from.
 std::optional<Status> status_of(Intent command);  // nothing for a non-verdict command
 int stars_of(Intent command);                     // -1 for a non-star command, 0 clears

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "library/compare_group.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 
@@ -120,15 +121,6 @@ void CompareView::show_group(std::vector<Photo> members, qint64 keeper_id, qint6
     render();
 }
 
-void CompareView::update_members(std::vector<Photo> members) {
-    // Same panes, new facts: a pane's own button may be what asked for this.
-    const qint64 keep_focus = focused_id();
-    members_ = std::move(members);
-    for (std::size_t i = 0; i < members_.size(); ++i)
-        if (members_[i].id == keep_focus) focus_ = static_cast<int>(i);
-    render();
-}
-
 void CompareView::move_focus(int step) {
     if (members_.empty()) return;
     focus_ = std::clamp(focus_ + step, 0, static_cast<int>(members_.size()) - 1);
@@ -141,11 +133,39 @@ void CompareView::toggle_zoom() {
     if (!panes_.empty()) panes_[static_cast<std::size_t>(focus_ - first_)].canvas->toggle_actual_size();
 }
 
+bool CompareView::handle(Intent command) {
+    switch (command) {
+        case Intent::zoom:
+            toggle_zoom();
+            return true;
+        case Intent::previous:
+        case Intent::next:
+            move_focus(command == Intent::next ? 1 : -1);
+            return true;
+        case Intent::compare:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CompareView::reload() {
+    // The surfaces' stack hides what is not in front; a hidden compare
+    // would only decode photos nobody sees.
+    if (isHidden()) return;
+    // Same panes, new facts: a pane's own button may be what asked for this.
+    const qint64 keep_focus = focused_id();
+    members_ = compare_group::group_of(keep_focus).members;
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].id == keep_focus) focus_ = static_cast<int>(i);
+    render();
+}
+
 qint64 CompareView::focused_id() const {
     return members_.empty() ? 0 : members_[static_cast<std::size_t>(focus_)].id;
 }
 
-std::vector<qint64> CompareView::member_ids() const {
+std::vector<qint64> CompareView::group_ids() const {
     std::vector<qint64> ids;
     for (const auto& row : members_) ids.push_back(row.id);
     return ids;

@@ -14,6 +14,7 @@
 #include "viewer/photo_canvas.h"
 #include "viewer/photo_info.h"
 #include "viewer/preview_cache.h"
+#include "viewer/surface.h"
 
 class QAction;
 class QGridLayout;
@@ -29,7 +30,7 @@ inline constexpr int MAX_COMPARE_PANES = 8;
 // photo of `aspect` (width / height) under `facts_height` pixels of facts.
 int compare_columns(int count, QSize area, double aspect, int facts_height);
 
-class CompareView : public QWidget {
+class CompareView : public QWidget, public Surface {
     Q_OBJECT
 public:
     // `keep_action` is the "keep this one" command each pane's button shows.
@@ -37,8 +38,9 @@ public:
 
     // The group's members, the scan's keeper and the member to focus.
     void show_group(std::vector<Photo> members, qint64 keeper_id, qint64 focus_id);
-    // The same members read again (after a change), focus kept.
-    void update_members(std::vector<Photo> members);
+    // The group read again from the catalogue (after a change), focus kept;
+    // nothing while compare is not in front.
+    void reload();
     // Moves the focus by `step` members; the panes follow it.
     void move_focus(int step);
     // Z: 100 % at the centre of the focused pane (and so of all), or fit.
@@ -47,7 +49,12 @@ public:
     void set_overlays(const Overlays& overlays);
 
     qint64 focused_id() const;
-    std::vector<qint64> member_ids() const;
+
+    qint64 photo_id() const override { return focused_id(); }
+    // Z: 100 % or fit; ←/→: the focus; C: already here.
+    bool handle(Intent command) override;
+    std::optional<Follow> follow() const override { return std::nullopt; }
+    std::vector<qint64> group_ids() const override;
     int pane_count() const { return static_cast<int>(panes_.size()); }
     int first_shown() const { return first_; }
     int columns() const { return columns_; }

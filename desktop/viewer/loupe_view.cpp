@@ -34,29 +34,29 @@ LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* par
     bar->setStyleSheet(QStringLiteral("#loupe_bar { background: #111827; }"));
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(16, 10, 16, 10);
-    info = new PhotoInfo(QStringLiteral("loupe"));
-    bar_row->addWidget(info, 1);
-    position = new QLabel;
-    position->setObjectName("loupe_position");
-    position->setFont(ui_font(13, "bold"));
-    position->setStyleSheet(QStringLiteral("color: #f8fafc;"));
-    bar_row->addWidget(position);
+    info_ = new PhotoInfo(QStringLiteral("loupe"));
+    bar_row->addWidget(info_, 1);
+    position_ = new QLabel;
+    position_->setObjectName("loupe_position");
+    position_->setFont(ui_font(13, "bold"));
+    position_->setStyleSheet(QStringLiteral("color: #f8fafc;"));
+    bar_row->addWidget(position_);
     column->addWidget(bar);
-    canvas = new PhotoCanvas;
-    canvas->setObjectName("loupe_canvas");
-    column->addWidget(canvas, 1);
+    canvas_ = new PhotoCanvas;
+    canvas_->setObjectName("loupe_canvas");
+    column->addWidget(canvas_, 1);
     if (pictures) {
-        filmstrip = new Filmstrip(pictures);
-        column->addWidget(filmstrip);
-        connect(filmstrip, &Filmstrip::chosen, this, &LoupeView::chosen);
+        filmstrip_ = new Filmstrip(pictures);
+        column->addWidget(filmstrip_);
+        connect(filmstrip_, &Filmstrip::chosen, this, &LoupeView::chosen);
     }
-    setFocusProxy(canvas);
+    setFocusProxy(canvas_);
 
     connect(cache_, &PreviewCache::ready, this, [this](qint64 id) {
         if (id == id_) redraw();
     });
     // At 100 % the full resolution is wanted before the neighbours.
-    connect(canvas, &PhotoCanvas::zoom_changed, this, [this](const Zoom& zoom) {
+    connect(canvas_, &PhotoCanvas::zoom_changed, this, [this](const Zoom& zoom) {
         if (!zoom.fit) ask();
     });
 }
@@ -65,22 +65,52 @@ void LoupeView::show_at(const ListedRows& rows, int index) {
     if (index < 0 || index >= static_cast<int>(rows.size())) return;
     const Photo& row = rows[static_cast<std::size_t>(index)];
     const qint64 id = row.id;
-    if (id != id_) canvas->set_zoom(Zoom{});
+    if (id != id_) canvas_->set_zoom(Zoom{});
     id_ = id;
     full_size_ = QSize(row.width, row.height);
-    canvas->set_marks(row);
-    info->show_row(row);
-    position->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
+    canvas_->set_marks(row);
+    info_->show_row(row);
+    position_->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(rows.size()));
     // Read ahead the way the user is going.
     requests_ = loupe_requests(rows, index, index < index_ ? -1 : 1);
-    if (filmstrip) filmstrip->show_around(rows, index);
+    if (filmstrip_) filmstrip_->show_around(rows, index);
     index_ = index;
+    count_ = static_cast<int>(rows.size());
     ask();
     redraw();
 }
 
-void LoupeView::ask() { cache_->want(requests_, !canvas->zoom().fit); }
+void LoupeView::set_overlays(const Overlays& overlays) { canvas_->set_overlays(overlays); }
 
-void LoupeView::redraw() { canvas->show_preview(full_size_, cache_->find(id_)); }
+void LoupeView::toggle_filmstrip() {
+    if (filmstrip_) filmstrip_->setVisible(!filmstrip_->isVisible());
+}
+
+bool LoupeView::handle(Intent command) {
+    switch (command) {
+        case Intent::zoom:
+            canvas_->toggle_actual_size();
+            return true;
+        case Intent::previous:
+        case Intent::next: {
+            // At either end of the listing the photo stays.
+            const int row = index_ + (command == Intent::next ? 1 : -1);
+            if (row >= 0 && row < count_) Q_EMIT chosen(row);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool LoupeView::show_current(const ListedRows& rows, int row) {
+    if (row < 0) return false;
+    show_at(rows, row);
+    return true;
+}
+
+void LoupeView::ask() { cache_->want(requests_, !canvas_->zoom().fit); }
+
+void LoupeView::redraw() { canvas_->show_preview(full_size_, cache_->find(id_)); }
 
 }  // namespace velmora::desktop

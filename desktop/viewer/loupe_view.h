@@ -12,6 +12,7 @@
 #include "viewer/photo_canvas.h"
 #include "viewer/photo_info.h"
 #include "viewer/preview_cache.h"
+#include "viewer/surface.h"
 
 namespace velmora::desktop {
 
@@ -19,7 +20,7 @@ namespace velmora::desktop {
 // ahead in the direction of travel (`step` +1 or -1), then one behind.
 std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index, int step = 1);
 
-class LoupeView : public QWidget {
+class LoupeView : public QWidget, public Surface {
     Q_OBJECT
 public:
     // With `pictures`, a filmstrip of the neighbours runs along the bottom.
@@ -27,15 +28,19 @@ public:
 
     // Shows row `index` of the listing, fitted; a new photo starts fitted.
     void show_at(const ListedRows& rows, int index);
-    qint64 current_id() const { return id_; }
+    // H, J, B and D (PhotoCanvas::set_overlays).
+    void set_overlays(const Overlays& overlays);
+    void toggle_filmstrip();
 
-    PhotoCanvas* canvas = nullptr;
-    PhotoInfo* info = nullptr;
-    QLabel* position = nullptr;      // "12 / 348"
-    Filmstrip* filmstrip = nullptr;  // none without pictures
+    qint64 photo_id() const override { return id_; }
+    // Z: 100 % or fit; ←/→: the neighbour in the listing, through chosen().
+    bool handle(Intent command) override;
+    bool show_current(const ListedRows& rows, int row) override;
+    std::optional<Follow> follow() const override { return Follow::same_photo; }
 
 Q_SIGNALS:
-    // A photo of the filmstrip was clicked: the listing's row.
+    // Another row of the listing was asked for: a photo of the filmstrip
+    // clicked, or ←/→.
     void chosen(int row);
 
 private:
@@ -44,9 +49,14 @@ private:
     // first when it is shown at 100 %.
     void ask();
 
+    PhotoCanvas* canvas_;
+    PhotoInfo* info_;
+    QLabel* position_;                // "12 / 348"
+    Filmstrip* filmstrip_ = nullptr;  // none without pictures
     PreviewCache* cache_;
     qint64 id_ = 0;
     int index_ = -1;
+    int count_ = 0;  // rows in the listing shown
     std::vector<PreviewRequest> requests_;
     QSize full_size_;
 };

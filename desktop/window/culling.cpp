@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "domain/views.h"
+#include "input/catalogue_events.h"
 #include "input/focus_rule.h"
 #include "input/hand_changes.h"
 #include "library/compare_group.h"
@@ -21,6 +22,7 @@
 #include "viewer/loupe_view.h"
 #include "viewer/preview_cache.h"
 #include "window/desktop_app.h"
+#include "window/grid_surface.h"
 
 namespace velmora::desktop {
 
@@ -47,6 +49,14 @@ QWidget* DesktopApp::build_surfaces() {
     actions_->add_viewer(compare_);
     surfaces_->addWidget(loupe_);
     surfaces_->addWidget(compare_);
+
+    // After a write, in this order: the counts, the listing (the grid keeps
+    // its current card while it is listed), compare's group. The writer then
+    // places the current card, and the loupe follows it.
+    catalogue_ = new CatalogueEvents(this);
+    connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_stats);
+    connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_content);
+    connect(catalogue_, &CatalogueEvents::changed, compare_, &CompareView::reload);
 
     // Ctrl+1 … Ctrl+7 switch views from anywhere in the window.
     for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
@@ -99,9 +109,8 @@ void DesktopApp::forget_hand_decisions() {
     const int forgotten = hand_decisions::clear_all();
     // The undo steps would put back what the user just asked to forget.
     hand_changes_->clear();
-    load_stats();
-    load_content();
-    refresh_viewer();
+    catalogue_->announce();
+    show_current();
     set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
 }
 
@@ -112,10 +121,7 @@ int DesktopApp::current_row() const {
     return index.isValid() ? index.row() : -1;
 }
 
-qint64 DesktopApp::current_id() const {
-    const int row = current_row();
-    return row < 0 ? 0 : cards_->id(row);
-}
+qint64 DesktopApp::current_id() const { return main_->photo_id(); }
 
 void DesktopApp::set_current_row(int row, bool reveal) {
     if (row < 0 || row >= cards_->rowCount()) return;
@@ -130,21 +136,17 @@ void DesktopApp::set_current_row(int row, bool reveal) {
         grid_container_->scrollTo(index);
 }
 
-qint64 DesktopApp::target_id() const {
-    if (surfaces_->currentWidget() == compare_) return compare_->focused_id();
-    if (surfaces_->currentWidget() == loupe_) return loupe_->current_id();
-    return current_id();
-}
+Surface* DesktopApp::front() const { return dynamic_cast<Surface*>(surfaces_->currentWidget()); }
 
 void DesktopApp::perform(Intent command) {
-    const QWidget* surface = surfaces_->currentWidget();
-    const bool in_viewer = surface == loupe_ || surface == compare_;
-    const qint64 id = target_id();
+    Surface* surface = front();
+    const bool in_viewer = surface->is_viewer();
+    const qint64 id = surface->photo_id();
     if (const std::optional<Status> status = status_of(command)) {
         if (id) hand_change(verdict_text(*status), id, {keeping::verdict_by_hand(id, *status)}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
-    } else {
+    } else if (!surface->handle(command)) {
         switch (command) {
             case Intent::toggle_tick:
                 if (id) toggle_checked(id);
@@ -153,14 +155,10 @@ void DesktopApp::perform(Intent command) {
                 in_viewer ? close_viewer() : open_loupe();
                 break;
             case Intent::compare:
-                if (surface != compare_) open_compare();
+                open_compare();
                 break;
             case Intent::keep_this:
-                if (surface == compare_) keep_this_one();
-                break;
-            case Intent::zoom:
-                if (surface == loupe_) loupe_->canvas->toggle_actual_size();
-                if (surface == compare_) compare_->toggle_zoom();
+                keep_this_one();
                 break;
             case Intent::histogram:
             case Intent::clipping:
@@ -171,7 +169,7 @@ void DesktopApp::perform(Intent command) {
                  : command == Intent::clipping   ? overlays_.clipping
                  : command == Intent::face_boxes ? overlays_.faces
                                                  : overlays_.focus) ^= true;
-                loupe_->canvas->set_overlays(overlays_);
+                loupe_->set_overlays(overlays_);
                 compare_->set_overlays(overlays_);
                 break;
             case Intent::undo:
@@ -187,18 +185,6 @@ void DesktopApp::perform(Intent command) {
                 help_overlay_->setVisible(!help_overlay_->isVisible());
                 help_overlay_->raise();
                 break;
-            case Intent::previous:
-            case Intent::next: {
-                const int step = command == Intent::next ? 1 : -1;
-                if (surface == compare_) compare_->move_focus(step);
-                const int row = current_row() + step;
-                // At either end of the listing the photo stays.
-                if (surface == loupe_ && row >= 0 && row < static_cast<int>(rows_.size())) {
-                    set_current_row(row);
-                    loupe_->show_at(rows_, row);
-                }
-                break;
-            }
             case Intent::back:
                 // Esc closes the help first, then the viewer, and always
                 // ends with the keys on the photos.
@@ -215,7 +201,7 @@ void DesktopApp::perform(Intent command) {
                                          (command == Intent::larger_cards ? 1 : -1));
                 break;
             case Intent::filmstrip:
-                if (loupe_->filmstrip) loupe_->filmstrip->setVisible(!loupe_->filmstrip->isVisible());
+                loupe_->toggle_filmstrip();
                 break;
             case Intent::sidebar:
                 sidebar_->setVisible(!sidebar_->isVisible());
@@ -245,44 +231,26 @@ void DesktopApp::hand_change(const QString& text, qint64 image_id,
     const int index = rows_.row_of(image_id);
     push_hand_change(*hand_changes_, text, changes,
                      [this](const std::vector<qint64>& ids) { show_changed(ids); });
-    load_stats();
-    load_content();
-    if (surfaces_->currentWidget() == compare_) {
-        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
-        if (auto_advance() && changes.size() == 1) compare_->move_focus(1);
-        return;
-    }
+    catalogue_->announce();
     // In the grid a verdict never moves the view under the user: the focus
-    // stays at its place. The loupe stays on the photo it shows.
-    const Follow follow = auto_advance()                         ? Follow::next_photo
-                          : surfaces_->currentWidget() == loupe_ ? Follow::same_photo
-                                                                 : Follow::same_place;
-    const int next = next_current(before, index, rows_.ids(), follow);
-    set_current_row(next, reveal);
-    if (surfaces_->currentWidget() == loupe_) {
-        if (next < 0)
-            close_viewer();
-        else
-            loupe_->show_at(rows_, next);
-    }
+    // stays at its place. The loupe stays on the photo it shows; compare on
+    // its group, where auto-advance moves to the next member.
+    const std::optional<Follow> follow = front()->follow();
+    if (follow)
+        set_current_row(
+            next_current(before, index, rows_.ids(), auto_advance() ? Follow::next_photo : *follow), reveal);
+    show_current();
+    if (!follow && auto_advance() && changes.size() == 1) front()->handle(Intent::next);
 }
 
 void DesktopApp::show_changed(const std::vector<qint64>& image_ids) {
-    load_stats();
-    load_content();
+    catalogue_->announce();
     if (!image_ids.empty()) set_current_row(rows_.row_of(image_ids.front()));
-    refresh_viewer();
+    show_current();
 }
 
-void DesktopApp::refresh_viewer() {
-    if (surfaces_->currentWidget() == compare_)
-        compare_->update_members(compare_group::group_of(compare_->focused_id()).members);
-    if (surfaces_->currentWidget() == loupe_) {
-        if (current_row() < 0)
-            close_viewer();
-        else
-            loupe_->show_at(rows_, current_row());
-    }
+void DesktopApp::show_current() {
+    if (!front()->show_current(rows_, current_row())) close_viewer();
 }
 
 void DesktopApp::open_loupe() {
@@ -294,7 +262,7 @@ void DesktopApp::open_loupe() {
 }
 
 void DesktopApp::open_compare() {
-    const qint64 id = target_id();
+    const qint64 id = front()->photo_id();
     if (!id) return;
     compare_group::Group group = compare_group::group_of(id);
     if (group.members.size() < 2) {
@@ -308,14 +276,15 @@ void DesktopApp::open_compare() {
 }
 
 void DesktopApp::keep_this_one() {
-    const qint64 keep = compare_->focused_id();
-    const std::vector<qint64> members = compare_->member_ids();
+    const std::vector<qint64> members = front()->group_ids();
+    if (members.empty()) return;
+    const qint64 keep = front()->photo_id();
     hand_change(QStringLiteral("保留这张"), keep, keeping::keep_one(keep, {members.begin(), members.end()}),
                 true);
 }
 
 void DesktopApp::close_viewer() {
-    const qint64 shown = surfaces_->currentWidget() == compare_ ? compare_->focused_id() : 0;
+    const qint64 shown = front()->photo_id();
     surfaces_->setCurrentWidget(main_);
     // Back in the grid on the photo last looked at.
     if (shown && rows_.row_of(shown) >= 0) set_current_row(rows_.row_of(shown));
@@ -324,7 +293,7 @@ void DesktopApp::close_viewer() {
 }
 
 void DesktopApp::reset_culling() {
-    if (surfaces_->currentWidget() != main_) close_viewer();
+    if (front()->is_viewer()) close_viewer();
     hand_changes_->clear();
 }
 

@@ -38,11 +38,14 @@ class QUndoStack;
 namespace velmora::desktop {
 
 class BackgroundRunner;
+class CatalogueEvents;
 class CompareView;
 class ExportRunner;
+class GridSurface;
 class LoupeView;
 class PreviewCache;
 class ScanRunner;
+class Surface;
 class ThumbnailStore;
 class ToggleSwitch;
 
@@ -146,9 +149,13 @@ private:
     void bind(QPushButton* button, void (DesktopApp::*command)());
     void path_picker(QFrame* parent, const QString& label, QLineEdit* field, int row,
                      void (DesktopApp::*command)(), const QString& placeholder);
-    QFrame* build_main();
+    GridSurface* build_main();
 
     // Views (navigation.cpp) and the grid (grid.cpp).
+    // Marks `key` current as set_view() does; after a write (`written`) it
+    // announces the catalogue changed, so everything that shows rows reads
+    // them again, instead of reading the counts and listing itself.
+    void enter_view(const QString& key, bool written);
     void render_nav();
     ListedRows query_rows() const;
     void show_empty_state();
@@ -198,12 +205,13 @@ private:
     // mouse does not `reveal` (scroll) the next card: the grid keeps its place.
     void hand_change(const QString& text, qint64 image_id,
                      const std::vector<hand_decisions::HandChange>& changes, bool reveal);
-    // After an undo or redo: refreshed, the changed photo current.
+    // After an undo or redo: the changed photo current.
     void show_changed(const std::vector<qint64>& image_ids);
-    void refresh_viewer();
-    // The photo the culling keys act on: the focused pane, the loupe's photo
-    // or the current card.
-    qint64 target_id() const;
+    // The surface in front follows the grid's current card; a viewer left
+    // with nothing to show closes.
+    void show_current();
+    // The grid, the loupe or compare, whichever is in front.
+    Surface* front() const;
     // A scan replaced every row: viewers close, old steps cannot apply.
     void reset_culling();
 
@@ -215,6 +223,9 @@ private:
     std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
 
     std::unique_ptr<Dialogs> dialogs_;
+    // Raised after each write the window makes; the counts, the listing and
+    // compare read the catalogue again on it.
+    CatalogueEvents* catalogue_ = nullptr;
     ThumbnailStore* image_refs_ = nullptr;
     ScanRunner* scans_ = nullptr;
     ExportRunner* exports_ = nullptr;
@@ -254,7 +265,7 @@ private:
     std::vector<QPushButton*> export_buttons_;  // in block order
 
     // The main area.
-    QFrame* main_ = nullptr;
+    GridSurface* main_ = nullptr;
     QFrame* stats_frame_ = nullptr;
     QLabel* title_label_ = nullptr;
     QLabel* status_label_ = nullptr;

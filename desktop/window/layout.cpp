@@ -18,6 +18,7 @@
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
+#include "window/grid_surface.h"
 
 namespace velmora::desktop {
 
@@ -311,8 +312,13 @@ QFrame* DesktopApp::build_export_block() {
     return block;
 }
 
-QFrame* DesktopApp::build_main() {
-    main_ = frame("main");
+GridSurface* DesktopApp::build_main() {
+    grid_container_ = new CardGridView;
+    grid_container_->setObjectName("grid_container");
+    cards_ = new CardModel(image_refs_, &checked_ids_, this);
+    grid_container_->setModel(cards_);
+    connect_grid();
+    main_ = new GridSurface(grid_container_, cards_);
     main_->installEventFilter(this);
     QGridLayout* grid = grid_of(main_);
     grid->setColumnStretch(0, 1);
@@ -347,11 +353,6 @@ QFrame* DesktopApp::build_main() {
 
     place(grid, build_status_row(), 2, 0, {22, 0, 22, 8});
 
-    grid_container_ = new CardGridView;
-    grid_container_->setObjectName("grid_container");
-    cards_ = new CardModel(image_refs_, &checked_ids_, this);
-    grid_container_->setModel(cards_);
-    connect_grid();
     place(grid, grid_container_, 3, 0, {16, 0, 16, 16});
     // In the same cell, over the empty grid.
     empty_label_ = label(QString(), ui_font(14), "empty_label");

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "input/catalogue_events.h"
 #include "library/views.h"
 #include "look/controls.h"
 #include "look/fonts.h"
@@ -42,11 +43,17 @@ constexpr int NAV_BUTTON_WIDTH = 140;
 
 }  // namespace
 
-void DesktopApp::set_view(const QString& key) {
+void DesktopApp::set_view(const QString& key) { enter_view(key, false); }
+
+void DesktopApp::enter_view(const QString& key, bool written) {
     view_ = key;
     render_nav();
-    load_stats();
-    load_content();
+    if (written) {
+        catalogue_->announce();
+    } else {
+        load_stats();
+        load_content();
+    }
     grid_container_->scrollToTop();
     grid_container_->setFocus();  // the culling keys work at once
 }

@@ -122,7 +122,7 @@ void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo
     grid_container_->card_delegate()->forget_line_counts();
     checked_ids_.clear();
     reset_culling();
-    set_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"));
+    enter_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"), true);
     failed_files_.clear();
     for (const FileFailure& failure : summary.failed)
         failed_files_ << display_name(failure.file) + QStringLiteral(": ") + qs(failure.reason);

@@ -359,11 +359,11 @@ private Q_SLOTS:
         auto* position = app->findChild<QLabel*>("loupe_position");
         QCOMPARE(position->text(), QString("1 / 3"));
         press(Qt::Key_Left);  // at the start: stays
-        QCOMPARE(widget<LoupeView>(*app, "loupe")->current_id(), first);
+        QCOMPARE(widget<LoupeView>(*app, "loupe")->photo_id(), first);
         press(Qt::Key_Right);
         press(Qt::Key_Right);
         press(Qt::Key_Right);  // at the end: stays
-        QCOMPARE(widget<LoupeView>(*app, "loupe")->current_id(), last);
+        QCOMPARE(widget<LoupeView>(*app, "loupe")->photo_id(), last);
         QCOMPARE(position->text(), QString("3 / 3"));
         QCOMPARE(app->findChild<QLabel*>("loupe_name")->text(), QString("c.jpg"));
 
@@ -446,6 +446,18 @@ private Q_SLOTS:
         app->set_current_row(app->rows().row_of(pair_a));
         press(Qt::Key_C);
         QCOMPARE(widget<CompareView>(*app, "compare")->pane_count(), 2);
+        // The panes' facts follow a change and its undo (pair_b is waste
+        // already).
+        const auto chips = [&] {
+            return QStringList{app->findChild<QLabel*>("compare_0_chip")->text(),
+                               app->findChild<QLabel*>("compare_1_chip")->text()};
+        };
+        const QStringList before = chips();
+        press(Qt::Key_X);
+        QCOMPARE(chips(), QStringList({"废片", "废片"}));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(chips(), before);
+        QVERIFY(before.contains("较差"));
         press(Qt::Key_Escape);
 
         // A group larger than the grid: the line says which members are
@@ -562,7 +574,7 @@ private Q_SLOTS:
         QVERIFY(first < 12 && last > 12);
         QVERIFY(std::abs((12 - first) - (last - 12)) <= 1);  // in the middle
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cell_of(14).center());
-        QCOMPARE(widget<LoupeView>(*app, "loupe")->current_id(), ids[14]);
+        QCOMPARE(widget<LoupeView>(*app, "loupe")->photo_id(), ids[14]);
         QCOMPARE(app->current_id(), ids[14]);
         press(Qt::Key_F);
         QVERIFY(!strip->isVisible());
