@@ -41,7 +41,9 @@ xmp::Fields fields_from(std::uint8_t stars, std::uint8_t verdict, std::uint8_t t
         if (!photo.tags.empty()) photo.tags += ',';
         photo.tags += TAGS[i];
     }
-    return sidecar::fields_of(photo);
+    // The higher values of the verdict byte: in a group, and its keeper.
+    if (verdict / 5 % 2) photo.similar_group = "S0001";
+    return sidecar::fields_of(photo, verdict / 10 % 2);
 }
 
 // Why `text` is not namespace-well-formed XML, as expat says, or empty.
