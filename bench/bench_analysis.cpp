@@ -31,7 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 constexpr int WIDTH = 6000, HEIGHT = 4000;
 

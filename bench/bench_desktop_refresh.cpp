@@ -59,7 +59,7 @@ void fill_catalogue() {
     test_support::insert_rows(rows);
     // Every photo's facts: capture times a few seconds apart, in bursts of
     // three in one second (ties broken by name), shuffled against the ids.
-    std::vector<scanner::ImageRecord> records(static_cast<std::size_t>(ROWS));
+    std::vector<analysis::ImageRecord> records(static_cast<std::size_t>(ROWS));
     for (int i = 0; i < ROWS; ++i) {
         const int second = (i * 7919) % ROWS / 3;
         char time[32];

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 constexpr std::size_t RECORDS = 100000;
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             return 1;
         std::size_t size = 0;
         void* pixels = vips_image_write_to_memory(big, &size);
-        velmora::scanner::Image picture(big->Xsize, big->Ysize, 3);
+        velmora::analysis::Image picture(big->Xsize, big->Ysize, 3);
         std::memcpy(picture.data.data(), pixels, std::min(size, picture.data.size()));
         g_free(pixels);
         velmora::test_support::SensorLook look;

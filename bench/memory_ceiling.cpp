@@ -21,7 +21,7 @@
 #include "analysis/record.h"
 
 namespace fs = std::filesystem;
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -17,7 +17,7 @@
 #include "analysis/review.h"
 
 namespace fs = std::filesystem;
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 namespace {
 

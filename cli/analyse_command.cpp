@@ -19,7 +19,7 @@ namespace velmora::cli {
 
 namespace {
 
-using scanner::ImageRecord;
+using analysis::ImageRecord;
 
 struct Options {
     std::vector<std::string> files;
@@ -34,14 +34,14 @@ struct Outcome {
     std::string message;
 };
 
-Outcome analyse(const std::string& file, const scanner::FaceFinder& faces) {
+Outcome analyse(const std::string& file, const analysis::FaceFinder& faces) {
     Outcome outcome{file, {}, {}, {}};
     try {
-        outcome.record = scanner::process_image(file, nullptr, &faces);
-    } catch (const scanner::ImageIOError& e) {
+        outcome.record = analysis::process_image(file, nullptr, &faces);
+    } catch (const analysis::ImageIOError& e) {
         outcome.failure = "io";
         outcome.message = e.what();
-    } catch (const scanner::UnidentifiedImageError& e) {
+    } catch (const analysis::UnidentifiedImageError& e) {
         outcome.failure = "unidentified";
         outcome.message = e.what();
     }
@@ -72,7 +72,7 @@ nlohmann::ordered_json to_json(const Outcome& o) {
                                       {"quality_score", r.quality_score},
                                       {"category", r.category},
                                       {"review_status", std::string(status_key(r.review_status))},
-                                      {"tags", scanner::sorted_tags(r.tags)},
+                                      {"tags", analysis::sorted_tags(r.tags)},
                                       {"star_rating", r.star_rating},
                                       {"_thumb", r._thumb.size()},
                                       {"thumb_width", r.thumb_width},
@@ -136,7 +136,7 @@ void print_text(const Outcome& o) {
         {"quality_score", two_decimals(r.quality_score)},
         {"category", r.category},
         {"review_status", std::string(status_key(r.review_status))},
-        {"tags", scanner::sorted_tags(r.tags)},
+        {"tags", analysis::sorted_tags(r.tags)},
         {"star_rating", std::to_string(r.star_rating)},
         {"thumbnail", std::to_string(r.thumb_width) + " x " + std::to_string(r.thumb_height) + ", " +
                           std::to_string(r._thumb.size()) + " bytes"},
@@ -163,7 +163,7 @@ void register_analyse(CLI::App& app, int& status) {
     cmd->callback([options, &status] {
         nlohmann::ordered_json results = nlohmann::ordered_json::array();
         status = 0;
-        const scanner::FaceFinder faces;
+        const analysis::FaceFinder faces;
         if (const std::string why = faces.unavailable(); !why.empty())
             std::cerr << "faces skipped: " << text::terminal_safe(why) << "\n";
         for (const auto& file : options->files) {

@@ -21,7 +21,7 @@
 #include "analysis/resample.h"
 
 namespace fs = std::filesystem;
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 namespace {
 

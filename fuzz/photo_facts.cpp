@@ -7,6 +7,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    velmora::scanner::read_metadata_facts({data, size});
+    velmora::analysis::read_metadata_facts({data, size});
     return 0;
 }

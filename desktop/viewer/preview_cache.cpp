@@ -24,12 +24,13 @@ PreviewCache::~PreviewCache() {
 }
 
 QImage PreviewCache::engine_decoder(const QString& path, int max_side) {
-    auto pixels = std::make_unique<scanner::Image>(scanner::decode_preview(utf8_path(utf8(path)), max_side));
+    auto pixels =
+        std::make_unique<analysis::Image>(analysis::decode_preview(utf8_path(utf8(path)), max_side));
     // The QImage takes the raster over without copying it.
-    scanner::Image* raw = pixels.release();
+    analysis::Image* raw = pixels.release();
     return QImage(
         raw->data.data(), raw->width, raw->height, static_cast<qsizetype>(raw->stride()),
-        QImage::Format_RGB888, [](void* image) { delete static_cast<scanner::Image*>(image); }, raw);
+        QImage::Format_RGB888, [](void* image) { delete static_cast<analysis::Image*>(image); }, raw);
 }
 
 void PreviewCache::want(const std::vector<PreviewRequest>& requests, bool full_first) {

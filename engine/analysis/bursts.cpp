@@ -11,7 +11,7 @@
 
 #include "analysis/ordered_buckets.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -164,4 +164,4 @@ GroupMap join_groups(const GroupMap& similar, const std::vector<Group>& bursts) 
     return map;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -9,7 +9,7 @@
 #include "analysis/grouping.h"
 #include "analysis/image_record.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Frames further apart than this are two moments.
 inline constexpr std::chrono::microseconds BURST_GAP = std::chrono::seconds(2);
@@ -30,4 +30,4 @@ std::vector<Group> find_bursts(const std::vector<ImageRecord>& rows, int similar
 // group's positions ascending. Without bursts it is `similar` itself.
 GroupMap join_groups(const GroupMap& similar, const std::vector<Group>& bursts);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

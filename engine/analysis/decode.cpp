@@ -25,7 +25,7 @@
 #include "analysis/webp_damage.h"
 #include "platform/mapped_file.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -530,4 +530,4 @@ void require_image_content(const fs::path& path) {
     throw UnidentifiedImageError("cannot identify image file " + quoted(path));
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -17,7 +17,7 @@ struct _VipsImage;
 #include "analysis/memory_budget.h"
 #include "analysis/raw_develop.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 class JpegDirect;
 
@@ -105,4 +105,4 @@ Image open_source_image(const std::filesystem::path& path);
 // a RAW extension. Throws ImageIOError when the file cannot be read.
 void require_image_content(const std::filesystem::path& path);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -2,7 +2,7 @@
 
 #include "analysis/errors.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -23,4 +23,4 @@ MemoryBudget::Ticket admit_decode(double bytes, const std::filesystem::path& pat
     return budget.admit(static_cast<std::size_t>(bytes));
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -8,7 +8,7 @@
 
 #include "analysis/memory_budget.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Images with more pixels than this are refused before their pixels are
 // decoded, so that a decompression bomb cannot exhaust memory.
@@ -24,4 +24,4 @@ void check_pixel_count(std::int64_t width, std::int64_t height, const std::files
 // could never fit fails at once (ImageIOError).
 MemoryBudget::Ticket admit_decode(double bytes, const std::filesystem::path& path);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

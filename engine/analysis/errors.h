@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // The file cannot be opened or read, or its data is damaged or cut short.
 class ImageIOError : public std::runtime_error {
@@ -26,4 +26,4 @@ public:
     AnalysisStopped() : std::runtime_error("analysis stopped") {}
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

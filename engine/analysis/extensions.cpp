@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 const std::array<std::string_view, 15> SUPPORTED_EXTS = {".jpg", ".jpeg", ".png",  ".webp", ".bmp",
                                                          ".tif", ".tiff", ".heic", ".heif", ".arw",
@@ -43,4 +43,4 @@ bool is_raw_ext(std::string_view ext) {
     return std::find(RAW_EXTS.begin(), RAW_EXTS.end(), ext) != RAW_EXTS.end();
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

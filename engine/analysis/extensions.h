@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 extern const std::array<std::string_view, 15> SUPPORTED_EXTS;
 extern const std::array<std::string_view, 6> RAW_EXTS;
@@ -23,4 +23,4 @@ std::string lower_ext(std::string_view name);
 bool is_supported_ext(std::string_view lower_ext);
 bool is_raw_ext(std::string_view lower_ext);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

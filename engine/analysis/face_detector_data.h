@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 std::string_view face_detector_bytes();
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

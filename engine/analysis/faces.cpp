@@ -18,7 +18,7 @@
 #include "analysis/metrics.h"
 #include "platform/path_text.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -231,4 +231,4 @@ std::optional<std::vector<Face>> FaceFinder::find(const Image& sample, Size full
     return faces;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

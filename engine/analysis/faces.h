@@ -16,7 +16,7 @@
 #include "analysis/image.h"
 #include "domain/photo.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // An eye is shut when its height is under this share of its width (the
 // eye aspect ratio of its six landmarks); a face's eyes are closed when
@@ -52,4 +52,4 @@ private:
     std::unique_ptr<Models> models_;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -11,7 +11,7 @@
 
 #include "analysis/errors.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string sha256_bytes(const std::vector<unsigned char>& bytes) {
     return digest.hex();
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read in
 // 1 MiB blocks. Throws ImageIOError when the file cannot be opened or read,
@@ -16,4 +16,4 @@ std::string sha256_file(const std::filesystem::path& path, const std::atomic<boo
 // SHA-256 of `bytes`, written as sha256_file writes it.
 std::string sha256_bytes(const std::vector<unsigned char>& bytes);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -5,7 +5,7 @@
 
 #include "platform/x86_dispatch.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::optional<Focus> FocusMeter::focus(Size photo) const {
     return focus;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -20,7 +20,7 @@
 #include "analysis/image.h"
 #include "domain/photo.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Fed the rows of one decode in order. Rows that start over from the top
 // (a damaged JPEG read again by the general path) start the measure over.
@@ -57,4 +57,4 @@ private:
     std::vector<Tile> tiles_;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -9,7 +9,7 @@
 #include "analysis/grey.h"
 #include "analysis/resample.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -77,4 +77,4 @@ int hamming_hex(std::string_view a, std::string_view b) {
     return distance;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -7,7 +7,7 @@
 
 #include "analysis/image.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // The foreground of the image's sample (make_sample).
 Image crop_foreground(const Image& image);
@@ -24,4 +24,4 @@ std::string dhash(const Image& image);
 // character that is not a hexadecimal digit.
 int hamming_hex(std::string_view a, std::string_view b);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -1,6 +1,6 @@
 #include "analysis/grey.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 Image to_grey(const Image& image) {
     if (image.channels == 1) return image;
@@ -11,4 +11,4 @@ Image to_grey(const Image& image) {
     return grey;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

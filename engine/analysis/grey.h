@@ -6,7 +6,7 @@
 
 #include "analysis/image.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 inline std::uint8_t luma(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return static_cast<std::uint8_t>((r * 19595 + g * 38470 + b * 7471 + 32768) >> 16);
@@ -15,4 +15,4 @@ inline std::uint8_t luma(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 // Grey version of an RGB image; a grey image is returned as it is.
 Image to_grey(const Image& image);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "platform/unicode_regex.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // White space is exactly this set (not ICU's \s, which differs at U+001C–U+001F
 // and U+0085); digits are any Unicode decimal digit.
@@ -223,4 +223,4 @@ Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold,
     return {std::move(exact.map), std::move(name.map), std::move(similar)};
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

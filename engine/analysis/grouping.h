@@ -11,7 +11,7 @@
 
 #include "analysis/image_record.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Copy markers removed from a stem, in this order (ICU regular expressions).
 extern const std::array<std::u16string_view, 5> COPY_PATTERNS;
@@ -74,4 +74,4 @@ struct Grouping {
 };
 Grouping group_and_review(std::vector<ImageRecord>& rows, int similar_threshold, bool bursts = true);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -127,4 +127,4 @@ void HammingIndex::find_within(std::uint64_t query, std::size_t after,
     }
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

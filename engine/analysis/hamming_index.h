@@ -18,7 +18,7 @@
 
 #include "analysis/hamming_scan.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 class HammingIndex {
 public:
@@ -60,4 +60,4 @@ private:
     std::vector<std::uint32_t> positions_;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

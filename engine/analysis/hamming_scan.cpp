@@ -4,7 +4,7 @@
 
 #include "platform/x86_dispatch.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -99,4 +99,4 @@ void scan_within(std::span<const std::uint64_t> hashes, std::uint64_t query, int
     scan_plain(hashes.data(), count, query, radius, found);
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // The plain loop, or the same test on four (avx2) or eight (avx512, with its
 // bit-count instruction) hashes per instruction.
@@ -22,4 +22,4 @@ ScanKernel fastest_scan_kernel();
 void scan_within(std::span<const std::uint64_t> hashes, std::uint64_t query, int radius,
                  std::vector<std::uint32_t>& found, ScanKernel kernel);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -8,7 +8,7 @@
 
 #include "analysis/pixel_buffer.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Interleaved samples, in memory of their own (see pixel_buffer.h).
 using Pixels = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
@@ -36,4 +36,4 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -82,4 +82,4 @@ WarningCapture::WarningCapture() { current_capture = this; }
 
 WarningCapture::~WarningCapture() { current_capture = nullptr; }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

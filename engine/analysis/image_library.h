@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Starts libvips for this process, once, from whichever thread comes first.
 // Only the loaders of the supported formats stay usable (JPEG, PNG, WebP,
@@ -45,4 +45,4 @@ private:
     std::vector<std::string> warnings_;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -9,7 +9,7 @@
 
 #include "domain/photo.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Four measurements on the 512 sample, each rounded to 2 decimals.
 struct ImageMetrics {
@@ -36,4 +36,4 @@ struct ImageRecord : PhotoFile, Measured {
     int thumb_height = 0;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

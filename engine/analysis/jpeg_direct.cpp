@@ -9,7 +9,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -130,4 +130,4 @@ bool JpegDirect::decode_rows(unsigned char* const* rows, std::size_t row_bytes, 
 
 void allow_direct_jpeg(bool allowed) { direct_allowed = allowed; }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

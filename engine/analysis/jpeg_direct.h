@@ -9,7 +9,7 @@
 
 #include "analysis/decode.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 class JpegDirect {
 public:
@@ -45,4 +45,4 @@ private:
 // Turning it off lets both paths be compared. Read when a file is opened.
 void allow_direct_jpeg(bool allowed);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

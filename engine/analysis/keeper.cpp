@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <tuple>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 std::size_t choose_keeper(std::span<const KeeperCandidate> candidates) {
     if (candidates.empty()) throw std::invalid_argument("a group without members has no keeper");
@@ -35,4 +35,4 @@ std::size_t choose_keeper(std::span<const KeeperCandidate> candidates) {
     return *keeper;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Quality scores closer than this count as one: re-encoding a photo of 1–8
 // MP at JPEG quality 85 to 95 moved its score by up to 0.32. (Pictures
@@ -37,4 +37,4 @@ struct KeeperCandidate {
 // quality; on a full tie the earliest.
 std::size_t choose_keeper(std::span<const KeeperCandidate> candidates);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

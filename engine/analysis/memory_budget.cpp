@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 MemoryBudget::Ticket::Ticket(Ticket&& other) noexcept
     : budget_(std::exchange(other.budget_, nullptr)), bytes_(other.bytes_) {}
@@ -52,4 +52,4 @@ MemoryBudget& decode_budget() {
     return budget;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 class MemoryBudget {
 public:
@@ -60,4 +60,4 @@ private:
 // rest of a scan of 8 workers keeps its peak below 1 GB.
 MemoryBudget& decode_budget();
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

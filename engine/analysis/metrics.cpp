@@ -9,7 +9,7 @@
 #include "analysis/grey.h"
 #include "analysis/resample.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -119,4 +119,4 @@ double quality_score(int width, int height, const ImageMetrics& m) {
     return round2(std::max(raw, 1.0));
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -5,7 +5,7 @@
 #include "analysis/image.h"
 #include "analysis/image_record.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // The decimal with 2 places nearest to the exact double, ties to even (what
 // "%.2f" formatting gives), read back as a double.
@@ -28,4 +28,4 @@ ImageMetrics sample_metrics(const Image& sample);
 // at least 1, rounded to 2 decimals.
 double quality_score(int width, int height, const ImageMetrics& metrics);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

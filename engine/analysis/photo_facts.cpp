@@ -13,7 +13,7 @@
 
 #include "platform/mapped_file.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -185,4 +185,4 @@ PhotoFacts read_photo_facts(const fs::path& path) {
     return facts;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -6,7 +6,7 @@
 
 #include "domain/photo.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Never fails for missing or unreadable metadata: what is absent stays empty,
 // and a photo without a capture time takes its file's modification time.
@@ -17,4 +17,4 @@ PhotoFacts read_photo_facts(const std::filesystem::path& path);
 // metadata gives none.
 PhotoFacts read_metadata_facts(std::span<const unsigned char> content);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -31,4 +31,4 @@ void free_pixels(void* p, std::size_t bytes) {
         std::free(p);
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <new>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Raw storage: huge pages asked for from LARGE_PIXEL_BUFFER bytes on.
 inline constexpr std::size_t LARGE_PIXEL_BUFFER = std::size_t{8} << 20;
@@ -28,4 +28,4 @@ struct PixelAllocator {
     }
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

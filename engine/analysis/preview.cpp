@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -136,4 +136,4 @@ Image decode_preview(const fs::path& path, int max_side) {
     }));
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -8,11 +8,11 @@
 
 #include "analysis/image.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // At most `max_side` pixels on the long side, never enlarged; 0 asks for the
 // full resolution. EXIF orientation is applied. Throws ImageIOError or
 // UnidentifiedImageError like open_source_image.
 Image decode_preview(const std::filesystem::path& path, int max_side);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

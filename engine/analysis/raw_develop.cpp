@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -372,4 +372,4 @@ Image develop_raw(const fs::path& path, int, MemoryBudget::Ticket&) {
 
 #endif
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

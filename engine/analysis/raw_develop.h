@@ -8,7 +8,7 @@
 #include "analysis/image.h"
 #include "analysis/memory_budget.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // The size of a RAW file's developed image (width, height), turned upright.
 using DevelopedSize = std::pair<int, int>;
@@ -32,4 +32,4 @@ int raw_shrink(const DevelopedSize& full, int needed_side);
 // Throws ImageIOError or UnidentifiedImageError.
 Image develop_raw(const std::filesystem::path& path, int shrink, MemoryBudget::Ticket& memory);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

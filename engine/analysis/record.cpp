@@ -18,7 +18,7 @@
 #include "analysis/thumbnail.h"
 #include "platform/path_text.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace fs = std::filesystem;
 
@@ -123,4 +123,4 @@ ImageRecord process_image(const fs::path& path, const std::atomic<bool>* stop, c
     }
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -7,7 +7,7 @@
 #include "analysis/faces.h"
 #include "analysis/image_record.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Fingerprint, decode, measure, hash, judge and thumbnail one file.
 // Throws ImageIOError / UnidentifiedImageError for the per-file failures,
@@ -19,4 +19,4 @@ namespace velmora::scanner {
 ImageRecord process_image(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr,
                           const FaceFinder* faces = nullptr);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

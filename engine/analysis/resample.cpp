@@ -14,7 +14,7 @@
 
 // The resampling loops come in variants for the processor at hand; being
 // integer arithmetic, every variant gives the same bits.
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -469,4 +469,4 @@ Image fit_inside(const Image& image, int box_width, int box_height) {
 
 Image make_sample(const Image& image) { return fit_inside(image, SAMPLE_BOX, SAMPLE_BOX); }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -9,7 +9,7 @@
 
 #include "analysis/image.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // The box of the sample that the measurements, the crop and the hash use.
 inline constexpr int SAMPLE_BOX = 512;
@@ -59,4 +59,4 @@ Image fit_inside(const Image& image, int box_width, int box_height);
 // fit_inside with the SAMPLE_BOX square.
 Image make_sample(const Image& image);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

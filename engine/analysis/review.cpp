@@ -6,7 +6,7 @@
 #include "platform/text.h"
 #include "platform/unicode_regex.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 const std::array<std::string_view, 8> EMPTY_SCENE_WORDS = {"空镜", "环境",  "场布",  "布置",
                                                            "场景", "venue", "scene", "detail"};
@@ -99,4 +99,4 @@ std::string classify_name(const std::string& name, const std::string& ext) {
     return "photo";
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

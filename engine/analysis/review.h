@@ -8,7 +8,7 @@
 
 #include "analysis/image_record.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 extern const std::array<std::string_view, 8> EMPTY_SCENE_WORDS;
 extern const std::array<std::string_view, 10> TAG_ORDER;
@@ -27,4 +27,4 @@ std::string sorted_tags(const std::set<std::string>& tags);
 // `ext` is the extension in the letter case of the name (with its dot).
 std::string classify_name(const std::string& name, const std::string& ext);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -5,7 +5,7 @@
 #include <exception>
 #include <thread>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -106,4 +106,4 @@ void SimilarPartners::search(std::size_t begin, std::size_t end, const std::vect
     }
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

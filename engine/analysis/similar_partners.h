@@ -14,7 +14,7 @@
 #include "analysis/hamming_index.h"
 #include "analysis/hamming_scan.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Aspect ratios further apart than this never make a similar pair.
 inline constexpr double MAX_ASPECT_GAP = 0.18;
@@ -62,4 +62,4 @@ private:
     std::size_t done_ = 0;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 void mark_soft_frames(std::vector<ImageRecord>& rows, const std::vector<Group>& groups) {
     for (ImageRecord& r : rows)
@@ -16,4 +16,4 @@ void mark_soft_frames(std::vector<ImageRecord>& rows, const std::vector<Group>& 
     }
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

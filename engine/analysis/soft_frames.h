@@ -7,7 +7,7 @@
 #include "analysis/grouping.h"
 #include "analysis/image_record.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // A member is soft when its detail is under this share of its group's
 // sharpest member's.
@@ -19,4 +19,4 @@ inline constexpr double SOFT_SHARE = 0.75;
 // group is never judged.
 void mark_soft_frames(std::vector<ImageRecord>& rows, const std::vector<Group>& groups);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -8,7 +8,7 @@
 #include "analysis/image_library.h"
 #include "analysis/resample.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 std::vector<unsigned char> make_thumbnail_bytes(const Image& image) {
     return encode_thumbnail(fit_inside(image, THUMB_BOX, THUMB_BOX));
@@ -46,4 +46,4 @@ bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height) 
     return fits;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -5,7 +5,7 @@
 
 #include "analysis/image.h"
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 inline constexpr int THUMB_BOX = 480;
 inline constexpr int THUMB_QUALITY = 88;
@@ -21,4 +21,4 @@ std::vector<unsigned char> encode_thumbnail(const Image& image);
 // header is read; no pixel is decoded.
 bool is_jpeg_of(const std::vector<unsigned char>& bytes, int width, int height);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

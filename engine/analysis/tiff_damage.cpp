@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string tiff_deflate_damage(const std::filesystem::path& path, std::span<con
     return {};
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

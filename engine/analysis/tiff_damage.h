@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Why the first image's Deflate strips or tiles of the TIFF file at `path`,
 // whose bytes are `file`, are damaged, or nothing (also for any other
@@ -17,4 +17,4 @@ namespace velmora::scanner {
 // Inflates them once more, one strip or tile at a time.
 std::string tiff_deflate_damage(const std::filesystem::path& path, std::span<const unsigned char> file);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string webp_image_damage(std::span<const unsigned char> file) {
            "ends)";
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace velmora::scanner {
+namespace velmora::analysis {
 
 // Why the RIFF container is damaged, or nothing: a header or chunk that
 // promises more bytes than the file holds. Reads no image data.
@@ -21,4 +21,4 @@ std::string webp_container_damage(std::span<const unsigned char> file);
 // first decode took.
 std::string webp_image_damage(std::span<const unsigned char> file);
 
-}  // namespace velmora::scanner
+}  // namespace velmora::analysis

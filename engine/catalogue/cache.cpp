@@ -29,7 +29,7 @@
 
 namespace velmora::cache {
 
-using scanner::ImageRecord;
+using analysis::ImageRecord;
 
 namespace {
 
@@ -145,7 +145,7 @@ bool is_lower_hex(const std::string& text, std::size_t length) {
 bool plausible(const ImageRecord& r, const fs::path& file, const FileKey& key) {
     return r.name == file.filename().string() && r.size_bytes == key.size && r.width > 0 && r.height > 0 &&
            is_lower_hex(r.sha256, 64) && is_lower_hex(r.dhash, 16) && r.star_rating >= 1 &&
-           r.star_rating <= 5 && scanner::is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
+           r.star_rating <= 5 && analysis::is_jpeg_of(r._thumb, r.thumb_width, r.thumb_height);
 }
 
 // Size, modification time and inode: what an edit changes unless it sets
@@ -166,8 +166,8 @@ FileKey key_to_store(FileKey key, std::int64_t started) {
 // read is not taken for the cached one; its analysis then tells why.
 bool still_holds(const fs::path& file, const std::string& sha256) {
     try {
-        return scanner::sha256_file(file) == sha256;
-    } catch (const scanner::ImageIOError&) {
+        return analysis::sha256_file(file) == sha256;
+    } catch (const analysis::ImageIOError&) {
         return false;
     }
 }
@@ -257,7 +257,7 @@ struct AnalysisCache::Store {
             // Harmless when another scan created the file meanwhile.
             SQLite::Statement identity(
                 *db, "INSERT INTO analyser (identity) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM analyser)");
-            identity.bind(1, scanner::decoder_versions());
+            identity.bind(1, analysis::decoder_versions());
             identity.exec();
             db->exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
             db->exec("PRAGMA user_version = " + std::to_string(CACHE_FORMAT));
@@ -265,7 +265,7 @@ struct AnalysisCache::Store {
         } else if (db->execAndGet("PRAGMA application_id").getInt() != APPLICATION_ID ||
                    db->execAndGet("PRAGMA user_version").getInt() != CACHE_FORMAT ||
                    db->execAndGet("SELECT group_concat(identity) FROM analyser").getString() !=
-                       scanner::decoder_versions()) {
+                       analysis::decoder_versions()) {
             throw Damaged();
         }
         // Preparing both statements also checks every column they name.

@@ -47,7 +47,7 @@ fs::path cache_file();
 // that the listing no longer holds.
 class AnalysisCache {
 public:
-    using Analyser = std::function<scanner::ImageRecord(const fs::path&)>;
+    using Analyser = std::function<analysis::ImageRecord(const fs::path&)>;
 
     // `faces`: whether this scan looks for faces; an entry made without
     // looking is then analysed again, and one scan that does not look gives
@@ -62,7 +62,7 @@ public:
     // is unchanged, or when only its change time moved and its content is
     // still the cached one; otherwise `analyser`'s, which is then kept. Safe
     // to call from several threads at once.
-    scanner::ImageRecord analyse(const fs::path& file, const Analyser& analyser);
+    analysis::ImageRecord analyse(const fs::path& file, const Analyser& analyser);
 
 private:
     struct Store;

@@ -23,7 +23,7 @@
 #include "platform/file_moves.h"
 #include "platform/paths.h"
 
-namespace velmora::scanner {
+namespace velmora::catalogue {
 
 namespace fs = std::filesystem;
 
@@ -47,7 +47,7 @@ void remove_named(const fs::path& folder, const std::string& prefix) {
 }
 
 // Group identifier of every position, or "" where the map has none.
-std::vector<std::string> identifiers(const GroupMap& map, std::size_t count) {
+std::vector<std::string> identifiers(const analysis::GroupMap& map, std::size_t count) {
     std::vector<std::string> ids(count);
     for (const auto& [position, id] : map) ids.at(position) = id;
     return ids;
@@ -244,7 +244,7 @@ public:
     // The SHA-256 of a file, or "" when it cannot be read.
     static std::string digest_of(const fs::path& file) {
         try {
-            return sha256_file(file);
+            return analysis::sha256_file(file);
         } catch (const std::exception&) {
             return {};
         }
@@ -293,11 +293,12 @@ StagedFile ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
     out.close();
     if (!out)
         throw std::runtime_error("cannot write thumbnail " + file.string() + ": " + std::strerror(errno));
-    return {file.string(), sha256_bytes(jpeg)};
+    return {file.string(), analysis::sha256_bytes(jpeg)};
 }
 
-void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
-                       const Grouping& groups, const std::function<void(SQLite::Database&)>& also) {
+void replace_catalogue(const std::vector<analysis::ImageRecord>& records,
+                       const std::vector<StagedFile>& thumbnails, const analysis::Grouping& groups,
+                       const std::function<void(SQLite::Database&)>& also) {
     const std::size_t n = records.size();
     const auto exact = identifiers(groups.exact, n);
     const auto name = identifiers(groups.name, n);
@@ -360,14 +361,14 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
         conn.exec("DELETE FROM images");
         catalogue::PhotoInserter insert(conn);
         for (std::size_t i = 0; i < n; ++i) {
-            const ImageRecord& r = records[i];
+            const analysis::ImageRecord& r = records[i];
             if (!ids[i]) ids[i] = place_new(i);
             Photo row;
             static_cast<PhotoFile&>(row) = r;
             static_cast<Measured&>(row) = r;
             row.id = ids[i];
             row.review_status = r.review_status;
-            row.tags = sorted_tags(r.tags);
+            row.tags = analysis::sorted_tags(r.tags);
             row.star_rating = r.star_rating;
             row.exact_group = exact[i];
             row.name_group = name[i];
@@ -409,4 +410,4 @@ void replace_catalogue(const std::vector<ImageRecord>& records, const std::vecto
     if (remove_thumbnails(replaced)) journal.discard();
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora::catalogue

@@ -15,7 +15,7 @@
 #include "analysis/image_record.h"
 #include "catalogue/scan_lock.h"
 
-namespace velmora::scanner {
+namespace velmora::catalogue {
 
 // A staged thumbnail: its file, as plain text (a scan keeps one per photo,
 // and a path object costs several times its length), and its bytes' SHA-256.
@@ -60,7 +60,8 @@ private:
 // is done, so that the next scan can finish the work of a write killed on
 // the way. `also`, when given, runs on the same connection after the inserts
 // and inside the same transaction.
-void replace_catalogue(const std::vector<ImageRecord>& records, const std::vector<StagedFile>& thumbnails,
-                       const Grouping& groups, const std::function<void(SQLite::Database&)>& also = {});
+void replace_catalogue(const std::vector<analysis::ImageRecord>& records,
+                       const std::vector<StagedFile>& thumbnails, const analysis::Grouping& groups,
+                       const std::function<void(SQLite::Database&)>& also = {});
 
-}  // namespace velmora::scanner
+}  // namespace velmora::catalogue

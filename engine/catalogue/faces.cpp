@@ -6,13 +6,13 @@
 
 namespace velmora::catalogue {
 
-void write_faces(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records) {
+void write_faces(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records) {
     conn.exec("DELETE FROM photo_faces");
     SQLite::Statement insert(
         conn,
         "INSERT INTO photo_faces (image_id, x, y, width, height, eyes_closed, sharpness) "
         "SELECT id, ?, ?, ?, ?, ?, ? FROM images WHERE path = ?");
-    for (const scanner::ImageRecord& record : records) {
+    for (const analysis::ImageRecord& record : records) {
         if (!record.faces) continue;
         for (const Face& face : *record.faces) {
             insert.bind(1, face.x);

@@ -16,7 +16,7 @@ namespace velmora::catalogue {
 
 // Replaces every photo's faces by the records', each tied to the row of its
 // path; for a scan's own transaction.
-void write_faces(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records);
+void write_faces(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records);
 
 // The faces of the rows of `ids`, largest first, by row id; rows without
 // faces are left out.

@@ -9,12 +9,12 @@
 
 namespace velmora::catalogue {
 
-void write_facts(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records) {
+void write_facts(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records) {
     conn.exec("DELETE FROM photo_facts");
     std::string sql = "INSERT INTO photo_facts (image_id, " + schema::fact_column_list() + ") SELECT id";
     for (std::size_t i = 0; i < schema::FACT_COLUMNS.size(); ++i) sql += ", ?";
     SQLite::Statement insert(conn, sql + " FROM images WHERE path = ?");
-    for (const scanner::ImageRecord& record : records) {
+    for (const analysis::ImageRecord& record : records) {
         int i = 0;
         for (const schema::FactColumn& column : schema::FACT_COLUMNS)
             schema::bind(insert, ++i, schema::value_of(record.facts, column));

@@ -15,7 +15,7 @@ namespace velmora::catalogue {
 
 // Replaces every photo's facts by the records', each tied to the row of its
 // path; for a scan's own transaction.
-void write_facts(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records);
+void write_facts(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records);
 
 // The facts of the rows of `ids`, by row id; rows without facts are left out.
 std::map<std::int64_t, PhotoFacts> facts_of(SQLite::Database& conn, const std::vector<std::int64_t>& ids);

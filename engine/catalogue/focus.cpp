@@ -6,12 +6,12 @@
 
 namespace velmora::catalogue {
 
-void write_focus(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records) {
+void write_focus(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records) {
     conn.exec("DELETE FROM photo_focus");
     SQLite::Statement insert(conn,
                              "INSERT INTO photo_focus (image_id, detail, x, y, width, height, soft) "
                              "SELECT id, ?, ?, ?, ?, ?, ? FROM images WHERE path = ?");
-    for (const scanner::ImageRecord& record : records) {
+    for (const analysis::ImageRecord& record : records) {
         if (!record.focus) continue;
         const Focus& focus = *record.focus;
         insert.bind(1, focus.detail);

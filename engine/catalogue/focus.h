@@ -16,7 +16,7 @@ namespace velmora::catalogue {
 
 // Replaces every photo's focus by the records', each tied to the row of its
 // path; for a scan's own transaction. Records without a focus write none.
-void write_focus(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records);
+void write_focus(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records);
 
 // The focus of the rows of `ids`, by row id; rows without one are left out.
 std::map<std::int64_t, Focus> focus_of(SQLite::Database& conn, const std::vector<std::int64_t>& ids);

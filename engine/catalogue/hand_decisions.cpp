@@ -164,7 +164,7 @@ std::unordered_map<std::int64_t, Status> hand_verdicts(SQLite::Database& conn) {
     return verdicts;
 }
 
-std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
+std::vector<Reapplied> reapply(std::vector<analysis::ImageRecord>& records) {
     struct Decision {
         std::optional<Status> status;
         std::optional<std::int64_t> stars;
@@ -184,7 +184,7 @@ std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
     }
     std::vector<Reapplied> kept;
     if (remembered.empty()) return kept;
-    for (scanner::ImageRecord& r : records) {
+    for (analysis::ImageRecord& r : records) {
         const auto found = remembered.find({r.path, r.sha256});
         if (found == remembered.end()) continue;
         kept.push_back({r.path, r.sha256, r.review_status, r.star_rating});
@@ -194,13 +194,13 @@ std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records) {
     return kept;
 }
 
-void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
+void reattach(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records,
               const std::vector<Reapplied>& kept) {
     // Most scans have nothing to remember: skip a statement per record.
     if (!conn.execAndGet("SELECT EXISTS (SELECT 1 FROM hand_decisions)").getInt()) return;
     // A scanned file with another content than the one decided on.
     SQLite::Statement forget(conn, "DELETE FROM hand_decisions WHERE path = ? AND sha256 != ?");
-    for (const scanner::ImageRecord& r : records) {
+    for (const analysis::ImageRecord& r : records) {
         forget.bind(1, r.path);
         forget.bind(2, r.sha256);
         forget.exec();

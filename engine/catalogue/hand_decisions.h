@@ -78,12 +78,12 @@ struct Reapplied {
 // After a scan's own review: puts every remembered decision back on the
 // record of its file (same path and SHA-256); a file whose content changed
 // gets none.
-std::vector<Reapplied> reapply(std::vector<scanner::ImageRecord>& records);
+std::vector<Reapplied> reapply(std::vector<analysis::ImageRecord>& records);
 
 // Inside the scan's catalogue write, on its connection: points the kept
 // decisions at their new rows with the scan's own verdicts and stars, and
 // forgets those of scanned files whose content has changed.
-void reattach(SQLite::Database& conn, const std::vector<scanner::ImageRecord>& records,
+void reattach(SQLite::Database& conn, const std::vector<analysis::ImageRecord>& records,
               const std::vector<Reapplied>& kept);
 
 // Inside a scan's catalogue write, on its connection, in place of reattach

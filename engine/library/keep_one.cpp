@@ -15,8 +15,9 @@ constexpr int THROWN_OUT_STARS = 2;
 
 // The stars the photo's own measures give, before any group demoted it.
 int own_stars(const Photo& photo) {
-    const scanner::ImageMetrics metrics{photo.brightness, photo.contrast, photo.saturation, photo.blur_score};
-    return scanner::base_review(photo.name, metrics, photo.quality_score).star_rating;
+    const analysis::ImageMetrics metrics{photo.brightness, photo.contrast, photo.saturation,
+                                         photo.blur_score};
+    return analysis::base_review(photo.name, metrics, photo.quality_score).star_rating;
 }
 
 // What the stars of a kept photo are read with.

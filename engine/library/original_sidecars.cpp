@@ -17,7 +17,7 @@ SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming)
     // Sidecar name → the photo (index into rows) that writes it.
     std::map<fs::path, std::size_t> owner;
     const auto is_raw = [&](std::size_t i) {
-        return scanner::is_raw_ext(scanner::lower_ext(utf8_of(sidecar_subject(rows[i]).filename())));
+        return analysis::is_raw_ext(analysis::lower_ext(utf8_of(sidecar_subject(rows[i]).filename())));
     };
     SidecarPlan plan;
     for (std::size_t i = 0; i < rows.size(); ++i) {

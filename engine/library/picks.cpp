@@ -66,7 +66,7 @@ struct Member {
     std::int64_t id;
     std::array<std::uint32_t, 3> groups;
     KeeperScore score;
-    scanner::KeeperCandidate candidate;
+    analysis::KeeperCandidate candidate;
 };
 
 // The rows the keeper rule passes over while a member is clean.
@@ -77,20 +77,20 @@ std::set<std::int64_t> rows_not_clean(SQLite::Database& conn) {
 }
 
 // What the keeper rule needs of a row read with its ranks.
-scanner::KeeperCandidate keeper_candidate(const Photo& photo,
-                                          const std::unordered_map<std::int64_t, Status>& by_hand,
-                                          const std::set<std::int64_t>& not_clean) {
+analysis::KeeperCandidate keeper_candidate(const Photo& photo,
+                                           const std::unordered_map<std::int64_t, Status>& by_hand,
+                                           const std::set<std::int64_t>& not_clean) {
     const auto hand = by_hand.find(photo.id);
-    const scanner::Said said = hand == by_hand.end()              ? scanner::Said::Nothing
-                               : hand->second == Status::Selected ? scanner::Said::Kept
-                               : hand->second == Status::Waste    ? scanner::Said::ThrownOut
-                                                                  : scanner::Said::Nothing;
+    const analysis::Said said = hand == by_hand.end()              ? analysis::Said::Nothing
+                                : hand->second == Status::Selected ? analysis::Said::Kept
+                                : hand->second == Status::Waste    ? analysis::Said::ThrownOut
+                                                                   : analysis::Said::Nothing;
     return {said,
             !not_clean.contains(photo.id),
             photo.quality_score,
             photo.star_rating,
             photo.size_bytes,
-            !scanner::is_copy_marked(photo.name)};
+            !analysis::is_copy_marked(photo.name)};
 }
 
 struct Members {
@@ -167,12 +167,12 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
     }
 
     std::vector<std::size_t> keepers;
-    std::vector<scanner::KeeperCandidate> candidates;
+    std::vector<analysis::KeeperCandidate> candidates;
     for (const auto& component : components) {
         if (!include_unique && component.size() == 1) continue;
         candidates.clear();
         for (std::size_t i : component) candidates.push_back(rows[i].candidate);
-        keepers.push_back(component[scanner::choose_keeper(candidates)]);
+        keepers.push_back(component[analysis::choose_keeper(candidates)]);
     }
     std::stable_sort(keepers.begin(), keepers.end(),
                      [&](std::size_t a, std::size_t b) { return rows[b].score < rows[a].score; });
@@ -186,9 +186,9 @@ std::vector<std::int64_t> deduped_ids(SQLite::Database& conn, bool include_uniqu
 std::int64_t pick_among(SQLite::Database& conn, const std::vector<Photo>& members) {
     const auto by_hand = hand_decisions::hand_verdicts(conn);
     const auto not_clean = rows_not_clean(conn);
-    std::vector<scanner::KeeperCandidate> candidates;
+    std::vector<analysis::KeeperCandidate> candidates;
     for (const Photo& photo : members) candidates.push_back(keeper_candidate(photo, by_hand, not_clean));
-    return members.at(scanner::choose_keeper(candidates)).id;
+    return members.at(analysis::choose_keeper(candidates)).id;
 }
 
 std::vector<std::int64_t> deduped_ids(bool include_unique) {

@@ -100,7 +100,7 @@ std::optional<Naming> naming_from_key(std::string_view key) {
 
 fs::path sidecar_path(const fs::path& file, Naming naming) {
     const std::string name = utf8_of(file.filename());
-    const std::string base = naming == Naming::Stem ? scanner::file_stem(name) : name;
+    const std::string base = naming == Naming::Stem ? analysis::file_stem(name) : name;
     return file.parent_path() / path_from_utf8(base + ".xmp");
 }
 

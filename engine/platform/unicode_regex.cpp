@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace velmora::scanner {
+namespace velmora {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string UnicodeRegex::remove_all(std::string_view utf8) const {
     return out;
 }
 
-}  // namespace velmora::scanner
+}  // namespace velmora

@@ -16,7 +16,7 @@ U_NAMESPACE_END
 // ("IMG_0001", "DSC_1234", "IMG_20231005_120001").
 #define VELMORA_COPY_NUMBER u"[\\p{Nd}--\\p{Nv=0}]\\p{Nd}{0,2}"
 
-namespace velmora::scanner {
+namespace velmora {
 
 class UnicodeRegex {
 public:
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<icu::RegexPattern> pattern_;
 };
 
-}  // namespace velmora::scanner
+}  // namespace velmora

@@ -50,7 +50,7 @@ void list_tree(const fs::path& folder, const std::vector<fs::path>& skipped, std
 }
 
 bool is_image_file(const fs::path& path) {
-    if (!is_supported_ext(lower_ext(path.filename().string()))) return false;
+    if (!analysis::is_supported_ext(analysis::lower_ext(path.filename().string()))) return false;
     std::error_code ec;
     // is_regular_file follows links, so a link to a regular file counts. A
     // path too long to look up is kept: the analysis cannot open it either

@@ -42,7 +42,7 @@ std::size_t worker_count() {
     return std::min<std::size_t>(8, std::max<std::size_t>(2, cpus));
 }
 
-int distinct_ids(const GroupMap& map) {
+int distinct_ids(const analysis::GroupMap& map) {
     std::set<std::string> ids;
     for (const auto& entry : map) ids.insert(entry.second);
     return static_cast<int>(ids.size());
@@ -52,13 +52,14 @@ bool stop_requested(const std::atomic<bool>* stop) { return stop && stop->load()
 
 // Records with their staged thumbnails, gathered as the analyses complete.
 struct Gathered {
-    std::vector<ImageRecord> records;
-    std::vector<StagedFile> thumbnails;
+    std::vector<analysis::ImageRecord> records;
+    std::vector<catalogue::StagedFile> thumbnails;
     std::vector<FileFailure> failed;
 };
 
-Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache, ThumbnailStaging& staging,
-                 const FaceFinder* faces, const ScanProgress& progress, const std::atomic<bool>* stop) {
+Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache,
+                 catalogue::ThumbnailStaging& staging, const analysis::FaceFinder* faces,
+                 const ScanProgress& progress, const std::atomic<bool>* stop) {
     const int total = static_cast<int>(files.size());
     Gathered out;
     // Grown once: doubling would briefly hold the records twice over.
@@ -69,15 +70,16 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
         // analysis sees the flag too, so a huge file does not hold a stop up.
         if (stop_requested(stop)) throw ScanStopped();
         try {
-            return cache.analyse(
-                files[i], [stop, faces](const fs::path& file) { return process_image(file, stop, faces); });
-        } catch (const AnalysisStopped&) {
+            return cache.analyse(files[i], [stop, faces](const fs::path& file) {
+                return analysis::process_image(file, stop, faces);
+            });
+        } catch (const analysis::AnalysisStopped&) {
             throw ScanStopped();
         }
     };
     const std::size_t workers = worker_count();
     // Room for every worker's next outcome while the last ones are gathered.
-    CompletionPool<ImageRecord> pool(files.size(), workers, 2 * workers, work);
+    CompletionPool<analysis::ImageRecord> pool(files.size(), workers, 2 * workers, work);
     if (progress) progress(0, total);
     int done = 0;
     const auto record_failure = [&](std::size_t index, const std::exception& e) {
@@ -89,13 +91,13 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
         if (auto* error = std::get_if<std::exception_ptr>(&outcome->value)) {
             try {
                 std::rethrow_exception(*error);
-            } catch (const ImageIOError& e) {
+            } catch (const analysis::ImageIOError& e) {
                 record_failure(outcome->index, e);
-            } catch (const UnidentifiedImageError& e) {
+            } catch (const analysis::UnidentifiedImageError& e) {
                 record_failure(outcome->index, e);
             }
         } else {
-            ImageRecord& record = std::get<ImageRecord>(outcome->value);
+            analysis::ImageRecord& record = std::get<analysis::ImageRecord>(outcome->value);
             out.thumbnails.push_back(staging.stage(record._thumb));
             // The thumbnail now lives on disk; only the small record stays.
             std::vector<unsigned char>().swap(record._thumb);
@@ -111,12 +113,14 @@ Gathered analyse(const std::vector<fs::path>& files, cache::AnalysisCache& cache
 // could not be analysed is analysed as a photo of its own instead, so that
 // a broken JPEG never hides its RAW file.
 std::vector<catalogue::Companion> take_companions(const PairedListing& listing, Gathered& g,
-                                                  cache::AnalysisCache& cache, ThumbnailStaging& staging,
-                                                  const FaceFinder* faces, const std::atomic<bool>* stop) {
+                                                  cache::AnalysisCache& cache,
+                                                  catalogue::ThumbnailStaging& staging,
+                                                  const analysis::FaceFinder* faces,
+                                                  const std::atomic<bool>* stop) {
     std::vector<catalogue::Companion> companions;
     if (listing.companions.empty()) return companions;
     std::set<std::string> analysed;
-    for (const ImageRecord& r : g.records) analysed.insert(r.path);
+    for (const analysis::ImageRecord& r : g.records) analysed.insert(r.path);
     std::vector<fs::path> alone;
     for (const auto& [lead, raw] : listing.companions) {
         const std::string lead_path = utf8_of(listing.photos[lead]);
@@ -189,10 +193,10 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     // it ends, the cache keeps what was analysed and forgets unlisted files.
     cache::AnalysisCache cache(root, options.recursive, files, options.faces);
     // Shared by the workers; its models are read when first needed.
-    std::optional<FaceFinder> faces;
+    std::optional<analysis::FaceFinder> faces;
     if (options.faces) faces.emplace();
-    const FaceFinder* finder = faces ? &*faces : nullptr;
-    ThumbnailStaging staging(lock);
+    const analysis::FaceFinder* finder = faces ? &*faces : nullptr;
+    catalogue::ThumbnailStaging staging(lock);
     PairedListing listing =
         options.pair_raw ? pair_raw_files(std::move(files)) : PairedListing{std::move(files), {}};
     Gathered g = analyse(listing.photos, cache, staging, finder, options.progress, options.stop);
@@ -201,7 +205,8 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     // Only the analysis needed the listing; the records carry the paths on.
     listing = {};
     sort_by_name(g);
-    const Grouping groups = group_and_review(g.records, options.similar_threshold, options.bursts);
+    const analysis::Grouping groups =
+        analysis::group_and_review(g.records, options.similar_threshold, options.bursts);
     // Verdicts and stars the user set by hand outlive the rescan of their
     // file, unless this scan is to forget them.
     const auto kept = options.forget_hand_decisions ? std::vector<hand_decisions::Reapplied>{}
@@ -212,7 +217,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     if (options.writing) options.writing->store(true);
     if (stop_requested(options.stop)) throw ScanStopped();
     int forgotten = 0;
-    replace_catalogue(g.records, g.thumbnails, groups, [&](SQLite::Database& conn) {
+    catalogue::replace_catalogue(g.records, g.thumbnails, groups, [&](SQLite::Database& conn) {
         if (options.forget_hand_decisions)
             forgotten = hand_decisions::forget_all(conn);
         else

@@ -387,7 +387,7 @@ private Q_SLOTS:
                 .x = 40, .y = 30, .width = 120, .height = 120, .eyes_closed = false, .sharpness = 0};
             Face closed = open;
             closed.eyes_closed = true;
-            std::vector<scanner::ImageRecord> records(2);
+            std::vector<analysis::ImageRecord> records(2);
             records[0].path = "/photos/blink.jpg";
             records[0].faces = std::vector<Face>{open, closed};
             records[1].path = "/photos/open.jpg";
@@ -417,7 +417,7 @@ private Q_SLOTS:
         insert_row("missed.jpg", "selected", 80);
         insert_row("unmeasured.jpg", "selected", 70);
         {
-            std::vector<scanner::ImageRecord> records(2);
+            std::vector<analysis::ImageRecord> records(2);
             records[0].path = "/photos/sharp.jpg";
             records[0].focus = Focus{.detail = 1.2, .soft = false};
             records[1].path = "/photos/missed.jpg";

@@ -29,7 +29,7 @@ TEST(AnalyseCli, JsonRecordsAndFailures) {
     test_support::write_image(dir / "shot.png", test_support::pattern_image(400, 300),
                               test_support::Format::png);
     test_support::write_bytes(dir / "broken.jpg", "not an image");
-    const scanner::ImageRecord expected = scanner::process_image(dir / "shot.png");
+    const analysis::ImageRecord expected = analysis::process_image(dir / "shot.png");
 
     const CliRun run =
         cli("analyse " + quoted(dir / "shot.png") + " " + quoted(dir / "broken.jpg") + " --json");
@@ -52,7 +52,7 @@ TEST(AnalyseCli, JsonRecordsAndFailures) {
     EXPECT_EQ(r["quality_score"], expected.quality_score);
     EXPECT_EQ(r["category"], expected.category);
     EXPECT_EQ(r["review_status"], status_key(expected.review_status));
-    EXPECT_EQ(r["tags"], scanner::sorted_tags(expected.tags));
+    EXPECT_EQ(r["tags"], analysis::sorted_tags(expected.tags));
     EXPECT_EQ(r["star_rating"], expected.star_rating);
     EXPECT_EQ(r["_thumb"], expected._thumb.size());
     EXPECT_EQ(r["thumb_width"], 480);

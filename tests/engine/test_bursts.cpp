@@ -17,7 +17,7 @@
 #include "temp_data_dir.h"
 
 using namespace velmora;
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(Bursts, ScannedFramesOfABurstLandInOneSimilarGroup) {
     test_support::reset_catalogue();
     const test_support::TempDir dir("velmora-bursts-");
     for (int frame = 0; frame < 3; ++frame) {
-        scanner::Image image = test_support::solid_image(240, 160, {128, 128, 128});
+        analysis::Image image = test_support::solid_image(240, 160, {128, 128, 128});
         // Slanted sides, so that the bar crosses the hash's cells row by row.
         for (int y = 10; y < 150; ++y) {
             const int left = 40 + frame * 8 + (y - 10) * 50 / 140;

@@ -26,9 +26,9 @@
 
 namespace fs = std::filesystem;
 using namespace velmora;
+using analysis::ImageRecord;
 using cache::AnalysisCache;
 using cache::file_key;
-using scanner::ImageRecord;
 
 namespace {
 
@@ -46,7 +46,7 @@ void write_photo(const fs::path& path, int seed) {
 // a comment segment to the file's old size, and sets its modification time
 // back, as `dd conv=notrunc` and `touch -d` would: only the change time
 // tells the edit.
-void rewrite_in_place(const fs::path& path, const scanner::Image& image) {
+void rewrite_in_place(const fs::path& path, const analysis::Image& image) {
     const fs::path scratch = path.string() + ".new";
     test_support::write_image(scratch, image, test_support::Format::jpeg);
     std::string bytes = test_support::read_bytes(scratch);
@@ -104,9 +104,9 @@ protected:
     int calls_ = 0;
     // As a scan's: faces looked for.
     AnalysisCache::Analyser counted_ = [this](const fs::path& f) {
-        static const scanner::FaceFinder faces;
+        static const analysis::FaceFinder faces;
         ++calls_;
-        return scanner::process_image(f, nullptr, &faces);
+        return analysis::process_image(f, nullptr, &faces);
     };
 };
 
@@ -170,7 +170,7 @@ TEST_F(Cache, ChangedKeyIsAnalysedAgain) {
         const auto changed = analyse({photo});
         EXPECT_EQ(calls_, 1);
         EXPECT_EQ(changed[0].size_bytes, file_key(photo)->size);
-        EXPECT_EQ(changed[0].sha256, scanner::sha256_file(photo));
+        EXPECT_EQ(changed[0].sha256, analysis::sha256_file(photo));
         analyse({photo});  // the new version was kept
         EXPECT_EQ(calls_, 1);
     }

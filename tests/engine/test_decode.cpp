@@ -23,7 +23,7 @@
 #include "image_fixtures.h"
 
 using namespace velmora;
-using scanner::Image;
+using analysis::Image;
 using test_support::Format;
 using test_support::Rgb;
 
@@ -48,7 +48,7 @@ bool near(Rgb a, Rgb b) {
 
 std::string failure_text(const fs::path& path) {
     try {
-        scanner::open_source_image(path);
+        analysis::open_source_image(path);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -90,7 +90,7 @@ TEST(Decode, ExifOrientationTurnsTheImageUpright) {
     for (const auto& c : cases) {
         const fs::path path = dir / ("o" + std::to_string(c.orientation) + ".jpg");
         test_support::write_image(path, stored, Format::jpeg, {.orientation = c.orientation});
-        const Image image = scanner::open_source_image(path);
+        const Image image = analysis::open_source_image(path);
         EXPECT_EQ(image.channels, 3);
         EXPECT_EQ(image.width, c.swapped ? 48 : 64) << c.orientation;
         EXPECT_EQ(image.height, c.swapped ? 64 : 48) << c.orientation;
@@ -105,42 +105,42 @@ TEST(Decode, ConversionToRgb) {
     // Transparent pixels keep the colour they store: no blending onto white.
     test_support::write_image(dir / "clear.png", test_support::solid_image(8, 6, {200, 30, 40}, 0),
                               Format::png);
-    EXPECT_EQ(scanner::open_source_image(dir / "clear.png").data,
+    EXPECT_EQ(analysis::open_source_image(dir / "clear.png").data,
               test_support::solid_image(8, 6, {200, 30, 40}).data);
 
     // Content decides the format, not the name.
     const Image pattern = test_support::pattern_image(20, 10);
     test_support::write_image(dir / "really_png.jpg", pattern, Format::png);
-    EXPECT_EQ(scanner::open_source_image(dir / "really_png.jpg").data, pattern.data);
+    EXPECT_EQ(analysis::open_source_image(dir / "really_png.jpg").data, pattern.data);
 
     // Grey becomes three equal channels; 16-bit samples are scaled, not clipped.
     Image grey(4, 4, 1);
     grey.data.assign(16, 77);
     test_support::write_image(dir / "grey.png", grey, Format::png);
-    EXPECT_EQ(scanner::open_source_image(dir / "grey.png").data,
+    EXPECT_EQ(analysis::open_source_image(dir / "grey.png").data,
               test_support::solid_image(4, 4, {77, 77, 77}).data);
     test_support::write_image(dir / "deep.png", test_support::solid_image(4, 4, {10, 128, 250}), Format::png,
                               {.sixteen_bit = true});
-    EXPECT_EQ(scanner::open_source_image(dir / "deep.png").data,
+    EXPECT_EQ(analysis::open_source_image(dir / "deep.png").data,
               test_support::solid_image(4, 4, {10, 128, 250}).data);
     test_support::write_image(dir / "deep_grey.tif", grey, Format::tiff, {.sixteen_bit = true});
-    EXPECT_EQ(scanner::open_source_image(dir / "deep_grey.tif").data,
+    EXPECT_EQ(analysis::open_source_image(dir / "deep_grey.tif").data,
               test_support::solid_image(4, 4, {77, 77, 77}).data);
 }
 
 TEST(Decode, FailureKinds) {
     const test_support::TempDir dir("velmora-decode-");
     test_support::write_bytes(dir / "empty.jpg", "");
-    EXPECT_THROW(scanner::open_source_image(dir / "empty.jpg"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::open_source_image(dir / "empty.jpg"), analysis::UnidentifiedImageError);
     test_support::write_bytes(dir / "notes.png", "just some text, not a picture\n");
-    EXPECT_THROW(scanner::open_source_image(dir / "notes.png"), scanner::UnidentifiedImageError);
-    EXPECT_THROW(scanner::open_source_image(dir / "missing.jpg"), scanner::ImageIOError);
+    EXPECT_THROW(analysis::open_source_image(dir / "notes.png"), analysis::UnidentifiedImageError);
+    EXPECT_THROW(analysis::open_source_image(dir / "missing.jpg"), analysis::ImageIOError);
 
     // A JPEG cut short is damaged data: an I/O failure, and LibRaw is not tried.
     test_support::write_image(dir / "whole.jpg", test_support::pattern_image(300, 200), Format::jpeg);
     const std::string bytes = test_support::read_bytes(dir / "whole.jpg");
     test_support::write_bytes(dir / "cut.jpg", bytes.substr(0, bytes.size() / 2));
-    EXPECT_THROW(scanner::open_source_image(dir / "cut.jpg"), scanner::ImageIOError);
+    EXPECT_THROW(analysis::open_source_image(dir / "cut.jpg"), analysis::ImageIOError);
     EXPECT_EQ(failure_text(dir / "cut.jpg").find("LibRaw"), std::string::npos)
         << failure_text(dir / "cut.jpg");
 }
@@ -151,7 +151,7 @@ TEST(Decode, RawExtensionsFallBackToLibRaw) {
     // RAW extension, compared lower-cased.
     test_support::write_bytes(dir / "garbage.NEF", std::string(4096, 'x'));
     test_support::write_bytes(dir / "garbage.jpg", std::string(4096, 'x'));
-    EXPECT_THROW(scanner::open_source_image(dir / "garbage.NEF"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::open_source_image(dir / "garbage.NEF"), analysis::UnidentifiedImageError);
     EXPECT_NE(failure_text(dir / "garbage.NEF").find("LibRaw"), std::string::npos);
     EXPECT_EQ(failure_text(dir / "garbage.jpg").find("LibRaw"), std::string::npos);
 
@@ -161,7 +161,7 @@ TEST(Decode, RawExtensionsFallBackToLibRaw) {
     const std::string text = failure_text(dir / "mosaic.dng");
     if (text.find("requires installing") != std::string::npos) GTEST_SKIP() << "built without LibRaw";
     ASSERT_EQ(text, "");
-    const Image developed = scanner::open_source_image(dir / "mosaic.dng");
+    const Image developed = analysis::open_source_image(dir / "mosaic.dng");
     EXPECT_EQ(developed.width, 64);
     EXPECT_EQ(developed.height, 48);
     const Rgb centre = quadrant(developed, 0);
@@ -176,7 +176,7 @@ TEST(Decode, ACameraStyleRawIsDevelopedWholeNotReadFromItsPreview) {
     test_support::write_dng(dir / "camera.dng", 320, 240, 30000, 10000, 5000, 64);
     if (failure_text(dir / "camera.dng").find("requires installing") != std::string::npos)
         GTEST_SKIP() << "built without LibRaw";
-    const Image developed = scanner::open_source_image(dir / "camera.dng");
+    const Image developed = analysis::open_source_image(dir / "camera.dng");
     EXPECT_EQ(developed.width, 320);
     EXPECT_EQ(developed.height, 240);
     const Rgb centre = quadrant(developed, 0);
@@ -241,7 +241,7 @@ TEST(Decode, ARawFileWhoseSensorDataLibRawRejectsFailsInsteadOfBeingReadFromItsP
         EXPECT_TRUE(
             text.starts_with("cannot develop the RAW file '" + (dir / c.name).string() + "': LibRaw: "))
             << c.name << ": " << text;
-        EXPECT_THROW(scanner::SourceImage(dir / c.name, 512), scanner::UnidentifiedImageError) << c.name;
+        EXPECT_THROW(analysis::SourceImage(dir / c.name, 512), analysis::UnidentifiedImageError) << c.name;
     }
 }
 
@@ -256,7 +256,7 @@ TEST(Decode, ARawFileIsDevelopedAtHalfSizeWhenThatIsStillEnough) {
     };
     // Half of 1200 covers a 512 sample; it does not cover 700.
     for (const Case c : {Case{512, 600}, Case{700, 1200}, Case{0, 1200}}) {
-        scanner::SourceImage source(dir / "camera.dng", c.needed_side);
+        analysis::SourceImage source(dir / "camera.dng", c.needed_side);
         EXPECT_EQ(source.width(), c.rows_width) << c.needed_side;
         EXPECT_EQ(std::pair(source.photo_width(), source.photo_height()), std::pair(1200, 800))
             << c.needed_side;
@@ -269,28 +269,28 @@ TEST(Decode, DecompressionBombIsRefusedFromTheHeader) {
     test_support::write_image(dir / "small.jpg", test_support::pattern_image(16, 16), Format::jpeg);
     test_support::write_bytes(dir / "bomb.jpg",
                               claim_size(test_support::read_bytes(dir / "small.jpg"), 20000, 10000));
-    EXPECT_THROW(scanner::open_source_image(dir / "bomb.jpg"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::open_source_image(dir / "bomb.jpg"), analysis::UnidentifiedImageError);
     EXPECT_NE(failure_text(dir / "bomb.jpg").find("decompression bomb"), std::string::npos);
 }
 
 TEST(Decode, Fingerprint) {
     const test_support::TempDir dir("velmora-decode-");
     test_support::write_bytes(dir / "empty", "");
-    EXPECT_EQ(scanner::sha256_file(dir / "empty"),
+    EXPECT_EQ(analysis::sha256_file(dir / "empty"),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     // Larger than one 1 MiB block and not a multiple of it.
     test_support::write_bytes(dir / "big", std::string(3 * 1048576 + 5, 'a'));
-    EXPECT_EQ(scanner::sha256_file(dir / "big"),
+    EXPECT_EQ(analysis::sha256_file(dir / "big"),
               "aff2c7498aae939dfb2fb1dc6c0c83fa3708b069428e51338801af7f5dc2bf0f");
-    EXPECT_THROW(scanner::sha256_file(dir / "missing"), scanner::ImageIOError);
-    EXPECT_THROW(scanner::sha256_file(dir.path()), scanner::ImageIOError);
+    EXPECT_THROW(analysis::sha256_file(dir / "missing"), analysis::ImageIOError);
+    EXPECT_THROW(analysis::sha256_file(dir.path()), analysis::ImageIOError);
 }
 
 TEST(Decode, ThumbnailIsAJpegFittedTo480) {
     const test_support::TempDir dir("velmora-decode-");
     for (auto [w, h, tw, th] :
          {std::tuple{4000, 3000, 480, 360}, {300, 400, 360, 480}, {100, 100, 480, 480}}) {
-        const auto jpeg = scanner::make_thumbnail_bytes(test_support::pattern_image(w, h));
+        const auto jpeg = analysis::make_thumbnail_bytes(test_support::pattern_image(w, h));
         ASSERT_GT(jpeg.size(), 2u);
         EXPECT_EQ(jpeg[0], 0xff);
         EXPECT_EQ(jpeg[1], 0xd8);
@@ -339,9 +339,9 @@ TEST(Decode, DamagedDataIsAnIoFailureAndCleanFilesAreUnaffected) {
     for (const auto& c : cases) {
         const fs::path clean = dir / (std::string("clean_") + c.name);
         test_support::write_image(clean, pattern, c.format);
-        EXPECT_NO_THROW(scanner::open_source_image(clean)) << c.name;
+        EXPECT_NO_THROW(analysis::open_source_image(clean)) << c.name;
         test_support::write_bytes(dir / c.name, c.spoil(test_support::read_bytes(clean)));
-        EXPECT_THROW(scanner::open_source_image(dir / c.name), scanner::ImageIOError) << c.name;
+        EXPECT_THROW(analysis::open_source_image(dir / c.name), analysis::ImageIOError) << c.name;
         EXPECT_TRUE(failure_text(dir / c.name).starts_with("damaged image data: "))
             << failure_text(dir / c.name);
     }
@@ -351,7 +351,7 @@ TEST(Decode, DamagedDataIsAnIoFailureAndCleanFilesAreUnaffected) {
     test_support::write_bytes(dir / "lying.jpg",
                               claim_size(test_support::read_bytes(dir / "small.jpg"), 13000, 13000));
     ASSERT_LT(fs::file_size(dir / "lying.jpg"), 4096u);
-    EXPECT_THROW(scanner::open_source_image(dir / "lying.jpg"), scanner::ImageIOError);
+    EXPECT_THROW(analysis::open_source_image(dir / "lying.jpg"), analysis::ImageIOError);
     EXPECT_TRUE(failure_text(dir / "lying.jpg").starts_with("damaged image data: "))
         << failure_text(dir / "lying.jpg");
 }
@@ -374,12 +374,12 @@ TEST(Decode, OnlyTheSupportedFormatsAreDecodedByContent) {
     };
     for (const auto& [name, content] : documents) {
         test_support::write_bytes(dir / name, content);
-        EXPECT_THROW(scanner::open_source_image(dir / name), scanner::UnidentifiedImageError) << name;
+        EXPECT_THROW(analysis::open_source_image(dir / name), analysis::UnidentifiedImageError) << name;
     }
     // BMP data still decodes, whatever the name.
     const Image pattern = test_support::pattern_image(21, 10);
     test_support::write_bmp(dir / "bitmap.png", pattern);
-    EXPECT_EQ(scanner::open_source_image(dir / "bitmap.png").data, pattern.data);
+    EXPECT_EQ(analysis::open_source_image(dir / "bitmap.png").data, pattern.data);
 }
 
 namespace {
@@ -398,7 +398,7 @@ void save_with_vips(const Image& image, Save save) {
 // The text of the refusal of `path` from its first bytes, empty when taken.
 std::string refusal(const fs::path& path) {
     try {
-        scanner::require_image_content(path);
+        analysis::require_image_content(path);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -435,15 +435,15 @@ TEST(Decode, ContentIsKnownFromItsFirstBytes) {
     };
     for (const auto& [name, bytes] : refused) {
         test_support::write_bytes(dir / name, bytes);
-        EXPECT_THROW(scanner::require_image_content(dir / name), scanner::UnidentifiedImageError) << name;
+        EXPECT_THROW(analysis::require_image_content(dir / name), analysis::UnidentifiedImageError) << name;
         EXPECT_EQ(refusal(dir / name), "cannot identify image file '" + (dir / name).string() + "'");
     }
     // Under a RAW extension LibRaw has the last word, as after the general
     // decoder; without LibRaw the file is refused with the RAW-support text.
     test_support::write_bytes(dir / "garbage.NEF", std::string(4096, 'x'));
-    EXPECT_THROW(scanner::require_image_content(dir / "garbage.NEF"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::require_image_content(dir / "garbage.NEF"), analysis::UnidentifiedImageError);
     EXPECT_NE(refusal(dir / "garbage.NEF").find("LibRaw"), std::string::npos) << refusal(dir / "garbage.NEF");
-    EXPECT_THROW(scanner::require_image_content(dir / "missing.jpg"), scanner::ImageIOError);
+    EXPECT_THROW(analysis::require_image_content(dir / "missing.jpg"), analysis::ImageIOError);
 }
 
 namespace {
@@ -462,7 +462,7 @@ TEST(Decode, AStopEndsTheFingerprintBetweenBlocks) {
     const test_support::TempDir dir("velmora-decode-");
     test_support::write_bytes(dir / "big", std::string(3 * 1048576, 'a'));
     const std::atomic<bool> raised{true};
-    EXPECT_THROW(scanner::sha256_file(dir / "big", &raised), scanner::AnalysisStopped);
+    EXPECT_THROW(analysis::sha256_file(dir / "big", &raised), analysis::AnalysisStopped);
 
     // Raised while the file is read: a pipe is fed one block, then the flag
     // goes up, then a second block and the end. Whichever block the hash is
@@ -484,7 +484,7 @@ TEST(Decode, AStopEndsTheFingerprintBetweenBlocks) {
         write_all(fd, block);
         ::close(fd);
     });
-    EXPECT_THROW(scanner::sha256_file(pipe, &stop), scanner::AnalysisStopped);
+    EXPECT_THROW(analysis::sha256_file(pipe, &stop), analysis::AnalysisStopped);
     writer.join();
 }
 
@@ -615,7 +615,7 @@ TEST(Decode, DamagedWebpIsCaughtAndGoodWebpIsNot) {
     };
     for (const auto& d : damaged) {
         test_support::write_bytes(dir / d.name, d.spoil(test_support::read_bytes(dir / d.from)));
-        EXPECT_THROW(scanner::open_source_image(dir / d.name), scanner::ImageIOError) << d.name;
+        EXPECT_THROW(analysis::open_source_image(dir / d.name), analysis::ImageIOError) << d.name;
         EXPECT_TRUE(failure_text(dir / d.name).starts_with("damaged image data: "))
             << d.name << ": " << failure_text(dir / d.name);
     }

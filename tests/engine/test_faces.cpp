@@ -17,7 +17,7 @@
 #include "temp_data_dir.h"
 
 using namespace velmora;
-using scanner::Image;
+using analysis::Image;
 using test_support::Format;
 
 namespace {
@@ -26,27 +26,27 @@ namespace fs = std::filesystem;
 
 class Faces : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { finder_ = new scanner::FaceFinder(); }
+    static void SetUpTestSuite() { finder_ = new analysis::FaceFinder(); }
     static void TearDownTestSuite() { delete finder_; }
 
     void SetUp() override { dir_ = test_support::make_temp_dir("velmora-faces"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     // The record of `picture` saved as a JPEG; its faces looked for.
-    scanner::ImageRecord analysed(const Image& picture, test_support::WriteOptions options = {}) {
+    analysis::ImageRecord analysed(const Image& picture, test_support::WriteOptions options = {}) {
         const fs::path file = dir_ / "photo.jpg";
         test_support::write_image(file, picture, Format::jpeg, options);
-        scanner::ImageRecord record = scanner::process_image(file, nullptr, finder_);
+        analysis::ImageRecord record = analysis::process_image(file, nullptr, finder_);
         EXPECT_TRUE(record.faces.has_value());
         if (!record.faces) record.faces.emplace();
         return record;
     }
 
-    static scanner::FaceFinder* finder_;
+    static analysis::FaceFinder* finder_;
     fs::path dir_;
 };
 
-scanner::FaceFinder* Faces::finder_ = nullptr;
+analysis::FaceFinder* Faces::finder_ = nullptr;
 
 TEST_F(Faces, OpenEyesPaintedShutEyesAndABlurredFace) {
     // The portrait three times enlarged (its landmarks then placed on a
@@ -54,7 +54,7 @@ TEST_F(Faces, OpenEyesPaintedShutEyesAndABlurredFace) {
     for (int scale : {3, 1}) {
         SCOPED_TRACE(scale);
         const Image open = test_support::portrait(scale);
-        const scanner::ImageRecord sharp = analysed(open);
+        const analysis::ImageRecord sharp = analysed(open);
         ASSERT_EQ(sharp.faces->size(), 1u);
         const Face& face = sharp.faces->front();
         EXPECT_EQ(face.eyes_closed, false);
@@ -63,11 +63,11 @@ TEST_F(Faces, OpenEyesPaintedShutEyesAndABlurredFace) {
         EXPECT_NEAR(face.x + face.width / 2.0, 143.0 * scale, 12.0 * scale);
         EXPECT_NEAR(face.y + face.height / 2.0, 117.0 * scale, 12.0 * scale);
 
-        const scanner::ImageRecord shut = analysed(test_support::eyes_painted_shut(open, face));
+        const analysis::ImageRecord shut = analysed(test_support::eyes_painted_shut(open, face));
         ASSERT_EQ(shut.faces->size(), 1u);
         EXPECT_EQ(shut.faces->front().eyes_closed, true);
 
-        const scanner::ImageRecord blurred = analysed(test_support::face_blurred(open, face));
+        const analysis::ImageRecord blurred = analysed(test_support::face_blurred(open, face));
         ASSERT_EQ(blurred.faces->size(), 1u);
         const Face& soft = blurred.faces->front();
         EXPECT_LT(soft.sharpness, 0.25 * face.sharpness) << "sharp " << face.sharpness;
@@ -96,10 +96,10 @@ TEST_F(Faces, NoFacesWhereThereAreNone) {
     for (const auto& entry : fs::recursive_directory_iterator(demo)) {
         if (entry.path().extension() != ".jpg") continue;
         const std::string name = entry.path().filename().string();
-        scanner::ImageRecord record;
+        analysis::ImageRecord record;
         try {
-            record = scanner::process_image(entry.path(), nullptr, finder_);
-        } catch (const scanner::UnidentifiedImageError&) {
+            record = analysis::process_image(entry.path(), nullptr, finder_);
+        } catch (const analysis::UnidentifiedImageError&) {
             continue;  // the set's deliberately broken file
         }
         ASSERT_TRUE(record.faces.has_value());
@@ -124,8 +124,8 @@ TEST_F(Faces, AMissingOrDamagedModelSkipsFacesWithAReason) {
     for (const auto& [model, reason] :
          {std::pair{dir_ / "no-model.dat", "not found"}, std::pair{damaged, "cannot be read"}}) {
         SCOPED_TRACE(model.filename());
-        const scanner::FaceFinder finder(model);
-        const scanner::ImageRecord record = scanner::process_image(file, nullptr, &finder);
+        const analysis::FaceFinder finder(model);
+        const analysis::ImageRecord record = analysis::process_image(file, nullptr, &finder);
         EXPECT_FALSE(record.faces.has_value());
         EXPECT_GT(record.quality_score, 0);
         EXPECT_NE(finder.unavailable().find(reason), std::string::npos) << finder.unavailable();

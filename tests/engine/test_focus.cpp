@@ -29,7 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace velmora;
-using scanner::Image;
+using analysis::Image;
 
 namespace velmora {
 
@@ -43,14 +43,14 @@ void PrintTo(const Focus& focus, std::ostream* out) {
 namespace {
 
 std::optional<Focus> measured(const Image& picture) {
-    scanner::FocusMeter meter(picture.width, picture.height);
+    analysis::FocusMeter meter(picture.width, picture.height);
     for (int y = 0; y < picture.height; ++y) meter.add_row(y, picture.row(y));
     return meter.focus({picture.width, picture.height});
 }
 
 double detail_of(const Image& picture) { return measured(picture).value().detail; }
 
-double detail_of(const fs::path& file) { return scanner::process_image(file).focus.value().detail; }
+double detail_of(const fs::path& file) { return analysis::process_image(file).focus.value().detail; }
 
 // `picture` with the rectangle [x, x + width) × [y, y + height) of `from`.
 Image with_part(Image picture, const Image& from, int x, int y, int width, int height) {
@@ -126,7 +126,7 @@ TEST(Focus, TheRegionIsWhereThePictureIsSharp) {
 TEST(Focus, RowsThatStartOverStartTheMeasureOver) {
     const Image sharp = test_support::sharp_picture(800, 600);
     const Image soft = test_support::defocused(sharp, 2);
-    scanner::FocusMeter meter(sharp.width, sharp.height);
+    analysis::FocusMeter meter(sharp.width, sharp.height);
     for (int y = 0; y < soft.height / 2; ++y) meter.add_row(y, soft.row(y));
     for (int y = 0; y < sharp.height; ++y) meter.add_row(y, sharp.row(y));
     EXPECT_EQ(meter.focus({sharp.width, sharp.height}), measured(sharp));
@@ -139,9 +139,9 @@ TEST(Focus, ARawFileDevelopedAtHalfSizeNamesItsRegionInTheFullPicture) {
     const Image picture = with_part(test_support::defocused(sharp, 3), sharp, width - part_width,
                                     height - part_height, part_width, part_height);
     test_support::write_dng(dir / "camera.dng", picture, 64);
-    if (scanner::SourceImage(dir / "camera.dng", 512).width() != width / 2)
+    if (analysis::SourceImage(dir / "camera.dng", 512).width() != width / 2)
         GTEST_SKIP() << "not developed at half size (built without LibRaw)";
-    const Focus focus = scanner::process_image(dir / "camera.dng").focus.value();
+    const Focus focus = analysis::process_image(dir / "camera.dng").focus.value();
     EXPECT_TRUE(centred_in(focus, width - part_width, height - part_height, part_width, part_height))
         << testing::PrintToString(focus);
     // A tile of the half-size rows, twice as wide.
@@ -154,11 +154,11 @@ TEST(FocusStorage, SoftIsStoredAsTheRecordCarriesIt) {
     db::Scope scope;
     const std::vector<std::optional<bool>> softs = {true, false, std::nullopt};
     std::vector<test_support::ImageRow> rows;
-    std::vector<scanner::ImageRecord> records;
+    std::vector<analysis::ImageRecord> records;
     for (std::size_t i = 0; i < softs.size(); ++i) {
         const std::string path = "/photos/" + std::to_string(i) + ".jpg";
         rows.push_back({.path = path});
-        scanner::ImageRecord& record = records.emplace_back();
+        analysis::ImageRecord& record = records.emplace_back();
         record.path = path;
         record.focus = Focus{0.5 + static_cast<double>(i), 10, 20, 30, 40, softs[i]};
     }
@@ -188,7 +188,7 @@ TEST(FocusStorage, AScanAndARescanFromTheCacheKeepTheFocus) {
         const std::vector<Photo> photos = catalogue::select_photos(scope.conn());
         ASSERT_EQ(photos.size(), 2u);
         for (const Photo& photo : photos) {
-            std::optional<Focus> expected = scanner::process_image(photo.path).focus;
+            std::optional<Focus> expected = analysis::process_image(photo.path).focus;
             ASSERT_TRUE(photo.focus && expected) << photo.name;
             // Whether it is soft is the grouping's to say.
             expected->soft = photo.focus->soft;

@@ -12,7 +12,7 @@
 #include "analysis/keeper.h"
 #include "analysis/review.h"
 
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 using velmora::Status;
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "analysis/hamming_scan.h"
 
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 // Every kernel finds what the plain count finds, for lengths around the
 // kernels' step widths (a kernel the processor lacks runs the plain loop).

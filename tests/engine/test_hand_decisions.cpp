@@ -223,7 +223,7 @@ TEST_F(HandDecisions, KeepingOnePhotoGivesItStarsAboveTheOnesItThrowsOut) {
     const auto ids = test_support::insert_rows({sharp("IMG_1201.JPG", Status::Waste, 2, 85),
                                                 sharp("IMG_1202.JPG", Status::Waste, 5, 90),
                                                 sharp("IMG_1203.JPG", Status::Waste, 1, 60), blurred});
-    const scanner::Review own = scanner::base_review("IMG_1201.JPG", {120, 55, 60, 900}, 85);
+    const analysis::Review own = analysis::base_review("IMG_1201.JPG", {120, 55, 60, 900}, 85);
     ASSERT_GT(own.star_rating, 2);
 
     hand_decisions::apply(keeping::keep_one(ids[0], ids));
@@ -243,7 +243,7 @@ TEST_F(HandDecisions, SelectingADemotedPhotoGivesItsOwnStarsBackAndTheCompareKee
     // second to 2 stars, though its own measures are worth more.
     const auto ids = test_support::insert_rows(
         {sharp("IMG_1.JPG", Status::Selected, 4, 85), sharp("IMG_2.JPG", Status::Waste, 2, 85)});
-    const int own = scanner::base_review("IMG_2.JPG", {120, 55, 60, 900}, 85).star_rating;
+    const int own = analysis::base_review("IMG_2.JPG", {120, 55, 60, 900}, 85).star_rating;
     ASSERT_GT(own, 2);
     EXPECT_EQ(compare_group::group_of(ids[1]).keeper_id, ids[0]);
 

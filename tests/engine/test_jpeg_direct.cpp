@@ -19,8 +19,8 @@
 #include "image_fixtures.h"
 
 using namespace velmora;
-using scanner::Image;
-using scanner::ImageRecord;
+using analysis::Image;
+using analysis::ImageRecord;
 
 namespace {
 
@@ -99,19 +99,19 @@ Outcome analyse(const fs::path& path, bool direct) {
     // Warnings about earlier files' damage linger in the image library's
     // error text; only this file's count here.
     vips_error_clear();
-    scanner::allow_direct_jpeg(direct);
+    analysis::allow_direct_jpeg(direct);
     Outcome o;
     try {
-        scanner::SourceImage source(path);
+        analysis::SourceImage source(path);
         o.rows = Image(source.width(), source.height(), 3);
         source.read_rows([&](int y, const std::uint8_t* row, std::size_t) {
             std::memcpy(o.rows.row(y), row, o.rows.stride());
         });
-        o.record = scanner::process_image(path);
+        o.record = analysis::process_image(path);
     } catch (const std::exception& e) {
         o.failure = std::string(typeid(e).name()) + ": " + e.what();
     }
-    scanner::allow_direct_jpeg(true);
+    analysis::allow_direct_jpeg(true);
     return o;
 }
 
@@ -157,7 +157,7 @@ TEST(JpegDirect, SameResultsAsTheGeneralPath) {
         else
             write_jpeg(path, pattern, c.encoding);
         damage(path, c.damage);
-        EXPECT_EQ(scanner::JpegDirect::open(path) != nullptr, c.direct);
+        EXPECT_EQ(analysis::JpegDirect::open(path) != nullptr, c.direct);
         const Outcome direct = analyse(path, true), general = analyse(path, false);
         EXPECT_EQ(direct.failure, general.failure);
         if (c.damage == Damage::none) {

@@ -23,7 +23,7 @@
 #include "temp_data_dir.h"
 
 using namespace velmora;
-using scanner::Image;
+using analysis::Image;
 using test_support::Format;
 
 namespace {
@@ -111,12 +111,12 @@ TEST_F(KeeperCorpus, AReSavedCopyDoesNotOutscoreItsOriginalOnNoise) {
     // scored a little higher by the measures.
     const fs::path photo = "/usr/share/backgrounds/mate/nature/Storm.jpg";
     fs::copy_file(photo, folder_ / "storm.jpg");
-    test_support::write_image(folder_ / "storm-web.jpg", scanner::open_source_image(photo), Format::jpeg,
+    test_support::write_image(folder_ / "storm-web.jpg", analysis::open_source_image(photo), Format::jpeg,
                               {.quality = 85});
     const auto rows = scanned();
     const double gain = rows.at("storm-web.jpg").quality_score - rows.at("storm.jpg").quality_score;
     ASSERT_GT(gain, 0);
-    ASSERT_LT(gain, scanner::SCORE_NOISE);
+    ASSERT_LT(gain, analysis::SCORE_NOISE);
     ASSERT_LT(rows.at("storm-web.jpg").size_bytes, rows.at("storm.jpg").size_bytes);
     expect_kept(rows, "storm.jpg");
 }

@@ -11,7 +11,7 @@
 
 #include "analysis/memory_budget.h"
 
-using velmora::scanner::MemoryBudget;
+using velmora::analysis::MemoryBudget;
 
 TEST(MemoryBudget, AdmitsOnlyWhatFitsAndEveryoneInTheEnd) {
     MemoryBudget budget(100);

@@ -6,13 +6,13 @@
 #include "image_fixtures.h"
 
 using namespace velmora;
-using scanner::Image;
-using scanner::ImageMetrics;
+using analysis::Image;
+using analysis::ImageMetrics;
 
 namespace {
 
 ImageMetrics metrics_of(int w, int h, test_support::Rgb colour) {
-    return scanner::image_metrics(test_support::solid_image(w, h, colour));
+    return analysis::image_metrics(test_support::solid_image(w, h, colour));
 }
 
 void expect_metrics(const ImageMetrics& m, double brightness, double contrast, double saturation,
@@ -44,12 +44,12 @@ TEST(Metrics, EdgeFilterOnAHandMadeSample) {
     Image bright = test_support::solid_image(3, 3, {0, 0, 0});
     test_support::fill_rect(bright, 1, 1, 2, 2, {100, 100, 100});
     // Edge values eight 0s and clamp(800) = 255: (255² − 255²/9) / 9 = 6422.22.
-    EXPECT_DOUBLE_EQ(scanner::sample_metrics(bright).blur_score, 6422.22);
+    EXPECT_DOUBLE_EQ(analysis::sample_metrics(bright).blur_score, 6422.22);
     // A dark centre gives a negative response, clamped to 0; the border of
     // eight 100s remains: (8·100² − 800²/9) / 9 = 987.65.
     Image dark = test_support::solid_image(3, 3, {100, 100, 100});
     test_support::fill_rect(dark, 1, 1, 2, 2, {0, 0, 0});
-    const ImageMetrics m = scanner::sample_metrics(dark);
+    const ImageMetrics m = analysis::sample_metrics(dark);
     EXPECT_DOUBLE_EQ(m.blur_score, 987.65);
     EXPECT_DOUBLE_EQ(m.brightness, 88.89);  // 800 / 9
     EXPECT_DOUBLE_EQ(m.contrast, 31.43);    // √987.654…
@@ -57,7 +57,7 @@ TEST(Metrics, EdgeFilterOnAHandMadeSample) {
     Image strip(2, 5, 3);
     strip.data = {0,   0,   0,   255, 255, 255, 0,   0,   0,   255, 255, 255, 0,   0,   0,
                   255, 255, 255, 0,   0,   0,   255, 255, 255, 0,   0,   0,   255, 255, 255};
-    EXPECT_DOUBLE_EQ(scanner::sample_metrics(strip).blur_score, 16256.25);
+    EXPECT_DOUBLE_EQ(analysis::sample_metrics(strip).blur_score, 16256.25);
 }
 
 TEST(Metrics, QualityScore) {
@@ -74,7 +74,7 @@ TEST(Metrics, QualityScore) {
         {1000, 1000, {127, 0, 0, 0}, 2.78},        // 3 − 0.22
         {1000, 1000, {129, 0, 0, 0}, 2.78},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(scanner::quality_score(c.w, c.h, c.m), c.score) << c.score;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(analysis::quality_score(c.w, c.h, c.m), c.score) << c.score;
 }
 
 TEST(Metrics, RoundingToTwoDecimals) {
@@ -85,5 +85,5 @@ TEST(Metrics, RoundingToTwoDecimals) {
     // halves and go to the even digit.
     const Case cases[] = {{2.675, 2.67},      {1.005, 1.0},      {0.125, 0.12},        {0.375, 0.38},
                           {147.6415, 147.64}, {585.966, 585.97}, {7.8400000001, 7.84}, {0, 0}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(scanner::round2(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(analysis::round2(c.in), c.out) << c.in;
 }

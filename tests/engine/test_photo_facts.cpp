@@ -43,7 +43,7 @@ TEST(PhotoFacts, AreReadFromTheExifFields) {
                                    {"Exif.Photo.FNumber", "28/10"},
                                    {"Exif.Photo.ISOSpeedRatings", "400"},
                                    {"Exif.Photo.FocalLength", "85/1"}});
-    const PhotoFacts facts = scanner::read_photo_facts(dir / "full.jpg");
+    const PhotoFacts facts = analysis::read_photo_facts(dir / "full.jpg");
     EXPECT_EQ(facts.captured_at, "2026-06-12T14:03:21.40+08:00");
     EXPECT_EQ(facts.captured_at_source, "exif");
     EXPECT_EQ(facts.make, "Canon");
@@ -56,7 +56,7 @@ TEST(PhotoFacts, AreReadFromTheExifFields) {
     EXPECT_EQ(facts.focal_length_mm, 85.0);
     // Without the standard field the maker's own names the body.
     write_photo(dir / "maker.jpg", {{"Exif.Image.Make", "Canon"}, {"Exif.Canon.SerialNumber", "1234567"}});
-    EXPECT_EQ(scanner::read_photo_facts(dir / "maker.jpg").serial, "1234567");
+    EXPECT_EQ(analysis::read_photo_facts(dir / "maker.jpg").serial, "1234567");
 
     struct Case {
         const char* exposure;
@@ -65,7 +65,7 @@ TEST(PhotoFacts, AreReadFromTheExifFields) {
     for (const Case c : {Case{"1/3", "1/3"}, Case{"10/4000", "1/400"}, Case{"8/10", "0.8"}, Case{"2/1", "2"},
                          Case{"30/1", "30"}}) {
         write_photo(dir / "exposure.jpg", {{"Exif.Photo.ExposureTime", c.exposure}});
-        EXPECT_EQ(scanner::read_photo_facts(dir / "exposure.jpg").exposure_time, c.shown) << c.exposure;
+        EXPECT_EQ(analysis::read_photo_facts(dir / "exposure.jpg").exposure_time, c.shown) << c.exposure;
     }
 }
 
@@ -82,7 +82,7 @@ TEST(PhotoFacts, WithoutACaptureTimeTheFilesTimeStandsInMarkedAsSuch) {
         local.tm_sec = 30, local.tm_isdst = -1;
         const timespec when[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, 0), 0);
-        const PhotoFacts facts = scanner::read_photo_facts(path);
+        const PhotoFacts facts = analysis::read_photo_facts(path);
         EXPECT_EQ(facts.captured_at, "2026-03-01T10:20:30") << name;
         EXPECT_EQ(facts.captured_at_source, "file") << name;
         EXPECT_EQ(facts.make, "") << name;
@@ -106,7 +106,7 @@ TEST(PhotoFacts, ImpossibleValuesAreLeftOut) {
         image->exifData().add(Exiv2::ExifKey("Exif.Photo.ISOSpeedRatings"), &iso);
         image->writeMetadata();
     }
-    const PhotoFacts odd = scanner::read_photo_facts(dir / "odd.jpg");
+    const PhotoFacts odd = analysis::read_photo_facts(dir / "odd.jpg");
     EXPECT_EQ(odd.exposure_time, "");
     EXPECT_FALSE(odd.focal_length_mm);
     EXPECT_FALSE(odd.f_number);
@@ -125,7 +125,7 @@ TEST(PhotoFacts, ImpossibleValuesAreLeftOut) {
         std::map<std::string, std::string> fields{{"Exif.Photo.DateTimeOriginal", c.taken}};
         if (!c.fraction.empty()) fields["Exif.Photo.SubSecTimeOriginal"] = c.fraction;
         write_photo(dir / "time.jpg", fields);
-        const PhotoFacts facts = scanner::read_photo_facts(dir / "time.jpg");
+        const PhotoFacts facts = analysis::read_photo_facts(dir / "time.jpg");
         if (*c.read) {
             EXPECT_EQ(facts.captured_at, c.read) << c.taken;
             EXPECT_EQ(facts.captured_at_source, "exif") << c.taken;
@@ -155,7 +155,7 @@ TEST(PhotoFacts, DamagedExifSaysNothingOfItsOwn) {
     test_support::write_bytes(dir / "damaged.jpg", jpeg.substr(0, 2) + segment + jpeg.substr(2));
 
     testing::internal::CaptureStderr();
-    const PhotoFacts facts = scanner::read_photo_facts(dir / "damaged.jpg");
+    const PhotoFacts facts = analysis::read_photo_facts(dir / "damaged.jpg");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(facts.make, "");
     EXPECT_EQ(facts.captured_at_source, "file");
@@ -177,7 +177,7 @@ TEST(PhotoFacts, ABoxClaimingMoreThanTheFileIsReadAsNoFacts) {
         test_support::read_bytes(test_support::source_dir() / "fuzz/corpus/photo_facts/ftyp-box-size.heic"));
     for (const std::string& content : contents) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
-        const PhotoFacts facts = scanner::read_metadata_facts({bytes, content.size()});
+        const PhotoFacts facts = analysis::read_metadata_facts({bytes, content.size()});
         EXPECT_EQ(facts.make, "");
         EXPECT_EQ(facts.captured_at, "");
     }

@@ -184,9 +184,9 @@ TEST_F(Picks, OpenEyesComeAfterTheUsersWordAndBeforeTheMeasures) {
     std::map<std::string, std::int64_t> id;
     {
         db::Scope scope;
-        std::vector<scanner::ImageRecord> records;
+        std::vector<analysis::ImageRecord> records;
         for (const auto& [name, found] : faces) {
-            scanner::ImageRecord& record = records.emplace_back();
+            analysis::ImageRecord& record = records.emplace_back();
             record.path = "/photos/" + name;
             record.faces = found;
         }

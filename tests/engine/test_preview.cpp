@@ -23,7 +23,7 @@ TEST(Preview, SizeAndOrientation) {
         {"turned.jpg", 0, 800, 1200}, {"small.png", 600, 300, 200},  // never enlarged
     };
     for (const Case& c : cases) {
-        const scanner::Image image = scanner::decode_preview(dir / c.file, c.max_side);
+        const analysis::Image image = analysis::decode_preview(dir / c.file, c.max_side);
         EXPECT_EQ(image.channels, 3) << c.file;
         EXPECT_EQ(image.width, c.width) << c.file << " " << c.max_side;
         EXPECT_EQ(image.height, c.height) << c.file << " " << c.max_side;
@@ -33,15 +33,15 @@ TEST(Preview, SizeAndOrientation) {
 TEST(Preview, RawWithoutEmbeddedPreviewIsDevelopedAndBadFilesThrow) {
     TempDir dir("velmora-preview-raw-");
     write_dng(dir / "shot.dng", 64, 48, 4000, 8000, 3000);
-    const scanner::Image image = scanner::decode_preview(dir / "shot.dng", 32);
+    const analysis::Image image = analysis::decode_preview(dir / "shot.dng", 32);
     EXPECT_EQ(std::max(image.width, image.height), 32);
     // Fitted to a screen it is developed at half size when that covers it;
     // at 100 % whole, and never from the camera's small preview.
     write_dng(dir / "camera.dng", 1200, 800, 4000, 8000, 3000, 64);
-    const scanner::Image fitted = scanner::decode_preview(dir / "camera.dng", 500);
+    const analysis::Image fitted = analysis::decode_preview(dir / "camera.dng", 500);
     EXPECT_EQ(std::pair(fitted.width, fitted.height), std::pair(500, 333));
-    const scanner::Image whole = scanner::decode_preview(dir / "camera.dng", 0);
+    const analysis::Image whole = analysis::decode_preview(dir / "camera.dng", 0);
     EXPECT_EQ(std::pair(whole.width, whole.height), std::pair(1200, 800));
     write_bytes(dir / "broken.jpg", "not a picture");
-    EXPECT_THROW(scanner::decode_preview(dir / "broken.jpg", 600), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::decode_preview(dir / "broken.jpg", 600), analysis::UnidentifiedImageError);
 }

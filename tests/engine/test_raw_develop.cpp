@@ -17,7 +17,7 @@
 #include "image_fixtures.h"
 
 using namespace velmora;
-using scanner::Image;
+using analysis::Image;
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST(RawDevelop, ReducedDevelopsMatchLibRawsOwnHalfSizeDevelop) {
         // which it covers twice over.
         for (const int needed_side : {60, 20}) {
             const Image expected = needed_side == 60 ? half : quarter(half);
-            scanner::SourceImage source(path, needed_side);
+            analysis::SourceImage source(path, needed_side);
             EXPECT_EQ(std::pair(source.photo_width(), source.photo_height()),
                       c.orientation >= 5 ? std::pair(c.height, c.width) : std::pair(c.width, c.height));
             const Image developed = std::move(source).to_image();

@@ -148,7 +148,7 @@ TEST(RawPairCard, ACardOfDistinctShotsLosesNoneAsACopy) {
     };
     int shade = 0;
     for (const std::string& name : jpegs) {
-        scanner::Image picture = test_support::pattern_image(96, 64);
+        analysis::Image picture = test_support::pattern_image(96, 64);
         test_support::fill_rect(picture, 0, 0, 24 + 8 * shade, 32,
                                 {static_cast<std::uint8_t>(40 * shade), 90, 200});
         ++shade;

@@ -26,8 +26,8 @@
 #include "image_fixtures.h"
 
 using namespace velmora;
-using scanner::Image;
-using scanner::ImageRecord;
+using analysis::Image;
+using analysis::ImageRecord;
 using test_support::Format;
 
 namespace {
@@ -55,34 +55,34 @@ TEST(Record, UprightPhoto) {
     // Stored 600 × 400 with orientation 6: upright it is 400 × 600.
     const fs::path path = dir / "IMG_0001.JPG";
     test_support::write_image(path, test_support::pattern_image(600, 400), Format::jpeg, {.orientation = 6});
-    const ImageRecord r = scanner::process_image(path);
+    const ImageRecord r = analysis::process_image(path);
     EXPECT_EQ(r.path, path.string());
     EXPECT_EQ(r.name, "IMG_0001.JPG");
     EXPECT_EQ(r.ext, ".jpg");
     EXPECT_EQ(r.size_bytes, static_cast<std::int64_t>(fs::file_size(path)));
     EXPECT_EQ(std::pair(r.width, r.height), std::pair(400, 600));
-    EXPECT_EQ(r.sha256, scanner::sha256_file(path));
+    EXPECT_EQ(r.sha256, analysis::sha256_file(path));
     EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(320, 480));
     EXPECT_EQ(jpeg_size(r._thumb), std::pair(320, 480));
 
     // The measurements and the hash are those of the upright decoded image.
-    const Image upright = scanner::open_source_image(path);
-    const scanner::ImageMetrics m = scanner::image_metrics(upright);
+    const Image upright = analysis::open_source_image(path);
+    const analysis::ImageMetrics m = analysis::image_metrics(upright);
     EXPECT_EQ(std::tie(r.brightness, r.contrast, r.saturation, r.blur_score),
               std::tie(m.brightness, m.contrast, m.saturation, m.blur_score));
-    EXPECT_EQ(r.quality_score, scanner::quality_score(400, 600, m));
-    EXPECT_EQ(r.dhash, scanner::dhash(scanner::crop_foreground(upright)));
-    const scanner::Review review = scanner::base_review(r.name, m, r.quality_score);
+    EXPECT_EQ(r.quality_score, analysis::quality_score(400, 600, m));
+    EXPECT_EQ(r.dhash, analysis::dhash(analysis::crop_foreground(upright)));
+    const analysis::Review review = analysis::base_review(r.name, m, r.quality_score);
     EXPECT_EQ(std::tie(r.review_status, r.tags, r.star_rating),
               std::tie(review.review_status, review.tags, review.star_rating));
-    EXPECT_EQ(r.category, scanner::classify_name("IMG_0001.JPG", ".JPG"));
+    EXPECT_EQ(r.category, analysis::classify_name("IMG_0001.JPG", ".JPG"));
 }
 
 TEST(Record, WorkedFiguresThroughTheWholeChain) {
     const test_support::TempDir dir("velmora-record-");
     test_support::write_image(dir / "grey.png", test_support::solid_image(800, 600, {128, 128, 128}),
                               Format::png);
-    const ImageRecord r = scanner::process_image(dir / "grey.png");
+    const ImageRecord r = analysis::process_image(dir / "grey.png");
     EXPECT_EQ(std::tie(r.brightness, r.contrast, r.saturation, r.blur_score),
               std::make_tuple(128.0, 0.0, 0.0, 147.64));
     // ln(148.64) × 18 + 0.48 × 3 = 91.47
@@ -97,24 +97,24 @@ TEST(Record, SubjectOnAWideCanvas) {
     for (int y = 0; y < 150; ++y)
         std::copy_n(subject.row(y), subject.stride(), canvas.row(125 + y) + 700 * 3);
     test_support::write_image(dir / "canvas.png", canvas, Format::png);
-    const ImageRecord r = scanner::process_image(dir / "canvas.png");
+    const ImageRecord r = analysis::process_image(dir / "canvas.png");
     EXPECT_EQ(std::pair(r.width, r.height), std::pair(1600, 400));
     EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(480, 120));
-    const Image sample = scanner::make_sample(canvas);
-    EXPECT_EQ(r.dhash, scanner::dhash(scanner::crop_sample(sample)));
-    EXPECT_NE(r.dhash, scanner::dhash(sample));
+    const Image sample = analysis::make_sample(canvas);
+    EXPECT_EQ(r.dhash, analysis::dhash(analysis::crop_sample(sample)));
+    EXPECT_NE(r.dhash, analysis::dhash(sample));
 }
 
 TEST(Record, RawDevelopedByLibRaw) {
     const test_support::TempDir dir("velmora-record-");
     test_support::write_dng(dir / "DSC_0042.DNG", 64, 48, 20000, 30000, 25000);
     try {
-        const ImageRecord r = scanner::process_image(dir / "DSC_0042.DNG");
+        const ImageRecord r = analysis::process_image(dir / "DSC_0042.DNG");
         EXPECT_EQ(std::pair(r.width, r.height), std::pair(64, 48));
         EXPECT_EQ(r.ext, ".dng");
-        EXPECT_EQ(r.category, scanner::classify_name("DSC_0042.DNG", ".DNG"));
+        EXPECT_EQ(r.category, analysis::classify_name("DSC_0042.DNG", ".DNG"));
         EXPECT_EQ(std::pair(r.thumb_width, r.thumb_height), std::pair(480, 360));
-    } catch (const scanner::UnidentifiedImageError& e) {
+    } catch (const analysis::UnidentifiedImageError& e) {
         if (std::string(e.what()).find("requires installing") == std::string::npos) throw;
         GTEST_SKIP() << "built without LibRaw";
     }
@@ -122,12 +122,12 @@ TEST(Record, RawDevelopedByLibRaw) {
 
 TEST(Record, FailuresArePerFile) {
     const test_support::TempDir dir("velmora-record-");
-    EXPECT_THROW(scanner::process_image(dir / "missing.jpg"), scanner::ImageIOError);
+    EXPECT_THROW(analysis::process_image(dir / "missing.jpg"), analysis::ImageIOError);
     test_support::write_bytes(dir / "empty.jpg", "");
-    EXPECT_THROW(scanner::process_image(dir / "empty.jpg"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::process_image(dir / "empty.jpg"), analysis::UnidentifiedImageError);
     // So elongated that the sample's short side would round to 0 pixels.
     test_support::write_image(dir / "line.png", test_support::solid_image(3000, 1, {9, 9, 9}), Format::png);
-    EXPECT_THROW(scanner::process_image(dir / "line.png"), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::process_image(dir / "line.png"), analysis::UnidentifiedImageError);
 }
 
 TEST(Record, ConcurrentCallsGiveTheSequentialRecords) {
@@ -146,11 +146,11 @@ TEST(Record, ConcurrentCallsGiveTheSequentialRecords) {
     paths.push_back(dir / "copy.png");
 
     std::vector<ImageRecord> sequential;
-    for (const auto& p : paths) sequential.push_back(scanner::process_image(p));
+    for (const auto& p : paths) sequential.push_back(analysis::process_image(p));
     std::vector<std::future<ImageRecord>> running;
     for (int round = 0; round < 2; ++round)
         for (const auto& p : paths)
-            running.push_back(std::async(std::launch::async, [p] { return scanner::process_image(p); }));
+            running.push_back(std::async(std::launch::async, [p] { return analysis::process_image(p); }));
     for (std::size_t i = 0; i < running.size(); ++i) {
         const ImageRecord r = running[i].get();
         EXPECT_TRUE(fields(r) == fields(sequential[i % paths.size()])) << r.name;
@@ -167,10 +167,10 @@ namespace {
 // The failure text of analysing `path`, empty when it succeeds.
 std::string failure_of(const fs::path& path) {
     try {
-        scanner::process_image(path);
-    } catch (const scanner::ImageIOError& e) {
+        analysis::process_image(path);
+    } catch (const analysis::ImageIOError& e) {
         return e.what();
-    } catch (const scanner::UnidentifiedImageError& e) {
+    } catch (const analysis::UnidentifiedImageError& e) {
         return e.what();
     }
     return "";
@@ -184,7 +184,7 @@ TEST(Record, AllocationFailureIsOneFilesFailure) {
     // JPEG streams in a few rows and needs no admission).
     test_support::write_image(dir / "photo.jpg", test_support::pattern_image(300, 200), Format::jpeg,
                               {.interlaced = true});
-    scanner::MemoryBudget& budget = scanner::decode_budget();
+    analysis::MemoryBudget& budget = analysis::decode_budget();
     budget.set_admission_probe([](std::size_t) { throw std::bad_alloc(); });
     const std::string text = failure_of(dir / "photo.jpg");
     budget.set_admission_probe(nullptr);
@@ -289,7 +289,7 @@ TEST(Record, ContentOfNoImageKindIsRefusedBeforeTheFileIsRead) {
     const fs::path raw = sparse_file(dir / "x.nef", "not a RAW file");
     for (const fs::path& path : {zeros, raw}) {
         const std::int64_t before = bytes_read();
-        EXPECT_THROW(scanner::process_image(path), scanner::UnidentifiedImageError) << path.filename();
+        EXPECT_THROW(analysis::process_image(path), analysis::UnidentifiedImageError) << path.filename();
         EXPECT_LT(bytes_read() - before, MIB) << path.filename();
     }
     EXPECT_EQ(failure_of(zeros), "cannot identify image file '" + zeros.string() + "'");
@@ -302,6 +302,6 @@ TEST(Record, AStopEndsTheAnalysisWhileTheFileIsRead) {
     const fs::path huge = sparse_file(dir / "huge.jpg", "\xff\xd8\xff\xe0");
     const std::atomic<bool> stop{true};
     const std::int64_t before = bytes_read();
-    EXPECT_THROW(scanner::process_image(huge, &stop), scanner::AnalysisStopped);
+    EXPECT_THROW(analysis::process_image(huge, &stop), analysis::AnalysisStopped);
     EXPECT_LT(bytes_read() - before, MIB);
 }

@@ -12,7 +12,7 @@
 #include "image_fixtures.h"
 
 using namespace velmora;
-using scanner::Image;
+using analysis::Image;
 
 namespace {
 
@@ -76,8 +76,8 @@ Image reference_resize(const Image& in, int w, int h) {
 // plain path, which must give the same bits.
 class ResamplePath : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { scanner::allow_vector_resampling(GetParam()); }
-    void TearDown() override { scanner::allow_vector_resampling(true); }
+    void SetUp() override { analysis::allow_vector_resampling(GetParam()); }
+    void TearDown() override { analysis::allow_vector_resampling(true); }
 };
 
 }  // namespace
@@ -97,15 +97,15 @@ TEST(FitInside, Sizes) {
         {1023, 1, 512, 512, 1},
     };
     for (const auto& c : cases) {
-        const scanner::Size size = scanner::fit_size(c.w, c.h, c.box, c.box);
-        EXPECT_EQ(size, (scanner::Size{c.out_w, c.out_h})) << c.w << "x" << c.h << " into " << c.box;
+        const analysis::Size size = analysis::fit_size(c.w, c.h, c.box, c.box);
+        EXPECT_EQ(size, (analysis::Size{c.out_w, c.out_h})) << c.w << "x" << c.h << " into " << c.box;
     }
 }
 
 TEST(FitInside, TooElongatedIsAPerFileFailure) {
-    EXPECT_THROW(scanner::fit_size(1024, 1, 512, 512), scanner::UnidentifiedImageError);  // 0.5 → 0
-    EXPECT_THROW(scanner::fit_size(1, 5000, 480, 480), scanner::UnidentifiedImageError);
-    EXPECT_THROW(scanner::fit_inside(Image(2000, 1, 3), 512, 512), scanner::UnidentifiedImageError);
+    EXPECT_THROW(analysis::fit_size(1024, 1, 512, 512), analysis::UnidentifiedImageError);  // 0.5 → 0
+    EXPECT_THROW(analysis::fit_size(1, 5000, 480, 480), analysis::UnidentifiedImageError);
+    EXPECT_THROW(analysis::fit_inside(Image(2000, 1, 3), 512, 512), analysis::UnidentifiedImageError);
 }
 
 TEST_P(ResamplePath, HandComputedCases) {
@@ -114,8 +114,8 @@ TEST_P(ResamplePath, HandComputedCases) {
     Image two(2, 1, 3);
     two.data = {10, 10, 0, 13, 11, 255, 0, 0, 0};
     two.data.resize(6);
-    const Image one = scanner::resize(two, 1, 1);
-    EXPECT_EQ(one.data, (scanner::Pixels{12, 11, 128}));
+    const Image one = analysis::resize(two, 1, 1);
+    EXPECT_EQ(one.data, (analysis::Pixels{12, 11, 128}));
 
     // A step 0,0,255,255 halved. Output 0 has centre 1, filter scale 2 and
     // taps at x = -0.25, 0.25, 0.75, 1.25 with K = 0.890067, 0.890067,
@@ -123,21 +123,21 @@ TEST_P(ResamplePath, HandComputedCases) {
     // output 1 mirrors it: 236.74.
     Image step(4, 1, 1);
     step.data = {0, 0, 255, 255};
-    const Image halved = scanner::resize(step, 2, 1);
-    EXPECT_EQ(halved.data, (scanner::Pixels{18, 237}));
+    const Image halved = analysis::resize(step, 2, 1);
+    EXPECT_EQ(halved.data, (analysis::Pixels{18, 237}));
 
     // Enlarging one pixel repeats it; a uniform picture stays uniform at any size.
-    EXPECT_EQ(scanner::resize(Image(1, 1, 1), 5, 3).data, scanner::Pixels(15, 0));
+    EXPECT_EQ(analysis::resize(Image(1, 1, 1), 5, 3).data, analysis::Pixels(15, 0));
     const Image grey = test_support::solid_image(37, 23, {147, 147, 147});
     for (auto [w, h] : {std::pair{512, 318}, {5, 3}, {37, 200}, {9, 8}}) {
-        const Image out = scanner::resize(grey, w, h);
+        const Image out = analysis::resize(grey, w, h);
         EXPECT_TRUE(std::all_of(out.data.begin(), out.data.end(), [](auto v) { return v == 147; }));
     }
 }
 
 TEST(Resample, UnchangedSizeIsACopy) {
     const Image in = test_support::pattern_image(48, 36);
-    EXPECT_EQ(scanner::fit_inside(in, 48, 48).data, in.data);
+    EXPECT_EQ(analysis::fit_inside(in, 48, 48).data, in.data);
 }
 
 TEST_P(ResamplePath, MatchesThePlainArithmeticBitForBit) {
@@ -165,7 +165,7 @@ TEST_P(ResamplePath, MatchesThePlainArithmeticBitForBit) {
     };
     for (const auto& c : cases) {
         const Image in = test_support::pattern_image(c.in_w, c.in_h, c.channels);
-        const Image fast = scanner::resize(in, c.out_w, c.out_h);
+        const Image fast = analysis::resize(in, c.out_w, c.out_h);
         const Image slow = reference_resize(in, c.out_w, c.out_h);
         ASSERT_EQ(fast.width, c.out_w);
         ASSERT_EQ(fast.height, c.out_h);

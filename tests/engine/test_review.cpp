@@ -2,7 +2,7 @@
 
 #include "analysis/review.h"
 
-using namespace velmora::scanner;
+using namespace velmora::analysis;
 
 namespace {
 

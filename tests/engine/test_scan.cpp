@@ -721,14 +721,14 @@ TEST_F(Scan, AFailedCopyToAnotherFilesystemLeavesNothingInThumbs) {
     // The second thumbnail cannot be copied: its staged file is a folder.
     {
         const ScanLock lock(paths::locations().DATA_DIR);
-        scanner::ThumbnailStaging staging(lock);
+        catalogue::ThumbnailStaging staging(lock);
         fs::create_directory(src_ / "not-a-file.jpg");
-        const std::vector<scanner::StagedFile> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
-                                                         {(src_ / "not-a-file.jpg").string(), ""}};
-        std::vector<scanner::ImageRecord> records(2);
+        const std::vector<catalogue::StagedFile> staged = {staging.stage({0xFF, 0xD8, 0xFF, 0xD9}),
+                                                           {(src_ / "not-a-file.jpg").string(), ""}};
+        std::vector<analysis::ImageRecord> records(2);
         records[0].path = "/photos/x.jpg";
         records[1].path = "/photos/y.jpg";
-        EXPECT_THROW(scanner::replace_catalogue(records, staged, {}), fs::filesystem_error);
+        EXPECT_THROW(catalogue::replace_catalogue(records, staged, {}), fs::filesystem_error);
     }
     EXPECT_THAT(thumbnail_files(), ElementsAre("1.jpg", "2.jpg", "3.jpg"));
     EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));
@@ -749,14 +749,14 @@ TEST_F(Scan, ThumbnailsOfAWriteKilledBeforeItsCommitAreRemovedByTheNextScan) {
     EXPECT_EXIT(
         {
             const ScanLock lock(paths::locations().DATA_DIR);
-            scanner::ThumbnailStaging staging(lock);
-            std::vector<scanner::ImageRecord> records(4);
-            std::vector<scanner::StagedFile> staged;
+            catalogue::ThumbnailStaging staging(lock);
+            std::vector<analysis::ImageRecord> records(4);
+            std::vector<catalogue::StagedFile> staged;
             for (std::size_t i = 0; i < records.size(); ++i) {
                 records[i].path = "/photos/" + std::to_string(i) + ".jpg";
                 staged.push_back(staging.stage({0xFF, 0xD8, 0xFF, 0xD9}));
             }
-            scanner::replace_catalogue(records, staged, {}, [](SQLite::Database&) { std::raise(SIGKILL); });
+            catalogue::replace_catalogue(records, staged, {}, [](SQLite::Database&) { std::raise(SIGKILL); });
         },
         ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(stored_ids(), (std::vector<std::int64_t>{1, 2, 3}));

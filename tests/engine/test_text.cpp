@@ -31,12 +31,12 @@ TEST(Text, Suffixes) {
         {"photo.jpg.txt", ".txt", "photo.jpg"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scanner::file_suffix(c.name), c.suffix) << c.name;
-        EXPECT_EQ(scanner::file_stem(c.name), c.stem) << c.name;
+        EXPECT_EQ(analysis::file_suffix(c.name), c.suffix) << c.name;
+        EXPECT_EQ(analysis::file_stem(c.name), c.stem) << c.name;
     }
-    EXPECT_TRUE(scanner::is_supported_ext(scanner::lower_ext("IMG_1.JPG")));
-    EXPECT_TRUE(scanner::is_raw_ext(scanner::lower_ext("DSC_0042.NEF")));
-    EXPECT_FALSE(scanner::is_supported_ext(scanner::lower_ext("photo.jpg.txt")));
+    EXPECT_TRUE(analysis::is_supported_ext(analysis::lower_ext("IMG_1.JPG")));
+    EXPECT_TRUE(analysis::is_raw_ext(analysis::lower_ext("DSC_0042.NEF")));
+    EXPECT_FALSE(analysis::is_supported_ext(analysis::lower_ext("photo.jpg.txt")));
 }
 
 // What a terminal acts on, draws as nothing or lets reorder a line is

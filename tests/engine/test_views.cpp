@@ -183,12 +183,12 @@ TEST_F(Views, ListingsOrderByCaptureTimeOrNameAndKeepAtLeastNStars) {
     {
         db::Scope scope;
         std::vector<test_support::ImageRow> rows;
-        std::vector<scanner::ImageRecord> records;
+        std::vector<analysis::ImageRecord> records;
         for (const Shot& shot : shots) {
             rows.push_back(
                 {.path = "/photos/" + shot.name, .quality_score = shot.quality, .star_rating = shot.stars});
             if (shot.captured_at.empty()) continue;
-            scanner::ImageRecord& record = records.emplace_back();
+            analysis::ImageRecord& record = records.emplace_back();
             record.path = "/photos/" + shot.name;
             record.facts.captured_at = shot.captured_at;
         }
@@ -233,13 +233,13 @@ TEST_F(Views, FacesFilterTheListingAndComeWithWholeRows) {
     {
         db::Scope scope;
         std::vector<test_support::ImageRow> rows;
-        std::vector<scanner::ImageRecord> records;
+        std::vector<analysis::ImageRecord> records;
         for (const Shot& shot : shots) {
             rows.push_back({.path = "/photos/" + shot.name,
                             .blur_score = 500,
                             .quality_score = shot.quality,
                             .exact_group = shot.exact_group});
-            scanner::ImageRecord& record = records.emplace_back();
+            analysis::ImageRecord& record = records.emplace_back();
             record.path = rows.back().path;
             record.faces = shot.faces;
         }
@@ -285,12 +285,12 @@ TEST_F(Views, TheFocusFilterKeepsThePhotosOutOfFocusInTheWindowAndTheCli) {
     {
         db::Scope scope;
         std::vector<test_support::ImageRow> rows;
-        std::vector<scanner::ImageRecord> records;
+        std::vector<analysis::ImageRecord> records;
         for (double quality = 90; const Shot& shot : shots) {
             rows.push_back({.path = "/photos/" + shot.name,
                             .quality_score = quality -= 10,
                             .exact_group = shot.soft ? "E1" : ""});
-            scanner::ImageRecord& record = records.emplace_back();
+            analysis::ImageRecord& record = records.emplace_back();
             record.path = rows.back().path;
             if (shot.measured) record.focus = Focus{.detail = 1, .soft = shot.soft};
         }

@@ -15,7 +15,7 @@
 
 namespace velmora::test_support {
 
-using scanner::Image;
+using analysis::Image;
 
 namespace {
 
@@ -24,10 +24,10 @@ namespace {
 std::array<std::array<dlib::point, 6>, 2> eyes_of(const Image& picture, const Face& face) {
     static const dlib::shape_predictor predictor = [] {
         dlib::shape_predictor model;
-        dlib::deserialize(scanner::default_landmark_model().string()) >> model;
+        dlib::deserialize(analysis::default_landmark_model().string()) >> model;
         return model;
     }();
-    const Image luma = scanner::to_grey(picture);
+    const Image luma = analysis::to_grey(picture);
     dlib::array2d<unsigned char> grey(luma.height, luma.width);
     for (int y = 0; y < luma.height; ++y) std::copy_n(luma.row(y), luma.width, &grey[y][0]);
     const auto shape =
@@ -49,8 +49,8 @@ void paint(Image& picture, int x0, int y0, int x1, int y1, const std::uint8_t* c
 }  // namespace
 
 Image portrait(int scale) {
-    const Image small = scanner::decode_preview(source_dir() / "tests/data/portrait.jpg", 0);
-    return scale == 1 ? small : scanner::resize(small, small.width * scale, small.height * scale);
+    const Image small = analysis::decode_preview(source_dir() / "tests/data/portrait.jpg", 0);
+    return scale == 1 ? small : analysis::resize(small, small.width * scale, small.height * scale);
 }
 
 Image eyes_painted_shut(const Image& picture, const Face& face) {

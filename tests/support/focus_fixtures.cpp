@@ -35,7 +35,7 @@ constexpr Miss FRAMES[] = {
 class Picture {
 public:
     explicit Picture(VipsImage* image) : image_(image) {
-        if (!image_) throw std::runtime_error(scanner::image_library_error());
+        if (!image_) throw std::runtime_error(analysis::image_library_error());
     }
     Picture(const Picture& other) : image_(other.image_) { g_object_ref(image_); }
     Picture& operator=(const Picture&) = delete;
@@ -47,7 +47,7 @@ public:
         const int failed = operation(image_, &next);
         g_object_unref(image_);
         image_ = next;
-        if (failed) throw std::runtime_error(scanner::image_library_error());
+        if (failed) throw std::runtime_error(analysis::image_library_error());
         return *this;
     }
     VipsImage* get() const { return image_; }
@@ -59,7 +59,7 @@ private:
 // The burst's crop, decoded once per process.
 const Picture& sharp_crop() {
     static const Picture crop = [] {
-        scanner::ensure_image_library();
+        analysis::ensure_image_library();
         Picture picture(vips_image_new_from_file(focus_burst_source().c_str(), nullptr));
         picture.step([](VipsImage* in, VipsImage** out) {
             return vips_crop(in, out, CROP_X, CROP_Y, CROP_WIDTH, CROP_HEIGHT, nullptr);
@@ -97,15 +97,15 @@ void write_frame(const Picture& sharp, const Miss& miss, const fs::path& file) {
         });
     frame.step([](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
     if (vips_jpegsave(frame.get(), file.c_str(), "Q", 92, nullptr))
-        throw std::runtime_error(scanner::image_library_error());
+        throw std::runtime_error(analysis::image_library_error());
 }
 
-scanner::Image pixels_of(const Picture& picture) {
-    scanner::Image image(vips_image_get_width(picture.get()), vips_image_get_height(picture.get()),
-                         vips_image_get_bands(picture.get()));
+analysis::Image pixels_of(const Picture& picture) {
+    analysis::Image image(vips_image_get_width(picture.get()), vips_image_get_height(picture.get()),
+                          vips_image_get_bands(picture.get()));
     std::size_t size = 0;
     void* pixels = vips_image_write_to_memory(picture.get(), &size);
-    if (!pixels) throw std::runtime_error(scanner::image_library_error());
+    if (!pixels) throw std::runtime_error(analysis::image_library_error());
     std::memcpy(image.data.data(), pixels, std::min(size, image.data.size()));
     g_free(pixels);
     return image;
@@ -133,7 +133,7 @@ FocusBurst write_focus_burst(const fs::path& folder) {
     return burst;
 }
 
-scanner::Image sharp_picture(int width, int height) {
+analysis::Image sharp_picture(int width, int height) {
     Picture middle(sharp_crop());
     middle.step([&](VipsImage* in, VipsImage** out) {
         return vips_crop(in, out, (CROP_WIDTH - width) / 2, (CROP_HEIGHT - height) / 2, width, height,
@@ -142,8 +142,8 @@ scanner::Image sharp_picture(int width, int height) {
     return pixels_of(middle);
 }
 
-scanner::Image defocused(const scanner::Image& picture, double sigma) {
-    scanner::ensure_image_library();
+analysis::Image defocused(const analysis::Image& picture, double sigma) {
+    analysis::ensure_image_library();
     Picture frame(vips_image_new_from_memory_copy(picture.data.data(), picture.data.size(), picture.width,
                                                   picture.height, picture.channels, VIPS_FORMAT_UCHAR));
     frame.step([](VipsImage* in, VipsImage** out) { return vips_cast_float(in, out, nullptr); });

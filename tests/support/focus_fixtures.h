@@ -31,9 +31,9 @@ FocusBurst write_focus_burst(const std::filesystem::path& folder);
 
 // The burst's sharp picture in memory, `width` × `height` pixels of the
 // photo about the elephants' heads (at most the burst's crop).
-scanner::Image sharp_picture(int width, int height);
+analysis::Image sharp_picture(int width, int height);
 
 // `picture` (RGB) with a Gaussian defocus of σ pixels.
-scanner::Image defocused(const scanner::Image& picture, double sigma);
+analysis::Image defocused(const analysis::Image& picture, double sigma);
 
 }  // namespace velmora::test_support

@@ -15,7 +15,7 @@
 namespace velmora::test_support {
 
 namespace fs = std::filesystem;
-using scanner::Image;
+using analysis::Image;
 
 TempDir::TempDir(const char* prefix) : path_(make_temp_dir(prefix)) {}
 
@@ -61,17 +61,17 @@ void fill_rect(Image& image, int x0, int y0, int x1, int y1, Rgb colour) {
 }
 
 void write_image(const fs::path& path, const Image& image, Format format, WriteOptions options) {
-    scanner::ensure_image_library();
+    analysis::ensure_image_library();
     VipsImage* current = vips_image_new_from_memory_copy(image.data.data(), image.data.size(), image.width,
                                                          image.height, image.channels, VIPS_FORMAT_UCHAR);
-    if (!current) throw std::runtime_error(scanner::image_library_error());
+    if (!current) throw std::runtime_error(analysis::image_library_error());
     // Replaces `current` by the result of one operation on it.
     const auto step = [&](auto operation) {
         VipsImage* next = nullptr;
         const int failed = operation(current, &next);
         g_object_unref(current);
         current = next;
-        if (failed) throw std::runtime_error(scanner::image_library_error());
+        if (failed) throw std::runtime_error(analysis::image_library_error());
     };
     const bool grey = image.channels < 3;
     VipsInterpretation interpretation = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
@@ -111,7 +111,7 @@ void write_image(const fs::path& path, const Image& image, Format format, WriteO
             break;
     }
     g_object_unref(current);
-    if (failed) throw std::runtime_error(scanner::image_library_error());
+    if (failed) throw std::runtime_error(analysis::image_library_error());
 }
 
 void write_bmp(const fs::path& path, const Image& image) {
@@ -368,7 +368,7 @@ void write_dng(const fs::path& path, int width, int height, std::uint16_t red, s
                      height, preview_width);
 }
 
-void write_dng(const fs::path& path, const scanner::Image& picture, int preview_width,
+void write_dng(const fs::path& path, const analysis::Image& picture, int preview_width,
                const SensorLook& look) {
     // A white surface reaches the white level in the colour the camera's
     // neutral is brightest in; the others see it dimmer, by their neutral.

@@ -32,14 +32,14 @@ private:
 };
 
 // Every pixel the same colour (3 channels, or 4 with an alpha value).
-scanner::Image solid_image(int width, int height, Rgb colour);
-scanner::Image solid_image(int width, int height, Rgb colour, std::uint8_t alpha);
+analysis::Image solid_image(int width, int height, Rgb colour);
+analysis::Image solid_image(int width, int height, Rgb colour, std::uint8_t alpha);
 
 // A fixed texture of edges, gradients and noise-like detail; no random numbers.
-scanner::Image pattern_image(int width, int height, int channels = 3);
+analysis::Image pattern_image(int width, int height, int channels = 3);
 
 // Fills the rectangle [x0, x1) × [y0, y1) with one colour (alpha untouched).
-void fill_rect(scanner::Image& image, int x0, int y0, int x1, int y1, Rgb colour);
+void fill_rect(analysis::Image& image, int x0, int y0, int x1, int y1, Rgb colour);
 
 enum class Format { jpeg, png, tiff, webp, heif };
 
@@ -51,12 +51,12 @@ struct WriteOptions {
 };
 
 // Writes 1-, 3- or 4-channel images; the format is independent of the name.
-void write_image(const std::filesystem::path& path, const scanner::Image& image, Format format,
+void write_image(const std::filesystem::path& path, const analysis::Image& image, Format format,
                  WriteOptions options = {});
 
 // A 24-bit Windows bitmap of a 3-channel image, written byte by byte (the
 // library that reads BMP for the decoder is not used to write it).
-void write_bmp(const std::filesystem::path& path, const scanner::Image& image);
+void write_bmp(const std::filesystem::path& path, const analysis::Image& image);
 
 // Sets EXIF fields (key → value as text, "Exif.Photo.FNumber" → "28/10") in
 // an image file written above, through the metadata library.
@@ -89,7 +89,7 @@ struct SensorLook {
 // The same with the mosaic sampled from a 3-channel picture (8-bit values
 // spread from black to white, each colour dimmed by the camera's neutral),
 // as a camera's sensor would have seen it.
-void write_dng(const std::filesystem::path& path, const scanner::Image& picture, int preview_width = 0,
+void write_dng(const std::filesystem::path& path, const analysis::Image& picture, int preview_width = 0,
                const SensorLook& look = {});
 
 }  // namespace velmora::test_support
