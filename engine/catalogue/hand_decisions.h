@@ -1,6 +1,6 @@
-// Verdicts and stars set by hand. The catalogue row shows them at once; a
-// table of their own beside `images` remembers them by file (path and
-// SHA-256) together with the stars the scan gave, so a hand star can be
+// The marks set by hand (domain/marks.h). The catalogue row shows them at
+// once; a table of their own beside `images` remembers them by file (path
+// and SHA-256) together with the marks the scan gave, so a hand mark can be
 // cleared back to the scan's and the decisions can outlive a rescan.
 #pragma once
 
@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "analysis/image_record.h"
-#include "domain/status.h"
+#include "domain/marks.h"
 
 namespace velmora::hand_decisions {
 
-// One hand change of one image. Stars 1–5 set hand stars; 0 clears them
-// back to the scan's stars.
+// One hand change of one image: the marks it sets; an absent one is left as
+// it is. A mark set to its cleared value (0 stars) goes back to the scan's.
 struct HandChange {
     std::int64_t image_id = 0;
-    std::optional<Status> status;
-    std::optional<int> stars;
+    Marks marks;
 };
 
 // Checks every change (the id exists, the stars are 0–5), then applies them all in one transaction. A bad
@@ -37,11 +36,9 @@ void set_status(std::int64_t image_id, Status status);
 struct HandRecord {
     std::string path;
     std::string sha256;
-    std::int64_t image_id = 0;           // the catalogue row it was last made on
-    std::optional<StoredStatus> status;  // null: the verdict is the scan's
-    std::optional<std::int64_t> stars;   // null: the stars are the scan's
-    std::int64_t scan_stars = 0;         // what the scan gave, for clearing
-    StoredStatus scan_status;            // likewise
+    std::int64_t image_id = 0;  // the catalogue row it was last made on
+    Marks hand;                 // an absent mark is the scan's
+    Marks scan;                 // what the scan gave, every mark present, for clearing
     bool operator==(const HandRecord&) const = default;
 };
 
@@ -49,8 +46,7 @@ struct HandRecord {
 // so that an undo puts back exactly what was there.
 struct Snapshot {
     std::int64_t image_id = 0;
-    StoredStatus status;
-    std::int64_t stars = 0;
+    Marks shown;  // every mark present: what the row shows
     std::optional<HandRecord> record;
     bool operator==(const Snapshot&) const = default;
 };
@@ -71,8 +67,7 @@ std::unordered_map<std::int64_t, Status> hand_verdicts(SQLite::Database& conn);
 struct Reapplied {
     std::string path;
     std::string sha256;
-    Status scan_status = Status::Selected;
-    std::int64_t scan_stars = 0;
+    Marks scan;
 };
 
 // After a scan's own review: puts every remembered decision back on the

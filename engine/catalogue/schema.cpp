@@ -10,6 +10,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "catalogue/mark_columns.h"
+
 namespace velmora::schema {
 
 namespace {
@@ -179,22 +181,16 @@ CREATE TABLE IF NOT EXISTS photo_focus (
     height INTEGER NOT NULL,
     soft INTEGER
 ))sql",
-    // Verdicts and stars set by hand, keyed by file, not by row id: ids
-    // change with every scan, a file's path and content do not. Null hand
-    // fields mean "as the scan gave it".
-    R"sql(
-CREATE TABLE IF NOT EXISTS hand_decisions (
-    path TEXT NOT NULL,
-    sha256 TEXT NOT NULL,
-    image_id INTEGER NOT NULL,
-    review_status TEXT,
-    star_rating INTEGER,
-    scan_star_rating INTEGER NOT NULL,
-    scan_review_status TEXT NOT NULL,
-    updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
-    PRIMARY KEY (path, sha256)
-))sql",
 };
+
+// The marks set by hand (catalogue/mark_columns.h), keyed by file, not by
+// row id: ids change with every scan, a file's path and content do not.
+std::string create_hand_decisions() {
+    return marks::definitions(
+               "CREATE TABLE IF NOT EXISTS hand_decisions (\n    path TEXT NOT NULL,\n    sha256 TEXT NOT "
+               "NULL,\n    image_id INTEGER NOT NULL") +
+           ",\n    updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,\n    PRIMARY KEY (path, sha256)\n)";
+}
 
 // A photo's facts, by its row.
 std::string create_photo_facts() {
@@ -209,25 +205,6 @@ std::string create_images() {
         sql.append(column.name).append(" ").append(column.definition);
     }
     return sql + "\n)";
-}
-
-// A stored value as the member's type: SQLite may hand back a number for a
-// text column or the reverse.
-template <typename T>
-T converted(const Value& value) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (const auto* s = std::get_if<std::string>(&value)) return *s;
-        if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
-        if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
-    } else {
-        if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<T>(*i);
-        if (const auto* d = std::get_if<double>(&value)) return static_cast<T>(*d);
-        if (const auto* s = std::get_if<std::string>(&value)) try {
-                return static_cast<T>(std::stod(*s));
-            } catch (const std::exception&) {
-            }
-    }
-    return T{};
 }
 
 }  // namespace
@@ -290,6 +267,7 @@ void create_missing_tables(SQLite::Database& conn) {
               ", exact_group, name_group, similar_group, star_rating, size_bytes)");
     for (std::string_view table : OTHER_TABLES) conn.exec(std::string(table));
     conn.exec(create_photo_facts());
+    conn.exec(create_hand_decisions());
 }
 
 void bind(SQLite::Statement& statement, int index, const Value& value) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -67,6 +69,25 @@ struct FactColumn {
     std::string_view definition;
     FactMember member;
 };
+
+// A stored value as the type `T`: SQLite may hand back a number for a
+// text column or the reverse.
+template <typename T>
+T converted(const Value& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (const auto* s = std::get_if<std::string>(&value)) return *s;
+        if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+        if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
+    } else {
+        if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<T>(*i);
+        if (const auto* d = std::get_if<double>(&value)) return static_cast<T>(*d);
+        if (const auto* s = std::get_if<std::string>(&value)) try {
+                return static_cast<T>(std::stod(*s));
+            } catch (const std::exception&) {
+            }
+    }
+    return T{};
+}
 
 // Binds a value to parameter `index` (NULL for none).
 void bind(SQLite::Statement& statement, int index, const Value& value);

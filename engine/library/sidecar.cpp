@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/extensions.h"
+#include "catalogue/mark_columns.h"
 #include "platform/file_moves.h"
 #include "platform/path_text.h"
 #include "platform/temporary_file.h"
@@ -110,8 +111,9 @@ fs::path sidecar_subject(const Photo& photo) {
 
 xmp::Fields fields_of(const Photo& photo, bool group_keeper) {
     xmp::Fields fields;
-    const std::optional<Status> status = photo.review_status.status();
-    fields.rating = status == Status::Waste ? -1 : std::clamp(photo.star_rating, 0, 5);
+    const Marks marks = marks::shown_on(photo);
+    const std::optional<Status> status = marks.status->status();
+    fields.rating = status == Status::Waste ? -1 : std::clamp(*marks.stars, 0, 5);
     if (status) fields.keywords.emplace_back(status_word(*status));
     const auto agrees = [&](std::string_view tag) {
         if (tag == "推荐") return status == Status::Selected;

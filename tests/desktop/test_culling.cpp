@@ -29,7 +29,7 @@ using namespace velmora::desktop::testing;
 
 namespace {
 
-std::int64_t stars_of_image(qint64 id) { return hand_decisions::snapshot({id}).at(0).stars; }
+std::int64_t stars_of_image(qint64 id) { return *hand_decisions::snapshot({id}).at(0).shown.stars; }
 
 void set_group(qint64 id, const std::string& group) {
     db::Scope scope;

@@ -326,7 +326,7 @@ TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
         {id + " --status ''", "unknown status ''"},
         {id + " --status maybe", "unknown status 'maybe'"},
         {id + " --status 'waste\x1b[2J'", "unknown status 'waste\\x1b[2J'"},
-        {id, "nothing to set"},
+        {id, "nothing to set: give --status and/or --stars"},
         {id + " --stars", "--stars"},        // a value missing: the parser's own refusal
         {id + " --colour red", "--colour"},  // an option it does not know
     };

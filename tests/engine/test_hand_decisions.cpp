@@ -14,6 +14,7 @@
 #include "analysis/review.h"
 #include "catalogue/db.h"
 #include "catalogue/hand_decisions.h"
+#include "catalogue/mark_columns.h"
 #include "catalogue/scan_lock.h"
 #include "catalogue_rows.h"
 #include "checkout.h"
@@ -49,7 +50,7 @@ std::int64_t insert(const Row& r) {
 
 std::pair<StoredStatus, std::int64_t> shown(std::int64_t id) {
     const auto s = hand_decisions::snapshot({id}).at(0);
-    return {s.status, s.stars};
+    return {*s.shown.status, *s.shown.stars};
 }
 
 // A sharp, well exposed photo of group S1: its own measures are worth more
@@ -86,9 +87,9 @@ TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->path, "/photos/a.jpg");
     EXPECT_EQ(record->sha256, "sha-a.jpg");
-    EXPECT_EQ(record->status, Status::Selected);
-    EXPECT_EQ(record->stars, 5);
-    EXPECT_EQ(record->scan_stars, 3);
+    EXPECT_EQ(record->hand.status, Status::Selected);
+    EXPECT_EQ(record->hand.stars, 5);
+    EXPECT_EQ(record->scan.stars, 3);
 
     // Changing the stars twice still clears back to the scan's.
     hand_decisions::apply({{id, std::nullopt, 1}});
@@ -96,8 +97,8 @@ TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
     EXPECT_EQ(shown(id).second, 3);
     record = hand_decisions::record_of(id);
     ASSERT_TRUE(record);
-    EXPECT_FALSE(record->stars);
-    EXPECT_EQ(record->status, Status::Selected);
+    EXPECT_FALSE(record->hand.stars);
+    EXPECT_EQ(record->hand.status, Status::Selected);
 
     // A verdict alone leaves the stars alone.
     hand_decisions::set_status(id, Status::Waste);
@@ -132,7 +133,7 @@ TEST_F(HandDecisions, RestorePutsBackExactlyWhatWasThere) {
     EXPECT_NE(before, after);
     hand_decisions::restore(before);
     EXPECT_EQ(hand_decisions::snapshot({a, b, c}), before);
-    EXPECT_EQ(hand_decisions::snapshot({c}).at(0).status.text(), "archived");
+    EXPECT_EQ(hand_decisions::snapshot({c}).at(0).shown.status->text(), "archived");
     EXPECT_FALSE(hand_decisions::record_of(a));  // no record had been there
     hand_decisions::restore(after);
     EXPECT_EQ(hand_decisions::snapshot({a, b, c}), after);
@@ -258,9 +259,33 @@ TEST_F(HandDecisions, SelectingADemotedPhotoGivesItsOwnStarsBackAndTheCompareKee
     // Stars set by hand are the user's: 精选 leaves them; other verdicts
     // never touch stars; the CLI's set does the same.
     hand_decisions::apply({{ids[1], std::nullopt, 1}});
-    EXPECT_EQ(keeping::verdict_by_hand(ids[1], Status::Selected).stars, std::nullopt);
-    EXPECT_EQ(keeping::verdict_by_hand(ids[0], Status::Weak).stars, std::nullopt);
+    EXPECT_EQ(keeping::verdict_by_hand(ids[1], Status::Selected).marks.stars, std::nullopt);
+    EXPECT_EQ(keeping::verdict_by_hand(ids[0], Status::Weak).marks.stars, std::nullopt);
     hand_decisions::apply({{ids[1], std::nullopt, 0}});
     EXPECT_EQ(cli("set " + std::to_string(ids[1]) + " --status selected"), 0);
     EXPECT_EQ(shown(ids[1]).second, own);
+}
+
+TEST(MarkColumns, StoredValuesOfAnyTypeReadBackAsTheirMarks) {
+    // A catalogue edited by another program may hold a number in a text
+    // column or the reverse; each reads as the old statements read it.
+    struct Case {
+        std::string_view mark;
+        schema::Value stored;
+        schema::Value read;
+    };
+    const Case cases[] = {
+        {"review_status", std::string("waste"), std::string("waste")},
+        {"review_status", std::string("archived"), std::string("archived")},
+        {"review_status", std::int64_t{3}, std::string("3")},
+        {"star_rating", std::int64_t{4}, std::int64_t{4}},
+        {"star_rating", std::string("2"), std::int64_t{2}},
+        {"star_rating", 3.0, std::int64_t{3}},
+        {"star_rating", std::monostate{}, std::monostate{}},
+    };
+    for (const Case& c : cases) {
+        Marks marks;
+        marks::assign(marks, marks::column(c.mark), c.stored);
+        EXPECT_EQ(marks::value_of(marks, marks::column(c.mark)), c.read) << c.mark;
+    }
 }

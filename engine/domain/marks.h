@@ -1,0 +1,19 @@
+// The marks a user sets on a photo by hand: its verdict and its stars. Each
+// one is optional: in a remembered decision an absent mark is "as the scan
+// gave it", in a change it is "left as it is". The catalogue's columns of
+// every mark are declared once, in catalogue/mark_columns.h.
+#pragma once
+
+#include <optional>
+
+#include "domain/status.h"
+
+namespace velmora {
+
+struct Marks {
+    std::optional<StoredStatus> status;
+    std::optional<int> stars;
+    bool operator==(const Marks&) const = default;
+};
+
+}  // namespace velmora
