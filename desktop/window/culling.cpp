@@ -23,6 +23,7 @@
 #include "viewer/preview_cache.h"
 #include "window/desktop_app.h"
 #include "window/grid_surface.h"
+#include "window/view_buttons.h"
 
 namespace velmora::desktop {
 
@@ -54,7 +55,7 @@ QWidget* DesktopApp::build_surfaces() {
     // its current card while it is listed), compare's group. The writer then
     // places the current card, and the loupe follows it.
     catalogue_ = new CatalogueEvents(this);
-    connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_stats);
+    connect(catalogue_, &CatalogueEvents::changed, counts_, &ViewButtons::reload);
     connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_content);
     connect(catalogue_, &CatalogueEvents::changed, compare_, &CompareView::reload);
 

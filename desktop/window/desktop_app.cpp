@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "look/qt_text.h"
 #include "look/theme.h"
 #include "platform/paths.h"
+#include "window/termination.h"
 #include "window/translations.h"
 #include "window/user_errors.h"
 
@@ -46,8 +48,10 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, Workers workers, QWidge
     apply_light_theme(*static_cast<QApplication*>(QCoreApplication::instance()));
     db::init_db();
     setWindowTitle(APP_NAME);
-    resize(1320, 860);
     setMinimumSize(1080, 720);
+    // Never wider or taller than the screen it opens on: a window past its
+    // edge hides the controls on the right.
+    resize(QSize(1320, 860).boundedTo(screen()->availableGeometry().size()).expandedTo(minimumSize()));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor("#edf1f5"));
@@ -57,6 +61,7 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, Workers workers, QWidge
 
     build_layout();
     restore_settings();
+    remember_changes();
     connect(source_var_, &QLineEdit::textChanged, this, &DesktopApp::update_title);
     update_title();
     // Only the window's own blocks are styled: standard dialogs over it keep
@@ -110,7 +115,10 @@ void DesktopApp::update_title() {
 }
 
 void DesktopApp::closeEvent(QCloseEvent* event) {
-    act([this] { save_settings(); });
+    act([this] {
+        save_settings();
+        save_geometry();
+    });
     QWidget::closeEvent(event);
 }
 
@@ -181,6 +189,7 @@ int main(int argc, char** argv) {
         paths::locations();  // fix every location before the window exists
         db::name_this_process("the Velmora window");
         DesktopApp window;
+        close_on_termination(&window);
         window.show();
         code = qapp.exec();
     } catch (const std::exception& e) {

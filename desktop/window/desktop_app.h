@@ -45,9 +45,11 @@ class GridSurface;
 class LoupeView;
 class PreviewCache;
 class ScanRunner;
+class ListingFilters;
 class Surface;
 class ThumbnailStore;
 class ToggleSwitch;
+class ViewButtons;
 
 inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
 inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
@@ -94,7 +96,8 @@ public:
 
     // The parts of every refresh: the counts strip, the listing, the grid;
     // also for a catalogue changed behind the window's back. The refresh
-    // benchmark times each.
+    // benchmark times each. A write the window makes announces itself, and
+    // the counts strip, the listing and compare read the catalogue again.
     void load_stats();
     void load_content();
     void render_grid();
@@ -156,8 +159,6 @@ private:
     // announces the catalogue changed, so everything that shows rows reads
     // them again, instead of reading the counts and listing itself.
     void enter_view(const QString& key, bool written);
-    void render_nav();
-    ListedRows query_rows() const;
     void show_empty_state();
     QString images_ticked_text() const;
     void connect_grid();
@@ -185,7 +186,10 @@ private:
     // Remembered between runs: the folders, threshold, subfolder switch,
     // window geometry and last view (settings.cpp).
     void save_settings() const;
+    void save_geometry() const;
     void restore_settings();
+    // Saves the settings whenever one of them changes.
+    void remember_changes();
 
     // Culling from the keyboard: the grid's current card, the loupe and
     // compare in place of the main area, hand changes with undo (culling.cpp).
@@ -219,8 +223,7 @@ private:
     QString view_ = QStringLiteral("all");
     ListedRows rows_;
     QSet<qint64> checked_ids_;
-    QStringList failed_files_;         // "file: reason" of the last scan
-    std::int64_t catalogue_size_ = 0;  // rows in the catalogue at the last counts refresh
+    QStringList failed_files_;  // "file: reason" of the last scan
 
     std::unique_ptr<Dialogs> dialogs_;
     // Raised after each write the window makes; the counts, the listing and
@@ -239,18 +242,15 @@ private:
     ToggleSwitch* pair_raw_var_ = nullptr;
     ToggleSwitch* bursts_var_ = nullptr;
     QLineEdit* search_var_ = nullptr;
-    QComboBox* sort_var_ = nullptr;           // the listing's order
+    ListingFilters* filters_ = nullptr;       // the listing's order and what it keeps
     Overlays overlays_;                       // H, J, B and D in the loupe and compare
-    QComboBox* min_stars_var_ = nullptr;      // at least this many stars
-    QComboBox* face_filter_var_ = nullptr;    // photos with a face that has a fault
-    QComboBox* focus_filter_var_ = nullptr;   // photos out of focus
     QSlider* card_size_var_ = nullptr;        // 0 the smallest cards … 3 the full size
     ToggleSwitch* export_xmp_var_ = nullptr;  // sidecars beside exported copies
     QComboBox* xmp_naming_var_ = nullptr;     // "stem" or "full"
 
     // The sidebar.
     QFrame* sidebar_ = nullptr;
-    QFrame* nav_frame_ = nullptr;
+    ViewButtons* nav_ = nullptr;
     QLabel* threshold_value_ = nullptr;
     QLabel* side_status_ = nullptr;
     QPushButton* scan_button_ = nullptr;
@@ -261,19 +261,17 @@ private:
     QFrame* export_row_ = nullptr;  // shown while an export runs
     QProgressBar* export_progress_ = nullptr;
     QPushButton* export_stop_button_ = nullptr;
-    std::vector<QPushButton*> nav_buttons_;     // in VIEWS order
     std::vector<QPushButton*> export_buttons_;  // in block order
 
     // The main area.
     GridSurface* main_ = nullptr;
-    QFrame* stats_frame_ = nullptr;
+    ViewButtons* counts_ = nullptr;
     QLabel* title_label_ = nullptr;
     QLabel* status_label_ = nullptr;
     QPushButton* failures_button_ = nullptr;  // shown when the last scan skipped files
     QLabel* empty_label_ = nullptr;           // over the grid when nothing is listed
     CardGridView* grid_container_ = nullptr;
     CardModel* cards_ = nullptr;
-    std::vector<QPushButton*> stat_buttons_;  // in VIEWS order
 
     // Culling.
     QStackedWidget* surfaces_ = nullptr;  // the main area, the loupe, compare

@@ -10,6 +10,7 @@
 #include "look/status_look.h"
 #include "platform/platform_utils.h"
 #include "window/desktop_app.h"
+#include "window/grid_surface.h"
 
 namespace velmora::desktop {
 

@@ -16,9 +16,12 @@
 #include "look/fonts.h"
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
+#include "look/wrap_row.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
 #include "window/grid_surface.h"
+#include "window/listing_filters.h"
+#include "window/view_buttons.h"
 
 namespace velmora::desktop {
 
@@ -123,12 +126,9 @@ QFrame* DesktopApp::build_sidebar() {
 
     place(grid, build_settings_block(), 1, 0, {16, 0, 16, 12});
 
-    nav_frame_ = frame("nav_frame");
-    QGridLayout* nav_grid = grid_of(nav_frame_);
-    nav_grid->setContentsMargins(0, 2, 0, 2);
-    nav_grid->setVerticalSpacing(4);
-    place(grid, nav_frame_, 2, 0, {16, 0, 16, 12});
-    render_nav();
+    nav_ = new ViewButtons(ViewButtons::Kind::Navigation);
+    connect(nav_, &ViewButtons::chosen, this, [this](const QString& key) { act([&] { set_view(key); }); });
+    place(grid, nav_, 2, 0, {16, 0, 16, 12});
 
     place(grid, build_export_block(), 3, 0, {16, 0, 16, 12});
 
@@ -344,12 +344,9 @@ GridSurface* DesktopApp::build_main() {
     header_grid->addWidget(search_var_, 0, 2, Qt::AlignRight);
     place(grid, header, 0, 0, {22, 22, 22, 12});
 
-    stats_frame_ = frame("stats_frame");
-    QGridLayout* stats_grid = grid_of(stats_frame_);
-    // Each count button has 8 px of space on its right.
-    stats_grid->setContentsMargins(0, 0, 8, 0);
-    stats_grid->setHorizontalSpacing(8);
-    place(grid, stats_frame_, 1, 0, {22, 0, 22, 8});
+    counts_ = new ViewButtons(ViewButtons::Kind::Counts);
+    connect(counts_, &ViewButtons::chosen, this, [this](const QString& key) { act([&] { set_view(key); }); });
+    place(grid, counts_, 1, 0, {22, 0, 22, 8});
 
     place(grid, build_status_row(), 2, 0, {22, 0, 22, 8});
 
@@ -358,48 +355,30 @@ GridSurface* DesktopApp::build_main() {
     empty_label_ = label(QString(), ui_font(14), "empty_label");
     empty_label_->setAlignment(Qt::AlignCenter);
     empty_label_->setWordWrap(true);
+    connect(empty_label_, &QLabel::linkActivated, this,
+            [this] { act([this] { filters_->clear_narrowing(); }); });
     empty_label_->hide();
     place(grid, empty_label_, 3, 0, {40, 0, 40, 80});
     return main_;
 }
 
 QFrame* DesktopApp::build_status_row() {
-    QFrame* row_frame = frame(nullptr);
-    auto* row = new QHBoxLayout(row_frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* status = new QWidget;
+    auto* status_row = new QHBoxLayout(status);
+    status_row->setContentsMargins(0, 0, 0, 0);
+    status_row->setSpacing(10);
     status_label_ = label(QString(), ui_font(12), "status_label");
-    row->addWidget(status_label_, 1);
+    status_row->addWidget(status_label_, 1);
     failures_button_ = make_button(QStringLiteral("查看无法读取的文件"), ui_font(12), 24, "link");
     failures_button_->setObjectName("failures_button");
     bind(failures_button_, &DesktopApp::show_failed_files);
     failures_button_->hide();
-    row->addWidget(failures_button_);
-    // The listing's order and its least stars; each change lists anew.
-    sort_var_ = new QComboBox;
-    sort_var_->setObjectName("sort_var");
-    const QString orders[] = {QStringLiteral("质量"), QStringLiteral("拍摄时间"), QStringLiteral("文件名")};
-    for (std::size_t i = 0; i < std::size(orders); ++i)
-        sort_var_->addItem(QStringLiteral("排序：") + orders[i], qs(std::string(views::ORDER_KEYS[i])));
-    min_stars_var_ = new QComboBox;
-    min_stars_var_->setObjectName("min_stars_var");
-    min_stars_var_->addItem(QStringLiteral("全部星级"), 0);
-    for (int stars = 1; stars <= 4; ++stars)
-        min_stars_var_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
-    min_stars_var_->addItem(QStringLiteral("5 星"), 5);
-    // Photos by what their faces say.
-    face_filter_var_ = new QComboBox;
-    face_filter_var_->setObjectName("face_filter_var");
-    const QString face_filters[] = {QStringLiteral("人脸不限"), QStringLiteral("闭眼或脸部失焦"),
-                                    QStringLiteral("闭眼"), QStringLiteral("脸部失焦")};
-    for (std::size_t i = 0; i < std::size(face_filters); ++i)
-        face_filter_var_->addItem(face_filters[i], qs(std::string(FACE_FILTER_KEYS[i])));
-    // Photos by their focus at 100 %.
-    focus_filter_var_ = new QComboBox;
-    focus_filter_var_->setObjectName("focus_filter_var");
-    const QString focus_filters[] = {QStringLiteral("对焦不限"), QStringLiteral("跑焦")};
-    for (std::size_t i = 0; i < std::size(focus_filters); ++i)
-        focus_filter_var_->addItem(focus_filters[i], qs(std::string(FOCUS_FILTER_KEYS[i])));
+    status_row->addWidget(failures_button_);
+
+    auto* choices = new QWidget;
+    auto* choices_row = new QHBoxLayout(choices);
+    choices_row->setContentsMargins(0, 0, 0, 0);
+    choices_row->setSpacing(10);
     // The cards' size: the full size on the right, half of it on the left.
     card_size_var_ = new QSlider(Qt::Horizontal);
     card_size_var_->setObjectName("card_size_var");
@@ -418,14 +397,12 @@ QFrame* DesktopApp::build_status_row() {
                 grid_container_->scrollTo(grid_container_->currentIndex());
         });
     });
-    row->addWidget(card_size_var_);
-    for (QComboBox* choice : {sort_var_, min_stars_var_, face_filter_var_, focus_filter_var_}) {
-        choice->setFont(ui_font(12));
-        choice->setFocusPolicy(Qt::NoFocus);
-        connect(choice, &QComboBox::currentIndexChanged, this, [this] { act([this] { load_content(); }); });
-        row->addWidget(choice);
-    }
-    return row_frame;
+    choices_row->addWidget(card_size_var_);
+    // Each change of the listing's order or of what it keeps lists anew.
+    filters_ = new ListingFilters;
+    connect(filters_, &ListingFilters::changed, this, [this] { act([this] { load_content(); }); });
+    choices_row->addWidget(filters_);
+    return new WrapRow(status, choices, 10);
 }
 
 }  // namespace velmora::desktop

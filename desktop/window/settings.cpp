@@ -1,46 +1,54 @@
 // Settings remembered between runs: the two folders, the threshold, the
 // subfolder, RAW and burst switches, the window's geometry, the last view, the
-// listing's order and least stars, and the XMP switch and naming.
+// listing's order and what it keeps, and the XMP switch and naming. Each is
+// written as soon as it changes, so a run that ends abruptly loses none; the
+// geometry when the window closes.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
 
+#include "input/settings_store.h"
 #include "library/views.h"
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
+#include "window/listing_filters.h"
+#include "window/view_buttons.h"
 
 namespace velmora::desktop {
 
-namespace {
-
-QSettings store() { return QSettings(QString::fromLatin1(APP_NAME), QString::fromLatin1(APP_NAME)); }
-
-}  // namespace
-
 void DesktopApp::save_settings() const {
-    QSettings settings = store();
+    QSettings settings = settings_store();
     settings.setValue("source_folder", source_var_->text());
     settings.setValue("output_folder", output_var_->text());
     settings.setValue("threshold", threshold_var_->value());
     settings.setValue("recursive", recursive_var_->isChecked());
     settings.setValue("pair_raw", pair_raw_var_->isChecked());
     settings.setValue("bursts", bursts_var_->isChecked());
-    settings.setValue("geometry", saveGeometry());
     settings.setValue("view", view_);
-    settings.setValue("sort", sort_var_->currentData());
-    settings.setValue("min_stars", min_stars_var_->currentData());
-    settings.setValue("face_filter", face_filter_var_->currentData());
-    settings.setValue("focus_filter", focus_filter_var_->currentData());
+    filters_->save(settings);
     settings.setValue("card_size", card_size_var_->value());
     settings.setValue("export_xmp", export_xmp_var_->isChecked());
     settings.setValue("xmp_naming", xmp_naming_var_->currentData());
 }
 
+void DesktopApp::save_geometry() const { settings_store().setValue("geometry", saveGeometry()); }
+
+void DesktopApp::remember_changes() {
+    const auto remember = [this] { act([this] { save_settings(); }); };
+    for (QLineEdit* folder : {source_var_, output_var_})
+        connect(folder, &QLineEdit::textChanged, this, remember);
+    for (ToggleSwitch* toggle : {recursive_var_, pair_raw_var_, bursts_var_, export_xmp_var_})
+        connect(toggle, &ToggleSwitch::toggled, this, remember);
+    for (QSlider* slider : {threshold_var_, card_size_var_})
+        connect(slider, &QSlider::valueChanged, this, remember);
+    connect(xmp_naming_var_, &QComboBox::currentIndexChanged, this, remember);
+}
+
 void DesktopApp::restore_settings() {
-    const QSettings settings = store();
+    const QSettings settings = settings_store();
     // Only what was saved replaces a default.
     if (settings.contains("source_folder")) source_var_->setText(settings.value("source_folder").toString());
     if (settings.contains("output_folder")) output_var_->setText(settings.value("output_folder").toString());
@@ -51,16 +59,14 @@ void DesktopApp::restore_settings() {
     if (settings.contains("bursts")) bursts_var_->setChecked(settings.value("bursts").toBool());
     if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
-    for (auto [choice, key] :
-         {std::pair{sort_var_, "sort"}, std::pair{min_stars_var_, "min_stars"},
-          std::pair{face_filter_var_, "face_filter"}, std::pair{focus_filter_var_, "focus_filter"},
-          std::pair{xmp_naming_var_, "xmp_naming"}})
-        if (const int index = choice->findData(settings.value(key)); index >= 0)
-            choice->setCurrentIndex(index);
+    filters_->restore(settings);
+    if (const int index = xmp_naming_var_->findData(settings.value("xmp_naming")); index >= 0)
+        xmp_naming_var_->setCurrentIndex(index);
     const QString saved_view = settings.value("view").toString();
     if (views::view_of(utf8(saved_view))) {
         view_ = saved_view;
-        render_nav();
+        nav_->set_current(view_);
+        counts_->set_current(view_);
     }
     source_var_->setCursorPosition(0);
     output_var_->setCursorPosition(0);

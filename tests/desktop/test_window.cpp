@@ -8,15 +8,18 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "catalogue/faces.h"
 #include "catalogue/focus.h"
+#include "input/settings_store.h"
 #include "library/views.h"
 #include "look/face_look.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
+#include "window/termination.h"
 #include "window_fixture.h"
 
 using namespace velmora;
@@ -444,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(listed_names(*app), QStringList({"missed.jpg"}));
     }
 
-    void settings_are_saved_on_close_and_restored() {
+    void settings_are_saved_as_they_change_and_restored() {
         insert_row("a.jpg", "weak");
         const QString folder = QString::fromStdString(test_support::make_temp_dir("velmora-照片-").string());
         {
@@ -464,7 +467,17 @@ private Q_SLOTS:
             widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
             app->set_view("weak");
             app->resize(1200, 800);
-            app->close();
+            // Ended by the system, not closed: the choices are saved already,
+            // the geometry as the window closes on the signal.
+            const QSettings saved = settings_store();
+            for (const auto& [key, value] :
+                 {std::pair{"output_folder", QVariant("/tmp/导出")}, std::pair{"threshold", QVariant(11)},
+                  std::pair{"bursts", QVariant(false)}, std::pair{"sort", QVariant("time")},
+                  std::pair{"view", QVariant("weak")}, std::pair{"xmp_naming", QVariant("full")}})
+                QCOMPARE(saved.value(key).toString(), value.toString());
+            close_on_termination(app.get());
+            ::raise(SIGTERM);
+            QTRY_VERIFY(!app->isVisible());
         }
         auto app = make_app();
         QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), folder);
@@ -527,6 +540,18 @@ private Q_SLOTS:
         QVERIFY(widget<QLineEdit>(*app, "search_var")->isClearButtonEnabled());
         app->set_view("waste");
         QCOMPARE(widget<QLabel>(*app, "empty_label")->text(), QString("这个分类里还没有图片。"));
+
+        // A filter that hides every photo of the view says so and offers to clear it.
+        app->set_view("selected");
+        auto* stars = widget<QComboBox>(*app, "min_stars_var");
+        stars->setCurrentIndex(stars->findData(5));
+        QVERIFY(app->rows().empty());
+        auto* empty = widget<QLabel>(*app, "empty_label");
+        QVERIFY(empty->text().startsWith("这个分类的 1 张图片都被筛选条件“5 星”隐藏了。"));
+        QMetaObject::invokeMethod(empty, "linkActivated", Q_ARG(QString, "clear"));
+        QCOMPARE(stars->currentData().toInt(), 0);
+        QCOMPARE(app->rows().size(), std::size_t(1));
+        QVERIFY(empty->isHidden());
     }
 
     void initial_dir_cases() {
