@@ -107,6 +107,13 @@ QProgressBar[role="progress"]::chunk { background: #11a77a; border-radius: 4px; 
 QPushButton[role="export"] { background: #f8fafc; color: #111827; border-radius: 8px; }
 QPushButton[role="export"]:hover { background: #e2e8f0; }
 
+/* The culling switches over the grid; auto-advance on is green at a glance. */
+#forget_hand, #auto_advance {
+    background: #ffffff; color: #334155; border: 1px solid #cbd5e1; border-radius: 8px; padding: 0 10px;
+}
+#forget_hand:hover, #auto_advance:hover { background: #f1f5f9; }
+#auto_advance:checked { background: #11a77a; color: #ffffff; border-color: #0d8060; }
+
 #side_status { background: #1f2a3d; color: #dbeafe; border-radius: 10px; padding: 0 12px; }
 
 #title_label { color: #111827; }

@@ -99,6 +99,13 @@ QWidget* DesktopApp::build_culling_buttons() {
         button->setFocusPolicy(Qt::NoFocus);
         row->addWidget(button);
     }
+    // The switch says its state in words as well as in colour.
+    QAction* advance = actions_->action(Intent::auto_advance);
+    const auto show_state = [advance](bool on) {
+        advance->setIconText(on ? QStringLiteral("自动前进：开") : QStringLiteral("自动前进：关"));
+    };
+    connect(advance, &QAction::toggled, this, show_state);
+    show_state(advance->isChecked());
     return box;
 }
 

@@ -1,5 +1,6 @@
 #include "window/desktop_app.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -58,6 +59,12 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, Workers workers, QWidge
     setPalette(background);
 
     setAcceptDrops(true);
+    // Ctrl+Q closes the window from anywhere in it.
+    auto* quit = new QAction(this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
 
     build_layout();
     restore_settings();

@@ -165,6 +165,10 @@ private:
     void open_original(const Photo& row);
 
     // Scans (scanning.cpp).
+    // Before a scan without subfolders of `folder`: a memory card turns
+    // subfolders on, and photos only in subfolders are offered; false when
+    // the user declined and nothing is scanned.
+    bool reach_subfolders(const std::string& folder);
     void start_scan(ScanRequest request);
     void stop_scan();
     void scan_ended(const ScanOutcome& outcome);

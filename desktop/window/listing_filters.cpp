@@ -31,12 +31,14 @@ ListingFilters::ListingFilters(QWidget* parent) : QWidget(parent) {
     row->setSpacing(10);
 
     sort_ = add("sort_var", "sort", false);
-    add_items(sort_,
-              {QStringLiteral("排序：质量"), QStringLiteral("排序：拍摄时间"), QStringLiteral("排序：文件名")},
-              views::ORDER_KEYS);
+    add_items(
+        sort_,
+        {QStringLiteral("排序：质量"), QStringLiteral("排序：拍摄时间"), QStringLiteral("排序：文件名")},
+        views::ORDER_KEYS);
     min_stars_ = add("min_stars_var", "min_stars", true);
     min_stars_->addItem(QStringLiteral("全部星级"), 0);
-    for (int stars = 1; stars <= 4; ++stars) min_stars_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
+    for (int stars = 1; stars <= 4; ++stars)
+        min_stars_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
     min_stars_->addItem(QStringLiteral("5 星"), 5);
     // Photos by what their faces say.
     faces_ = add("face_filter_var", "face_filter", true);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <filesystem>
+#include <optional>
 
 #include "background/scan_runner.h"
 #include "grid/thumbnails.h"
@@ -14,6 +15,8 @@
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "scan/listing.h"
+#include "scan/scan.h"
 #include "window/desktop_app.h"
 #include "window/user_errors.h"
 
@@ -34,7 +37,41 @@ QString summary_counts(const scanner::ScanSummary& summary) {
     return text + QStringLiteral("。");
 }
 
+// Where the photos of the folder about to be scanned lie, or nothing when
+// it cannot be looked into (the scan then says why).
+std::optional<scanner::FolderSurvey> survey(const std::string& folder) {
+    try {
+        const std::filesystem::path root =
+            paths::resolve_path(folder, paths::current_platform().home, std::filesystem::current_path());
+        std::error_code ec;
+        if (!std::filesystem::is_directory(root, ec)) return std::nullopt;
+        return scanner::survey_folder(root, scanner::program_folders());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
+
+bool DesktopApp::reach_subfolders(const std::string& folder) {
+    if (recursive_var_->isChecked()) return true;
+    const std::optional<scanner::FolderSurvey> found = survey(folder);
+    if (!found || found->below == 0) return true;
+    // A memory card keeps its photos in DCIM's folders, never at the top.
+    if (found->camera_card) {
+        recursive_var_->setChecked(true);
+        return true;
+    }
+    if (found->here > 0) return true;
+    const QString below = QStringLiteral("这个文件夹里没有照片，它的子文件夹里有 %1 张。").arg(found->below);
+    if (dialogs_->ask_yes_no(QStringLiteral("包含子文件夹"),
+                             below + QStringLiteral("包含子文件夹一起筛选吗？"))) {
+        recursive_var_->setChecked(true);
+        return true;
+    }
+    set_status(below + QStringLiteral("打开“包含子文件夹”即可筛选它们。"));
+    return false;
+}
 
 void DesktopApp::scan_async() {
     const std::string folder = text::trim(utf8(source_var_->text()));
@@ -44,6 +81,7 @@ void DesktopApp::scan_async() {
         set_status(QStringLiteral("请先选择原图文件夹。"));
         return;
     }
+    if (!reach_subfolders(folder)) return;
     scan_button_->setEnabled(false);
     scan_button_->setText(QStringLiteral("筛选中..."));
     demo_button_->setEnabled(false);
@@ -122,7 +160,8 @@ void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo
     grid_container_->card_delegate()->forget_line_counts();
     checked_ids_.clear();
     reset_culling();
-    enter_view(demo ? QStringLiteral("all") : QStringLiteral("recommend"), true);
+    // The user stays in the view they were culling; the demo opens on all of it.
+    enter_view(demo ? QStringLiteral("all") : view_, true);
     failed_files_.clear();
     for (const FileFailure& failure : summary.failed)
         failed_files_ << display_name(failure.file) + QStringLiteral(": ") + qs(failure.reason);

@@ -61,7 +61,8 @@ void ViewButtons::rebuild() {
         const QString key = qs(views::VIEWS[n].key);
         QString text = qs(views::VIEWS[n].word);
         if (counts) text += QLatin1Char('\n') + QString::number(counts_.values[n]);
-        QPushButton* b = make_button(text, counts ? ui_font(13, "bold") : ui_font(13), counts ? 66 : 36, role);
+        QPushButton* b =
+            make_button(text, counts ? ui_font(13, "bold") : ui_font(13), counts ? 66 : 36, role);
         b->setObjectName(QString::fromLatin1(role) + QLatin1Char('_') + key);
         b->setProperty("current", key == current_);
         connect(b, &QPushButton::clicked, this, [this, key] { Q_EMIT chosen(key); });

@@ -100,4 +100,15 @@ std::vector<fs::path> list_image_files(const fs::path& folder, bool recursive,
     return sorted;
 }
 
+FolderSurvey survey_folder(const fs::path& folder, const std::vector<fs::path>& skipped) {
+    FolderSurvey survey;
+    survey.here = list_image_files(folder, false, skipped).size();
+    survey.below = list_image_files(folder, true, skipped).size() - survey.here;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (text::unicode_lower(entry.path().filename().string()) == "dcim" && entry.is_directory(ec))
+            survey.camera_card = true;
+    return survey;
+}
+
 }  // namespace velmora::scanner

@@ -31,4 +31,16 @@ bool lies_in_any(const std::filesystem::path& folder, const std::vector<std::fil
 std::vector<std::filesystem::path> list_image_files(const std::filesystem::path& folder, bool recursive,
                                                     const std::vector<std::filesystem::path>& skipped);
 
+// Where the photos of `folder` (absolute and resolved) are: how many lie in
+// it, how many in its subfolders at any depth (listed as a recursive scan
+// lists them), and whether it holds a camera's DCIM folder, as a memory
+// card or a copy of one does. Fails as list_image_files does.
+struct FolderSurvey {
+    std::size_t here = 0;
+    std::size_t below = 0;
+    bool camera_card = false;
+};
+FolderSurvey survey_folder(const std::filesystem::path& folder,
+                           const std::vector<std::filesystem::path>& skipped);
+
 }  // namespace velmora::scanner

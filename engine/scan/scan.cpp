@@ -172,6 +172,10 @@ void sort_by_name(Gathered& g) {
 
 }  // namespace
 
+std::vector<fs::path> program_folders() {
+    return {paths::locations().DATA_DIR, paths::locations().THUMBS_DIR};
+}
+
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options) {
     db::ensure_dirs();
     // Held to the end of the scan: a second scan is refused before it reads anything.
@@ -184,7 +188,7 @@ ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& optio
     // it would catalogue thumbnails and then delete them as replaced. Folders
     // are told apart by identity, not path text, so that neither a link nor a
     // bind mount of the data or thumbnail folder lets one through.
-    const std::vector<fs::path> own = {paths::locations().DATA_DIR, paths::locations().THUMBS_DIR};
+    const std::vector<fs::path> own = program_folders();
     if (lies_in_any(root, own))
         throw std::runtime_error("folder lies in the program's data folder: " + utf8_of(root));
 

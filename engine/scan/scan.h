@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,9 @@ struct ScanOptions {
 // and then finds `writing` down knows that nothing will be written; one that
 // finds it up must let the scan end to keep rows and thumbnails together.
 ScanSummary scan_folder_with(const std::string& folder, const ScanOptions& options);
+
+// The program's own folders (data and thumbnails), which no scan enters.
+std::vector<std::filesystem::path> program_folders();
 
 // scan_folder_with these options; the window's scan function has this shape.
 ScanSummary scan_folder(const std::string& folder, int similar_threshold = 5, bool recursive = false,

@@ -66,10 +66,7 @@ class TestCulling : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test_support::reset_catalogue();
-        db::init_db();
-    }
+    void init() { start_afresh(); }
 
     void tones_count_levels_and_mark_clipping() {
         QImage picture(3, 2, QImage::Format_RGB888);

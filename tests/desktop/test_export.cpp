@@ -100,8 +100,7 @@ class TestExport : public QObject {
 
 private Q_SLOTS:
     void init() {
-        test_support::reset_catalogue();
-        db::init_db();
+        start_afresh();
         sources_ = std::make_unique<test_support::TempDir>("velmora-sources-");
         output_ = std::make_unique<test_support::TempDir>("velmora-output-");
     }

@@ -82,10 +82,7 @@ class TestScanning : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test_support::reset_catalogue();
-        db::init_db();
-    }
+    void init() { start_afresh(); }
 
     void empty_source_asks_for_a_folder_data() {
         QTest::addColumn<QString>("source");
@@ -156,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(app->checked_ids().contains(kept));
     }
 
-    void finished_scan_shows_recommended_without_ticks() {
+    void finished_scan_keeps_the_view_without_ticks() {
         test_support::TempDir photos("velmora-scan-");
         write_photos(photos.path());
         const qint64 old = insert_row("old.jpg");
@@ -169,6 +166,7 @@ private Q_SLOTS:
             return *summary = scanner::scan_folder_with(folder, options);
         }});
         app->toggle_checked(old);
+        app->set_view("selected");
         widget<QLineEdit>(*app, "search_var")->setText("keep");
         widget<QSlider>(*app, "threshold_var")->setValue(9);
         widget<ToggleSwitch>(*app, "recursive_var")->setChecked(true);
@@ -194,8 +192,8 @@ private Q_SLOTS:
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                  QString("筛选完成：3 张，重复 1 组，相似 %1 组。").arg(summary->similar_groups));
         QCOMPARE(widget<QLabel>(*app, "side_status")->text(), widget<QLabel>(*app, "status_label")->text());
-        QCOMPARE(app->view(), QString("recommend"));
-        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("推荐"));
+        QCOMPARE(app->view(), QString("selected"));
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("精选"));
         QVERIFY(app->checked_ids().isEmpty());
         QCOMPARE(widget<QLineEdit>(*app, "source_var")->text(), entry);
         // The search stays and filters the new listing.
@@ -203,6 +201,47 @@ private Q_SLOTS:
         QVERIFY(!app->rows().empty());
         for (std::size_t row = 0; row < app->rows().size(); ++row)
             QVERIFY(QString::fromStdString(app->rows()[row].name).startsWith("keep"));
+    }
+
+    // Photos only below the chosen folder: a memory card (DCIM) turns
+    // subfolders on by itself; any other folder asks, and a "no" scans nothing.
+    void photos_only_in_subfolders_are_offered() {
+        test_support::TempDir card("velmora-card-");
+        std::filesystem::create_directories(card.path() / "DCIM" / "100CANON");
+        write_photos(card.path() / "DCIM" / "100CANON");
+        test_support::TempDir folder("velmora-day-");
+        std::filesystem::create_directories(folder.path() / "morning");
+        write_photos(folder.path() / "morning");
+        auto call = std::make_shared<ScanCall>();
+        auto app = make_app({.scan = recording_scan(call)});
+        auto* recursive = widget<ToggleSwitch>(*app, "recursive_var");
+        const QString question =
+            "yes_no:包含子文件夹:这个文件夹里没有照片，它的子文件夹里有 3 张。包含子文件夹一起筛选吗？";
+
+        recursive->setChecked(false);
+        widget<QLineEdit>(*app, "source_var")->setText(native(folder.path()));
+        dialogs_->yes_answer = false;
+        app->scan_async();
+        QCOMPARE(dialogs_->shown, QStringList({question}));
+        QVERIFY(idle(*app));
+        QVERIFY(call->folder.empty());  // nothing scanned
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("这个文件夹里没有照片，它的子文件夹里有 3 张。打开“包含子文件夹”即可筛选它们。"));
+
+        dialogs_->yes_answer = true;
+        app->scan_async();
+        QTRY_VERIFY(idle(*app));
+        QCOMPARE(call->recursive, true);
+        QVERIFY(recursive->isChecked());
+
+        recursive->setChecked(false);
+        widget<QLineEdit>(*app, "source_var")->setText(native(card.path()));
+        dialogs_->shown.clear();
+        app->scan_async();
+        QTRY_VERIFY(idle(*app));
+        QVERIFY(dialogs_->shown.isEmpty());
+        QCOMPARE(call->folder, card.path().string());
+        QCOMPARE(call->recursive, true);
     }
 
     void demo_load_confirms_and_uses_fixed_settings() {
@@ -277,7 +316,7 @@ private Q_SLOTS:
              false,
              {},
              "筛选完成：2 张，重复 1 组，相似 1 组。",
-             "recommend"},
+             "weak"},
             {"demo done",
              [summary] { return summary; },
              true,

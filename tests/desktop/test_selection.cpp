@@ -27,10 +27,7 @@ class TestSelection : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        test_support::reset_catalogue();
-        db::init_db();
-    }
+    void init() { start_afresh(); }
 
     void ticks_survive_views_searches_and_verdicts() {
         const qint64 beach = insert_row("beach.jpg", "selected", 80);

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -93,11 +94,7 @@ class TestWindow : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        QSettings("Velmora", "Velmora").clear();  // every test starts from the defaults
-        test_support::reset_catalogue();
-        db::init_db();
-    }
+    void init() { start_afresh(); }
 
     void starts_on_an_empty_catalogue() {
         auto app = make_app();
@@ -498,6 +495,17 @@ private Q_SLOTS:
         QCOMPARE(current_nav(*app), QString("较差"));
         QCOMPARE(app->size(), QSize(1200, 800));
         QCOMPARE(app->windowTitle(), "Velmora — " + QFileInfo(folder).fileName());
+    }
+
+    void auto_advance_says_its_state_and_ctrl_q_closes() {
+        auto app = show_app(1000);
+        QVERIFY(app);
+        auto* advance = widget<QToolButton>(*app, "auto_advance");
+        QCOMPARE(advance->text(), QString("自动前进：开"));
+        advance->click();
+        QCOMPARE(advance->text(), QString("自动前进：关"));
+        QTest::keyClick(app.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!app->isVisible());
     }
 
     void dropping_a_folder_sets_the_source_and_a_file_does_not() {

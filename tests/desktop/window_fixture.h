@@ -26,6 +26,7 @@
 #include "grid/card_grid_view.h"
 #include "grid/card_model.h"
 #include "grid/thumbnails.h"
+#include "input/settings_store.h"
 #include "look/toggle_switch.h"
 #include "temp_data_dir.h"
 #include "window/desktop_app.h"
@@ -119,6 +120,14 @@ T* widget(const QObject& app, const QString& name) {
 // The cards of the window's grid.
 inline CardModel* cards(const QObject& app) {
     return qobject_cast<CardModel*>(widget<CardGridView>(app, "grid_container")->model());
+}
+
+// Every test starts from an empty catalogue and the window's defaults: the
+// window remembers its settings as they change.
+inline void start_afresh() {
+    settings_store().clear();
+    test_support::reset_catalogue();
+    db::init_db();
 }
 
 // Runs the test object with a fresh data folder, home folder and libvips.
