@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "grid/card.h"
+#include "library/compare_group.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 
@@ -24,10 +25,12 @@ QLabel* info_label(const QString& name, int size, const char* weight, const char
 }  // namespace
 
 QString group_text(const Photo& row) {
-    QStringList ids;
-    for (const std::string* id : {&row.exact_group, &row.name_group, &row.similar_group})
-        if (!id->empty()) ids << qs(*id);
-    return ids.isEmpty() ? QStringLiteral("无分组") : ids.join(QStringLiteral(" · "));
+    const std::optional<compare_group::GroupSize> group = compare_group::group_size(row);
+    if (!group) return QStringLiteral("无分组");
+    // In the order of compare_group::GroupKind.
+    const QString kinds[] = {QStringLiteral("相似组"), QStringLiteral("同名副本组"),
+                             QStringLiteral("重复组")};
+    return QStringLiteral("%1 · %2 张").arg(kinds[static_cast<int>(group->kind)]).arg(group->members);
 }
 
 QString facts_text(const PhotoFacts& facts) {

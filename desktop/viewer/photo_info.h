@@ -1,5 +1,5 @@
 // The lines above a photo in the loupe and in each compare pane: name,
-// verdict chip, stars, score, tags and group identifiers, then when and how
+// verdict chip, stars, score, tags and its group, then when and how
 // it was taken.
 #pragma once
 
@@ -27,7 +27,8 @@ public:
     QLabel* facts = nullptr;  // hidden when the photo's metadata says nothing
 };
 
-// "E0001 · S0003", or "无分组" for a photo in no group.
+// The group the photo is compared within and its size ("相似组 · 5 张"),
+// or "无分组" for a photo in no group.
 QString group_text(const Photo& row);
 
 // "1/500 s · f/2.8 · ISO 400 · 85 mm · 2026-06-12 14:03:21.40 · Canon EOS R5 ·

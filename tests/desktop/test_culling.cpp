@@ -346,13 +346,16 @@ private Q_SLOTS:
     }
 
     void loupe_flips_within_the_listing() {
-        const qint64 first = insert_row("a.jpg", "selected", 90);
-        insert_row("b.jpg", "selected", 80);
+        const qint64 first = insert_row("a.jpg", "selected", 90, "E0001");
+        insert_row("b.jpg", "selected", 80, "E0001");
         const qint64 last = insert_row("c.jpg", "selected", 70);
         auto app = shown_app();
         QVERIFY(app);
         press(Qt::Key_Return);
         QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<LoupeView>(*app, "loupe"));
+        // The group in words, not its identifier.
+        auto* group = widget<QLabel>(*app, "loupe_groups");
+        QCOMPARE(group->text(), QString("重复组 · 2 张"));
         auto* position = app->findChild<QLabel*>("loupe_position");
         QCOMPARE(position->text(), QString("1 / 3"));
         press(Qt::Key_Left);  // at the start: stays
@@ -363,6 +366,7 @@ private Q_SLOTS:
         QCOMPARE(widget<LoupeView>(*app, "loupe")->photo_id(), last);
         QCOMPARE(position->text(), QString("3 / 3"));
         QCOMPARE(app->findChild<QLabel*>("loupe_name")->text(), QString("c.jpg"));
+        QCOMPARE(group->text(), QString("无分组"));
 
         press(Qt::Key_P);  // a verdict in the loupe acts on its photo
         QCOMPARE(status_of(last), std::string("selected"));
