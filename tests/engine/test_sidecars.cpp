@@ -7,6 +7,7 @@
 #include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -70,6 +71,19 @@ Photo photo(std::int64_t id, const fs::path& path, Status status, int stars, std
 }
 
 using Words = std::vector<std::string>;
+
+// A fresh catalogue of two scanned photos, a.jpg and b.jpg, in `dir`/photos.
+fs::path scan_two_photos(const fs::path& dir) {
+    test_support::reset_catalogue();
+    const fs::path photos = dir / "photos";
+    fs::create_directories(photos);
+    test_support::write_image(photos / "a.jpg", test_support::pattern_image(64, 48),
+                              test_support::Format::jpeg);
+    test_support::write_image(photos / "b.jpg", test_support::solid_image(64, 48, {20, 90, 30}),
+                              test_support::Format::jpeg);
+    scanner::scan_folder(photos.string(), 5, false);
+    return photos;
+}
 
 }  // namespace
 
@@ -620,15 +634,8 @@ TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
 }
 
 TEST(Sidecar, TheCommandLineWritesBesideOriginalsAndExports) {
-    test_support::reset_catalogue();
     test_support::TempDir dir("velmora-xmp-cli-");
-    const fs::path photos = dir / "photos";
-    fs::create_directories(photos);
-    test_support::write_image(photos / "a.jpg", test_support::pattern_image(64, 48),
-                              test_support::Format::jpeg);
-    test_support::write_image(photos / "b.jpg", test_support::solid_image(64, 48, {20, 90, 30}),
-                              test_support::Format::jpeg);
-    scanner::scan_folder(photos.string(), 5, false);
+    const fs::path photos = scan_two_photos(dir.path());
     const auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
     using test_support::cli;
 
@@ -706,4 +713,51 @@ TEST(Sidecar, TheCommandLineReportsWhatItLeavesAloneAndItsDryRunSaysTheSame) {
     EXPECT_NE(told.out.find("a.jpg.xmp is read-only"), std::string::npos) << told.out;
     EXPECT_NE(told.out.find("255 bytes"), std::string::npos) << told.out;
     EXPECT_NE(told.out.find("created 0, updated 0 and left 1 unchanged"), std::string::npos) << told.out;
+}
+
+// "update" counts only a sidecar whose rating or keywords would change: an
+// editor that sorted our keywords in the list (they are a set) left it up to
+// date, and so does a second run.
+TEST(Sidecar, TheDryRunCountsAnUpToDateSidecarAsUnchanged) {
+    test_support::TempDir dir("velmora-xmp-cli-");
+    const fs::path photos = scan_two_photos(dir.path());
+    using test_support::cli;
+    const auto dry_run = [&] {
+        const auto run = cli("xmp --dry-run --json");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return nlohmann::json::parse(run.out);
+    };
+    std::map<std::string, std::string> id_of;
+    for (const auto& row : nlohmann::json::parse(cli("list --json").out))
+        id_of[row["name"]] = std::to_string(row["id"].get<int>());
+    ASSERT_EQ(cli("xmp").status, 0);
+    EXPECT_EQ(dry_run()["unchanged"].size(), 2u);
+
+    // b's keywords in the other order, as an editor that sorts them writes them back.
+    cli("set " + id_of["b.jpg"] + " --status waste");
+    ASSERT_EQ(cli("xmp").status, 0);
+    const fs::path b = photos / "b.xmp";
+    std::string text = read(b);
+    for (const std::string prefix : {"", "Velmora|"}) {
+        const std::string first = "<rdf:li>" + prefix + "废片</rdf:li>";
+        const std::size_t at = text.find(first);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t next = text.find("<rdf:li>", at + first.size());
+        const std::size_t next_end = text.find("</rdf:li>", next) + std::string_view("</rdf:li>").size();
+        const std::string second = text.substr(next, next_end - next);
+        text.replace(next, next_end - next, first);
+        text.replace(at, first.size(), second);
+    }
+    write(b, text);
+    const auto sorted = dry_run();
+    EXPECT_EQ(sorted["update"].size(), 0u) << sorted;
+    EXPECT_EQ(sorted["unchanged"].size(), 2u) << sorted;
+
+    // One photo's stars changed: that one sidecar is the update.
+    cli("set " + id_of["a.jpg"] + " --stars 2");
+    const auto changed = dry_run();
+    EXPECT_EQ(changed["update"], nlohmann::json::array({(photos / "a.xmp").string()}));
+    EXPECT_EQ(changed["unchanged"], nlohmann::json::array({b.string()}));
+    EXPECT_NE(cli("xmp --dry-run").out.find("would create 0, update 1 and leave 1 unchanged"),
+              std::string::npos);
 }
