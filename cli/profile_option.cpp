@@ -15,10 +15,10 @@ void add_profile_option(CLI::App* cmd, ProfileOption& option, CLI::Option* needs
     auto* profile = cmd->add_option("--profile", option.key, "Sidecars as editors read them: " + names)
                         ->check(CLI::IsMember(keys))
                         ->capture_default_str();
-    auto* naming = cmd->add_option("--naming", option.key,
-                                   "The earlier form of --profile: stem, or full for per-file")
-                       ->check(CLI::IsMember({"stem", "full"}))
-                       ->excludes(profile);
+    auto* naming =
+        cmd->add_option("--naming", option.key, "The earlier form of --profile: stem, or full for per-file")
+            ->check(CLI::IsMember({"stem", "full"}))
+            ->excludes(profile);
     if (needs) {
         profile->needs(needs);
         naming->needs(needs);
