@@ -67,8 +67,8 @@ using ExportProgress = std::function<void(int done, int total)>;
 // or would replace another file is recorded and the next row goes on, and
 // never damages an earlier copy of that name. A batch with sidecars gets them
 // beside each photo copied, named after the copies as its profile names them
-// after the originals, updated in place when an earlier export left one. The stop flag is read
-// between rows.
+// after the originals, updated in place when an earlier export left one. The
+// stop flag is read between rows.
 ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress = {},
                           const std::atomic<bool>* stop = nullptr);
 

@@ -114,12 +114,10 @@ std::optional<Profile> profile_from_key(std::string_view key) {
 }
 
 std::vector<fs::path> sidecar_subjects(const Photo& photo, Profile profile) {
-    std::vector<fs::path> files;
-    if (profile == Profile::PerFile || photo.companions.empty()) files.push_back(path_from_utf8(photo.path));
-    for (const std::string& raw : photo.companions) {
-        files.push_back(path_from_utf8(raw));
-        if (profile == Profile::Stem) break;
-    }
+    if (profile == Profile::Stem)
+        return {path_from_utf8(photo.companions.empty() ? photo.path : photo.companions.front())};
+    std::vector<fs::path> files = {path_from_utf8(photo.path)};
+    for (const std::string& raw : photo.companions) files.push_back(path_from_utf8(raw));
     return files;
 }
 
