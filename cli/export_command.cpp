@@ -10,10 +10,10 @@
 #include "catalogue/source_folders.h"
 #include "commands.h"
 #include "library/export.h"
-#include "library/picks.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "profile_option.h"
 #include "row_output.h"
 #include "selection.h"
 
@@ -25,18 +25,20 @@ struct ExportOptions {
     std::string output;  // as the first argument (the older form) or --to
     Selection selection;
     bool deduped = false;
+    bool keepers = false;
     bool by_verdict = false;
     bool xmp = false;
-    std::string naming = "stem";
+    ProfileOption profile;
     bool json = false;
 };
 
 std::vector<exporting::ExportBatch> batches_of(const ExportOptions& opts, const std::filesystem::path& root) {
-    const std::optional<sidecar::Naming> sidecars =
-        opts.xmp ? sidecar::naming_from_key(opts.naming) : std::nullopt;
+    const std::optional<sidecar::Profile> sidecars =
+        opts.xmp ? std::optional(opts.profile.profile()) : std::nullopt;
     if (opts.by_verdict) return exporting::category_batches(root, sidecars);
     if (opts.deduped)
-        return {{picks::deduped_rows(true), root / path_from_utf8(exporting::DEDUPED_FOLDER), sidecars}};
+        return {exporting::deduped_batch(
+            root, opts.keepers ? exporting::Deduped::Keepers : exporting::Deduped::All, sidecars)};
     if (!opts.selection.ids.empty())
         return {{selected_rows(opts.selection), root / path_from_utf8(exporting::CHECKED_FOLDER), sidecars}};
     return {{selected_rows(opts.selection), exporting::view_folder(root, opts.selection.view), sidecars}};
@@ -55,14 +57,13 @@ void register_export(CLI::App& app, int& status) {
     auto* deduped =
         cmd->add_flag("--deduped", opts->deduped, "The best of every group and every single photo")
             ->excludes(s.view_option, s.search_option, s.ids_option);
+    cmd->add_flag("--keepers", opts->keepers, "With --deduped: leave out 废片 photos, into 精选去重")
+        ->needs(deduped);
     cmd->add_flag("--by-verdict,--by-status", opts->by_verdict, "Every photo, into one folder per verdict")
         ->excludes(s.view_option, s.search_option, s.ids_option, deduped);
     auto* xmp =
         cmd->add_flag("--xmp", opts->xmp, "An XMP sidecar with stars, verdict and tags beside each copy");
-    cmd->add_option("--naming", opts->naming, "Sidecar names: stem (IMG_1.xmp) or full (IMG_1.JPG.xmp)")
-        ->check(CLI::IsMember({"stem", "full"}))
-        ->capture_default_str()
-        ->needs(xmp);
+    add_profile_option(cmd, opts->profile, xmp);
     cmd->add_flag("--json", opts->json, "Print the outcome as a JSON object");
     cmd->callback([opts, &status] {
         if (opts->output.empty()) throw CLI::RequiredError("--to");
@@ -73,12 +74,14 @@ void register_export(CLI::App& app, int& status) {
         sources::SourceFolders::load().check_output(root);
         const exporting::ExportReport report = exporting::copy_batches(batches_of(*opts, root));
         if (opts->json) {
-            nlohmann::ordered_json out = {{"copied", report.copied}};
+            nlohmann::ordered_json out = {
+                {"copied", report.copied}, {"photos", report.photos}, {"raw_files", report.raw_files}};
             if (opts->xmp) out["sidecars"] = report.sidecars;
             out["failures"] = failures_json(report.failures);
             std::cout << dump_json(out) << "\n";
         } else {
-            std::cout << "copied " << report.copied << " photos into " << text::terminal_safe(utf8_of(root));
+            std::cout << "copied " << report.photos << " photos and " << report.raw_files
+                      << " RAW files into " << text::terminal_safe(utf8_of(root));
             if (opts->xmp) std::cout << " with " << report.sidecars << " XMP sidecars";
             std::cout << " (the originals are untouched)\n";
             for (const auto& f : report.failures)

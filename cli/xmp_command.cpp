@@ -12,6 +12,7 @@
 #include "library/original_sidecars.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
+#include "profile_option.h"
 #include "row_output.h"
 #include "selection.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 struct XmpOptions {
     Selection selection;
-    std::string naming = "stem";
+    ProfileOption profile;
     bool dry_run = false;
     bool json = false;
 };
@@ -79,15 +80,14 @@ void register_xmp(CLI::App& app, int& status) {
     auto* cmd =
         app.add_subcommand("xmp", "Write XMP sidecars (stars, verdict, tags) beside the original photos");
     add_selection(cmd, opts->selection, "each of them");
-    cmd->add_option("--naming", opts->naming, "Sidecar names: stem (IMG_1.xmp) or full (IMG_1.JPG.xmp)")
-        ->check(CLI::IsMember({"stem", "full"}))
-        ->capture_default_str();
+    add_profile_option(cmd, opts->profile);
     cmd->add_flag("--dry-run", opts->dry_run,
                   "Only list what would be created, updated or left alone, reading every existing sidecar "
                   "as the write would");
     cmd->add_flag("--json", opts->json, "Print the outcome as a JSON object");
     cmd->footer(
-        "A photo with a RAW file gets its sidecar beside the RAW file. An existing sidecar (an editor's) "
+        "A photo with a RAW file gets its sidecar beside the RAW file, or with --profile per-file one beside "
+        "each of its files, the JPEG of a RAW+JPEG pair too. An existing sidecar (an editor's) "
         "keeps every other field and its own layout, and is not rewritten when it already says the same. "
         "Left alone and reported with the reason: a sidecar that is not XMP we can edit (not well-formed, "
         "a document type declaration, keywords in another form), one that is read-only, hard-linked or "
@@ -95,8 +95,8 @@ void register_xmp(CLI::App& app, int& status) {
         "sidecar was not written.");
     cmd->callback([opts, &status] {
         db::init_db();
-        const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(
-            selected_rows(opts->selection), *sidecar::naming_from_key(opts->naming));
+        const sidecar::SidecarPlan plan =
+            sidecar::plan_beside_originals(selected_rows(opts->selection), opts->profile.profile());
         if (!opts->json)
             for (const auto& f : plan.refused)
                 std::cerr << "skipped: " << text::terminal_safe(f.file) << ": "

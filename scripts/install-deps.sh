@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velmora needs to build and run; with --tests,
-# also what its tests, sanitizer builds and benchmarks need.
+# also what its tests, sanitizer builds and benchmarks need; with
+# --verify-editors, the editor that scripts/verify-editor-sidecars.sh checks
+# our sidecars against (no test needs it).
 # Idempotent: does nothing when every package is already present.
 set -euo pipefail
 
@@ -29,9 +31,17 @@ TEST_PACKAGES=(
   libjpeg-turbo-progs time
   mate-backgrounds  # real photos for the scan benchmark's corpus
 )
-if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=("${TEST_PACKAGES[@]}")
-fi
+VERIFY_EDITOR_PACKAGES=(
+  darktable  # reads our sidecars on import into its own library
+  xvfb xauth sqlite3  # runs it without a screen; reads what its library took
+)
+for option in "$@"; do
+  case "$option" in
+    --tests) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    --verify-editors) PACKAGES+=("${VERIFY_EDITOR_PACKAGES[@]}") ;;
+    *) echo "unknown option: $option (--tests, --verify-editors)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

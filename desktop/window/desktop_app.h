@@ -185,7 +185,7 @@ private:
     void stop_export();
     void finish_export(const ExportOutcome& outcome);
     // How sidecars are named, as the export block's choice says.
-    sidecar::Naming xmp_naming() const;
+    sidecar::Profile xmp_naming() const;
 
     // Remembered between runs: the folders, threshold, subfolder switch,
     // window geometry and last view (settings.cpp).

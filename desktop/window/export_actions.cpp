@@ -114,9 +114,9 @@ void DesktopApp::open_output() {
     if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
 }
 
-sidecar::Naming DesktopApp::xmp_naming() const {
-    return sidecar::naming_from_key(utf8(xmp_naming_var_->currentData().toString()))
-        .value_or(sidecar::Naming::Stem);
+sidecar::Profile DesktopApp::xmp_naming() const {
+    return sidecar::profile_from_key(utf8(xmp_naming_var_->currentData().toString()))
+        .value_or(sidecar::Profile::Stem);
 }
 
 void DesktopApp::write_xmp() {

@@ -63,14 +63,15 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     }
     MadeCopies copies;
     ExportReport report;
-    // One file under the photo's export name; a file gone since the scan is
-    // passed over. True when the copy is there.
-    const auto copy_file = [&](const std::string& path, std::int64_t id, const fs::path& target) {
+    // One file under the photo's export name, counted in `kind`; a file gone
+    // since the scan is passed over. True when the copy is there.
+    const auto copy_file = [&](const std::string& path, std::int64_t id, const fs::path& target, int& kind) {
         const fs::path source = path_from_utf8(path);
         try {
             if (!fs::exists(source)) return false;
             copy_photo(source, target / path_from_utf8(export_name(id, source)), photos, copies);
             ++report.copied;
+            ++kind;
             return true;
         } catch (const std::exception& e) {
             report.failures.push_back({path, e.what()});
@@ -78,15 +79,17 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
         }
     };
     const std::set<std::int64_t> keepers = picks::group_keepers();
-    const auto write_sidecar = [&](const Photo& photo, const ExportBatch& batch) {
-        const fs::path copy =
-            batch.target / path_from_utf8(export_name(photo.id, sidecar::sidecar_subject(photo)));
-        const fs::path path = sidecar::sidecar_path(copy, *batch.sidecars);
-        try {
-            sidecar::write_sidecar(path, sidecar::fields_of(photo, keepers.contains(photo.id)));
-            ++report.sidecars;
-        } catch (const std::exception& e) {
-            report.failures.push_back({utf8_of(path), e.what()});
+    const auto write_sidecars = [&](const Photo& photo, const ExportBatch& batch) {
+        const xmp::Fields fields = sidecar::fields_of(photo, keepers.contains(photo.id));
+        for (const fs::path& file : sidecar::sidecar_subjects(photo, *batch.sidecars)) {
+            const fs::path copy = batch.target / path_from_utf8(export_name(photo.id, file));
+            const fs::path path = sidecar::sidecar_path(copy, *batch.sidecars);
+            try {
+                sidecar::write_sidecar(path, fields);
+                ++report.sidecars;
+            } catch (const std::exception& e) {
+                report.failures.push_back({utf8_of(path), e.what()});
+            }
         }
     };
     int done = 0;
@@ -96,11 +99,11 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
                 report.stopped = true;
                 return report;
             }
-            bool copied = copy_file(photo.path, photo.id, batch.target);
+            bool copied = copy_file(photo.path, photo.id, batch.target, report.photos);
             // A photo's RAW file goes beside it, under the same number.
             for (const std::string& raw : photo.companions)
-                copied = copy_file(raw, photo.id, batch.target) && copied;
-            if (batch.sidecars && copied) write_sidecar(photo, batch);
+                copied = copy_file(raw, photo.id, batch.target, report.raw_files) && copied;
+            if (batch.sidecars && copied) write_sidecars(photo, batch);
             if (progress) progress(++done, total);
         }
     }
@@ -112,7 +115,7 @@ fs::path view_folder(const fs::path& root, std::string_view view) {
     return root / path_from_utf8(known ? known->word : "当前分类");
 }
 
-std::vector<ExportBatch> category_batches(const fs::path& root, std::optional<sidecar::Naming> sidecars) {
+std::vector<ExportBatch> category_batches(const fs::path& root, std::optional<sidecar::Profile> sidecars) {
     const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER);
     std::vector<ExportBatch> batches;
     db::Scope scope;
@@ -120,6 +123,13 @@ std::vector<ExportBatch> category_batches(const fs::path& root, std::optional<si
         batches.push_back(
             {rows_with_status(scope.conn(), status), sorted / path_from_utf8(status_word(status)), sidecars});
     return batches;
+}
+
+ExportBatch deduped_batch(const fs::path& root, Deduped which, std::optional<sidecar::Profile> sidecars) {
+    std::vector<Photo> rows = picks::deduped_rows(true);
+    if (which == Deduped::All) return {std::move(rows), root / path_from_utf8(DEDUPED_FOLDER), sidecars};
+    std::erase_if(rows, [](const Photo& photo) { return photo.review_status == Status::Waste; });
+    return {std::move(rows), root / path_from_utf8(DEDUPED_KEEPERS_FOLDER), sidecars};
 }
 
 std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids) {

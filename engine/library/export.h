@@ -25,6 +25,7 @@ std::string export_name(std::int64_t image_id, const std::filesystem::path& sour
 // The fixed folders of the output root that exports write into.
 inline constexpr std::string_view CHECKED_FOLDER = "手动勾选";
 inline constexpr std::string_view DEDUPED_FOLDER = "去重后全部";
+inline constexpr std::string_view DEDUPED_KEEPERS_FOLDER = "精选去重";
 inline constexpr std::string_view CATEGORIES_FOLDER = "按分类整理";
 // The folder of one view's export: its label, or "当前分类" for a key
 // outside the table of views.
@@ -33,20 +34,23 @@ std::filesystem::path view_folder(const std::filesystem::path& root, std::string
 // Rows to copy into one folder.
 struct ExportBatch {
     ExportBatch(std::vector<Photo> rows, std::filesystem::path target,
-                std::optional<sidecar::Naming> sidecars = std::nullopt)
+                std::optional<sidecar::Profile> sidecars = std::nullopt)
         : rows(std::move(rows)), target(std::move(target)), sidecars(sidecars) {}
     std::vector<Photo> rows;
     std::filesystem::path target;
-    // Set: an XMP sidecar with the photo's decisions beside each copy.
-    std::optional<sidecar::Naming> sidecars;
+    // Set: XMP sidecars with the photo's decisions beside its copies, as
+    // the profile names them.
+    std::optional<sidecar::Profile> sidecars;
 };
 
 // file: the source, as the catalogue holds it.
 using ExportFailure = FileFailure;
 
 struct ExportReport {
-    int copied = 0;
-    int sidecars = 0;  // written or already up to date
+    int copied = 0;     // files: photos and RAW files together
+    int photos = 0;     // of them, the photos' own files
+    int raw_files = 0;  // and the RAW files that go with a photo
+    int sidecars = 0;   // written or already up to date
     std::vector<ExportFailure> failures;
     bool stopped = false;  // the stop flag ended it before the last row
 };
@@ -61,17 +65,24 @@ using ExportProgress = std::function<void(int done, int total)>;
 // A copy replaces an earlier copy of that name, never a photo or any other
 // file. A source gone since the scan is skipped silently; a copy that fails
 // or would replace another file is recorded and the next row goes on, and
-// never damages an earlier copy of that name. A batch with sidecars gets one
-// beside each photo copied (beside its RAW file's copy when it has one),
-// updated in place when an earlier export left one. The stop flag is read
-// between rows.
+// never damages an earlier copy of that name. A batch with sidecars gets them
+// beside each photo copied, named after the copies as its profile names them
+// after the originals, updated in place when an earlier export left one. The
+// stop flag is read between rows.
 ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportProgress& progress = {},
                           const std::atomic<bool>* stop = nullptr);
 
 // The export by category: one batch per verdict, best first, each into its
 // label's folder under CATEGORIES_FOLDER, with sidecars when asked.
 std::vector<ExportBatch> category_batches(const std::filesystem::path& root,
-                                          std::optional<sidecar::Naming> sidecars = std::nullopt);
+                                          std::optional<sidecar::Profile> sidecars = std::nullopt);
+
+// Which photos the de-duplicated export takes: the pick of every duplicate
+// group and every photo in no group (去重后全部, into DEDUPED_FOLDER), or
+// those of them that are not 废片 (into DEDUPED_KEEPERS_FOLDER).
+enum class Deduped { All, Keepers };
+ExportBatch deduped_batch(const std::filesystem::path& root, Deduped which,
+                          std::optional<sidecar::Profile> sidecars = std::nullopt);
 
 // Rows of the given ids, highest quality first (any number of ids).
 std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids);

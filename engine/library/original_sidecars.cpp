@@ -13,37 +13,48 @@ namespace velmora::sidecar {
 
 namespace fs = std::filesystem;
 
-SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming) {
-    // Sidecar name → the photo (index into rows) that writes it.
-    std::map<fs::path, std::size_t> owner;
-    const auto is_raw = [&](std::size_t i) {
-        return analysis::is_raw_ext(analysis::lower_ext(utf8_of(sidecar_subject(rows[i]).filename())));
+SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Profile profile) {
+    // The file a sidecar is written for, and the photo (index into rows) it belongs to.
+    struct Claim {
+        std::size_t row;
+        fs::path file;
+        bool raw() const { return analysis::is_raw_ext(analysis::lower_ext(utf8_of(file.filename()))); }
     };
+    // Sidecar name → its claim, and the names in the order they were first claimed.
+    std::map<fs::path, Claim> owner;
+    std::vector<fs::path> order;
     SidecarPlan plan;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::error_code gone;
-        if (!fs::exists(sidecar_subject(rows[i]), gone)) {
-            plan.refused.push_back({rows[i].path, "the photo is no longer there, so it gets no sidecar"});
-            continue;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (const fs::path& file : sidecar_subjects(rows[i], profile)) {
+            std::error_code gone;
+            if (!fs::exists(file, gone)) {
+                plan.refused.push_back(
+                    {utf8_of(file), "the photo is no longer there, so it gets no sidecar"});
+                continue;
+            }
+            const fs::path path = sidecar_path(file, profile);
+            Claim claim{i, file};
+            const auto [it, fresh] = owner.try_emplace(path, claim);
+            if (fresh) {
+                order.push_back(path);
+                continue;
+            }
+            // A RAW file keeps a shared name, else the first photo does.
+            if (claim.raw() && !it->second.raw()) std::swap(claim, it->second);
+            plan.refused.push_back(
+                {rows[claim.row].path, utf8_of(path) + " is the sidecar of " +
+                                           utf8_of(it->second.file.filename()) +
+                                           " too; per-file sidecars (IMG_0001.JPG.xmp) give each its own"});
         }
-        const fs::path path = sidecar_path(sidecar_subject(rows[i]), naming);
-        const auto [it, fresh] = owner.try_emplace(path, i);
-        if (fresh) continue;
-        std::size_t loser = i;
-        if (is_raw(i) && !is_raw(it->second)) std::swap(loser, it->second);
-        plan.refused.push_back(
-            {rows[loser].path, utf8_of(path) + " is the sidecar of " +
-                                   utf8_of(sidecar_subject(rows[it->second]).filename()) +
-                                   " too; name sidecars by the whole file name to give each its own"});
-    }
     // In the order of the rows, as the user sees them.
-    std::vector<std::pair<std::size_t, fs::path>> kept;
-    for (const auto& [path, i] : owner) kept.emplace_back(i, path);
-    std::sort(kept.begin(), kept.end());
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const fs::path& a, const fs::path& b) { return owner.at(a).row < owner.at(b).row; });
     const bool grouped = std::any_of(rows.begin(), rows.end(), [](const Photo& p) { return p.in_group(); });
     const std::set<std::int64_t> keepers = grouped ? picks::group_keepers() : std::set<std::int64_t>{};
-    for (const auto& [i, path] : kept)
-        plan.sidecars.push_back({path, fields_of(rows[i], keepers.contains(rows[i].id))});
+    for (const fs::path& path : order) {
+        const Photo& photo = rows[owner.at(path).row];
+        plan.sidecars.push_back({path, fields_of(photo, keepers.contains(photo.id))});
+    }
     return plan;
 }
 

@@ -19,17 +19,18 @@ struct PlannedSidecar {
 
 struct SidecarPlan {
     std::vector<PlannedSidecar> sidecars;
-    // Photos left without one: their sidecar's name is another photo's, or
-    // their file is gone.
+    // Photos left without one (their sidecar's name is another photo's) and
+    // files that are gone.
     std::vector<exporting::ExportFailure> refused;
 };
 
-// One sidecar per photo, beside its RAW file when it has one. Where two
-// photos would share a sidecar's name (IMG_0001.JPG and IMG_0001.PNG by
-// their stem), a RAW file keeps it, else the first photo; the others are
-// refused, as is a photo whose file is gone. Which photo each duplicate
-// group keeps is read from the catalogue (its tags agree with that).
-SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Naming naming);
+// The sidecars of `profile` beside the photos: one per photo, beside its RAW
+// file when it has one, or one beside each of its files. Where two photos
+// would share a sidecar's name (IMG_0001.JPG and IMG_0001.PNG by their stem),
+// a RAW file keeps it, else the first photo; the others are refused, as is a
+// file that is gone. Which photo each duplicate group keeps is read from the
+// catalogue (its tags agree with that).
+SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Profile profile);
 
 // The sidecars by what was done to them (or, in a dry run, would be).
 struct SidecarReport {

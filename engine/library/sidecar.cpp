@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,12 @@ constexpr std::string_view TEMP_PREFIX = ".velmora-xmp-";
 constexpr off_t LARGEST_SIDECAR = 16 << 20;
 // A new sidecar is readable by everyone, like the files editors write.
 constexpr mode_t NEW_MODE = 0644;
+
+// The default first.
+constexpr std::array<ProfileInfo, 2> PROFILES = {{
+    {Profile::Stem, "stem", "IMG_0001.xmp"},
+    {Profile::PerFile, "per-file", "IMG_0001.JPG.xmp, IMG_0001.DNG.xmp"},
+}};
 
 std::string read_existing(const fs::path& path, struct stat& st) {
     const Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -91,22 +98,33 @@ void keep_owner(int fd, const struct stat& existing, const fs::path& path) {
 
 }  // namespace
 
-std::string_view naming_key(Naming naming) { return naming == Naming::Stem ? "stem" : "full"; }
+std::span<const ProfileInfo> profiles() { return PROFILES; }
 
-std::optional<Naming> naming_from_key(std::string_view key) {
-    if (key == "stem") return Naming::Stem;
-    if (key == "full") return Naming::Full;
+std::string_view profile_key(Profile profile) {
+    for (const ProfileInfo& info : PROFILES)
+        if (info.profile == profile) return info.key;
+    throw std::logic_error("a sidecar profile without a key");
+}
+
+std::optional<Profile> profile_from_key(std::string_view key) {
+    if (key == "full") return Profile::PerFile;
+    for (const ProfileInfo& info : PROFILES)
+        if (info.key == key) return info.profile;
     return std::nullopt;
 }
 
-fs::path sidecar_path(const fs::path& file, Naming naming) {
-    const std::string name = utf8_of(file.filename());
-    const std::string base = naming == Naming::Stem ? analysis::file_stem(name) : name;
-    return file.parent_path() / path_from_utf8(base + ".xmp");
+std::vector<fs::path> sidecar_subjects(const Photo& photo, Profile profile) {
+    if (profile == Profile::Stem)
+        return {path_from_utf8(photo.companions.empty() ? photo.path : photo.companions.front())};
+    std::vector<fs::path> files = {path_from_utf8(photo.path)};
+    for (const std::string& raw : photo.companions) files.push_back(path_from_utf8(raw));
+    return files;
 }
 
-fs::path sidecar_subject(const Photo& photo) {
-    return path_from_utf8(photo.companions.empty() ? photo.path : photo.companions.front());
+fs::path sidecar_path(const fs::path& file, Profile profile) {
+    const std::string name = utf8_of(file.filename());
+    const std::string base = profile == Profile::Stem ? analysis::file_stem(name) : name;
+    return file.parent_path() / path_from_utf8(base + ".xmp");
 }
 
 xmp::Fields fields_of(const Photo& photo, bool group_keeper) {

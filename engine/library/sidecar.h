@@ -4,27 +4,48 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "domain/photo.h"
 #include "library/xmp_packet.h"
 
 namespace velmora::sidecar {
 
-// How a sidecar is named after its file: IMG_0001.xmp (the stem) or
-// IMG_0001.JPG.xmp (the whole name).
-enum class Naming { Stem, Full };
+// Which files get a sidecar and under what name, after the editors that
+// read them.
+enum class Profile {
+    // One per photo, IMG_0001.xmp, named after its RAW file's stem when it has
+    // one, the pair's JPEG sharing it: the convention most editors read.
+    Stem,
+    // One per file, IMG_0001.JPG.xmp and IMG_0001.DNG.xmp, the JPEG of a
+    // RAW+JPEG pair too: for editors that keep a sidecar per file and read
+    // no other (they read a rating of -1 as their reject flag).
+    PerFile,
+};
 
-// "stem", "full".
-std::string_view naming_key(Naming naming);
-std::optional<Naming> naming_from_key(std::string_view key);
+struct ProfileInfo {
+    Profile profile;
+    std::string_view key;      // stable, for settings and the command line
+    std::string_view example;  // the sidecar names it gives a RAW+JPEG pair
+};
 
-// The sidecar of `file` in `naming`.
-std::filesystem::path sidecar_path(const std::filesystem::path& file, Naming naming);
+// Every profile, the default first.
+std::span<const ProfileInfo> profiles();
 
-// The file a photo's sidecar is named after: its RAW file when it has one
-// (editors look for a RAW file's sidecar), else the photo itself.
-std::filesystem::path sidecar_subject(const Photo& photo);
+// "stem", "per-file".
+std::string_view profile_key(Profile profile);
+// A profile's key, or "full", the earlier name of the per-file sidecars.
+std::optional<Profile> profile_from_key(std::string_view key);
+
+// The files of `photo` that get a sidecar: its RAW file (editors look for a
+// RAW file's sidecar), else the photo itself; per file, the photo and each of
+// its RAW files.
+std::vector<std::filesystem::path> sidecar_subjects(const Photo& photo, Profile profile);
+
+// The sidecar of `file`: IMG_0001.xmp by its stem, IMG_0001.JPG.xmp per file.
+std::filesystem::path sidecar_path(const std::filesystem::path& file, Profile profile);
 
 // A photo's decisions as sidecar fields: its stars (-1 for waste), its
 // verdict word and the tags that agree with it, as keywords and as

@@ -156,6 +156,14 @@ bool is_ours(const List& list, const std::string& value) {
     return list.ours ? list.ours->contains(value) : is_our_path(value);
 }
 
+// The keyword lists are sets to their readers (rdf:Bag), and editors sort
+// them as they like: the same entries in another order are up to date.
+bool same_entries(std::vector<std::string> found, std::vector<std::string> wanted) {
+    std::sort(found.begin(), found.end());
+    std::sort(wanted.begin(), wanted.end());
+    return found == wanted;
+}
+
 class Editor {
 public:
     Editor(std::string_view packet, Outline outline)
@@ -305,7 +313,7 @@ private:
     }
 
     // Our earlier entries out, the new ones in at the end of the first
-    // list; a list that holds just ours already is left as it is.
+    // list; a list that holds just ours already, in any order, is left as it is.
     void update(int rdf, List& list) {
         for (int d : children(rdf, Kind::Description))
             for (int p : children(d, list.kind)) {
@@ -324,7 +332,7 @@ private:
                     }
                 const bool first = !list.found;
                 list.found = true;
-                if (first && ours_text == *list.values) continue;
+                if (first && same_entries(ours_text, *list.values)) continue;
                 for (int li : ours) remove(at(li));
                 if (!first || list.values->empty()) continue;
                 const Element& container = at(c);

@@ -33,8 +33,8 @@ public:
 // and every other keyword kept; a keyword property holding one value rather
 // than a list gets a list with that value first. New lines follow the
 // packet's own line ends and indentation, and a list that already holds
-// just our keywords is left as it is, so editing the result again with the
-// same fields gives it back unchanged. An empty `packet` gives a new
+// just our keywords, in any order, is left as it is, so editing the result
+// again with the same fields gives it back unchanged. An empty `packet` gives a new
 // sidecar. Throws BadPacket.
 std::string with_fields(std::string_view packet, const Fields& fields);
 

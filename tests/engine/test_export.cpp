@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "catalogue/db.h"
 #include "catalogue_rows.h"
+#include "cli_run.h"
 #include "image_fixtures.h"
 #include "library/export.h"
 #include "platform/paths.h"
+#include "scan/scan.h"
 #include "temp_data_dir.h"
 
 namespace fs = std::filesystem;
@@ -234,4 +237,71 @@ TEST_F(Export, RowsWithStatusBestFirst) {
     EXPECT_EQ(ids_of(exporting::rows_with_status(scope.conn(), Status::Weak)),
               (std::vector<std::int64_t>{ids[3], ids[2], ids[0]}));
     EXPECT_TRUE(exporting::rows_with_status(scope.conn(), Status::Empty).empty());
+}
+
+// 去重后全部 keeps what its name says, 废片 too; the keepers' export is the
+// same picks without 废片, a group whose pick is 废片 leaving none.
+TEST_F(Export, TheDedupedExportsTakeEveryPickOrOnlyTheKeepers) {
+    db::init_db();
+    const auto image = [](std::string name, Status status, double quality, std::string group) {
+        return test_support::ImageRow{.path = "/photos/" + name,
+                                      .blur_score = 200,
+                                      .quality_score = quality,
+                                      .review_status = status,
+                                      .exact_group = std::move(group)};
+    };
+    test_support::insert_rows(
+        {image("kept.jpg", Status::Selected, 90, "E1"), image("copy.jpg", Status::Waste, 80, "E1"),
+         image("blurred.jpg", Status::Waste, 70, "E2"), image("blurred copy.jpg", Status::Waste, 60, "E2"),
+         image("weak.jpg", Status::Weak, 50, ""), image("alone waste.jpg", Status::Waste, 40, "")});
+    const auto names = [](const exporting::ExportBatch& batch) {
+        std::vector<std::string> out;
+        for (const Photo& p : batch.rows) out.push_back(p.name);
+        return out;
+    };
+    const exporting::ExportBatch all = exporting::deduped_batch(dir_, exporting::Deduped::All);
+    EXPECT_EQ(names(all),
+              (std::vector<std::string>{"kept.jpg", "blurred.jpg", "weak.jpg", "alone waste.jpg"}));
+    EXPECT_EQ(all.target, dir_ / "去重后全部");
+    const exporting::ExportBatch keepers =
+        exporting::deduped_batch(dir_, exporting::Deduped::Keepers, sidecar::Profile::PerFile);
+    EXPECT_EQ(names(keepers), (std::vector<std::string>{"kept.jpg", "weak.jpg"}));
+    EXPECT_EQ(keepers.target, dir_ / "精选去重");
+    EXPECT_EQ(keepers.sidecars, sidecar::Profile::PerFile);
+}
+
+// The command line counts photos and their RAW files apart, and --keepers
+// leaves 废片 out of the de-duplicated export.
+TEST(ExportCli, CountsPhotosAndRawFilesApartAndKeepersLeaveWasteOut) {
+    test_support::reset_catalogue();
+    test_support::TempDir dir("velmora-export-cli-");
+    const fs::path photos = dir / "photos";
+    fs::create_directories(photos);
+    test_support::write_image(photos / "IMG_0001.JPG", test_support::pattern_image(96, 64),
+                              test_support::Format::jpeg);
+    test_support::write_dng(photos / "IMG_0001.DNG", 96, 64, 30000, 10000, 5000, 32);
+    test_support::write_image(photos / "IMG_0002.JPG", test_support::solid_image(64, 96, {20, 90, 30}),
+                              test_support::Format::jpeg);
+    scanner::scan_folder(photos.string(), 5, false);
+    using test_support::cli;
+    const std::string out = "'" + (dir / "out").string() + "'";
+
+    const auto all = nlohmann::json::parse(cli("export --deduped --json --to " + out).out);
+    EXPECT_EQ(all["copied"], 3);
+    EXPECT_EQ(all["photos"], 2);
+    EXPECT_EQ(all["raw_files"], 1);
+    EXPECT_NE(cli("export --deduped --to " + out).out.find("copied 2 photos and 1 RAW files"),
+              std::string::npos);
+
+    std::string single;
+    for (const auto& row : nlohmann::json::parse(cli("list --json").out))
+        if (row["name"] == "IMG_0002.JPG") single = std::to_string(row["id"].get<int>());
+    ASSERT_EQ(cli("set " + single + " --status waste").status, 0);
+    const auto kept = cli("export --deduped --keepers --xmp --profile per-file --json --to " + out);
+    ASSERT_EQ(kept.status, 0) << kept.out;
+    const auto report = nlohmann::json::parse(kept.out);
+    EXPECT_EQ(report["photos"], 1);
+    EXPECT_EQ(report["raw_files"], 1);
+    EXPECT_EQ(report["sidecars"], 2);  // the JPEG's and the RAW file's
+    EXPECT_EQ(test_support::names_in(dir / "out" / "精选去重").size(), 4u);
 }

@@ -7,6 +7,7 @@
 #include <exiv2/exiv2.hpp>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -71,6 +72,19 @@ Photo photo(std::int64_t id, const fs::path& path, Status status, int stars, std
 
 using Words = std::vector<std::string>;
 
+// A fresh catalogue of two scanned photos, a.jpg and b.jpg, in `dir`/photos.
+fs::path scan_two_photos(const fs::path& dir) {
+    test_support::reset_catalogue();
+    const fs::path photos = dir / "photos";
+    fs::create_directories(photos);
+    test_support::write_image(photos / "a.jpg", test_support::pattern_image(64, 48),
+                              test_support::Format::jpeg);
+    test_support::write_image(photos / "b.jpg", test_support::solid_image(64, 48, {20, 90, 30}),
+                              test_support::Format::jpeg);
+    scanner::scan_folder(photos.string(), 5, false);
+    return photos;
+}
+
 }  // namespace
 
 TEST(Sidecar, KeywordsAgreeWithTheVerdictAndTheGroupsKeeper) {
@@ -96,6 +110,18 @@ TEST(Sidecar, KeywordsAgreeWithTheVerdictAndTheGroupsKeeper) {
         if (c.grouped) p.name_group = "N0001";
         EXPECT_EQ(sidecar::fields_of(p, c.keeper).keywords, c.keywords) << c.tags;
     }
+}
+
+TEST(Sidecar, ProfilesHaveStableKeysAndTheEarlierNamingStillWorks) {
+    ASSERT_EQ(sidecar::profiles().size(), 2u);
+    EXPECT_EQ(sidecar::profiles()[0].profile, sidecar::Profile::Stem);  // the default
+    for (const sidecar::ProfileInfo& info : sidecar::profiles()) {
+        EXPECT_EQ(sidecar::profile_key(info.profile), info.key);
+        EXPECT_EQ(sidecar::profile_from_key(info.key), info.profile);
+    }
+    EXPECT_EQ(sidecar::profile_key(sidecar::Profile::PerFile), "per-file");
+    EXPECT_EQ(sidecar::profile_from_key("full"), sidecar::Profile::PerFile);
+    EXPECT_EQ(sidecar::profile_from_key("whole-name"), std::nullopt);
 }
 
 TEST(Sidecar, EditorsReadEveryVerdictAndStarValue) {
@@ -550,7 +576,7 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
                                      pair,
                                      photo(6, dir / "gone.JPG", Status::Selected, 5)};
 
-    const sidecar::SidecarPlan stem = sidecar::plan_beside_originals(rows, sidecar::Naming::Stem);
+    const sidecar::SidecarPlan stem = sidecar::plan_beside_originals(rows, sidecar::Profile::Stem);
     std::vector<std::string> names;
     for (const auto& s : stem.sidecars) names.push_back(s.path.filename().string());
     // A RAW file keeps a shared name, else the first photo does.
@@ -574,19 +600,24 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
     EXPECT_EQ(read_back(dir / "IMG_3.xmp").rating, "5");
     EXPECT_NE(read(dir / "IMG_3.xmp").find("crs:Exposure2012=\"+0.35\""), std::string::npos);
 
-    const sidecar::SidecarPlan full = sidecar::plan_beside_originals(rows, sidecar::Naming::Full);
+    // Per file, every file its own, the JPEG of the RAW+JPEG pair too.
+    const sidecar::SidecarPlan per_file = sidecar::plan_beside_originals(rows, sidecar::Profile::PerFile);
     names.clear();
-    for (const auto& s : full.sidecars) names.push_back(s.path.filename().string());
-    EXPECT_EQ(names,
-              (Words{"IMG_1.JPG.xmp", "IMG_1.PNG.xmp", "IMG_2.JPG.xmp", "IMG_2.DNG.xmp", "IMG_3.CR2.xmp"}));
-    EXPECT_EQ(full.refused.size(), 1u);  // the photo that is gone
-    EXPECT_EQ(sidecar::write_planned(full).created.size(), 5u);
+    for (const auto& s : per_file.sidecars) names.push_back(s.path.filename().string());
+    EXPECT_EQ(names, (Words{"IMG_1.JPG.xmp", "IMG_1.PNG.xmp", "IMG_2.JPG.xmp", "IMG_2.DNG.xmp",
+                            "IMG_3.JPG.xmp", "IMG_3.CR2.xmp"}));
+    ASSERT_EQ(per_file.refused.size(), 1u);
+    EXPECT_EQ(per_file.refused[0].file, rows[5].path);
+    EXPECT_EQ(sidecar::write_planned(per_file).created.size(), 6u);
+    EXPECT_EQ(read_back(dir / "IMG_3.JPG.xmp").rating, "5");
+    EXPECT_EQ(read_back(dir / "IMG_3.CR2.xmp").rating, "5");
+    EXPECT_EQ(read_back(dir / "IMG_2.DNG.xmp").rating, "-1");
 
     for (const char* name : {"IMG_1.JPG", "IMG_1.PNG", "IMG_2.JPG", "IMG_2.DNG", "IMG_3.JPG", "IMG_3.CR2"})
         EXPECT_EQ(read(dir / name), std::string("photo ") + name);
 }
 
-TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
+TEST(Sidecar, ExportWritesThemBesideTheCopiesInEitherProfile) {
     test_support::reset_catalogue();
     db::init_db();
     test_support::TempDir source("velmora-xmp-src-");
@@ -598,20 +629,25 @@ TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
     pair.companions = {(source / "b.NEF").string()};
     const std::vector<Photo> rows = {photo(7, source / "a.JPG", Status::Selected, 5, "推荐"), pair};
     struct Case {
-        sidecar::Naming naming;
-        Words sidecars;
+        sidecar::Profile profile;
+        Words sidecars;  // a's, then the pair's
     };
-    for (const Case& c : {Case{sidecar::Naming::Stem, {"0007_a.xmp", "0008_b.xmp"}},
-                          Case{sidecar::Naming::Full, {"0007_a.JPG.xmp", "0008_b.NEF.xmp"}}}) {
-        const fs::path target = out / std::string(sidecar::naming_key(c.naming));
-        const exporting::ExportReport report = exporting::copy_batches({{rows, target, c.naming}});
+    for (const Case& c :
+         {Case{sidecar::Profile::Stem, {"0007_a.xmp", "0008_b.xmp"}},
+          Case{sidecar::Profile::PerFile, {"0007_a.JPG.xmp", "0008_b.JPG.xmp", "0008_b.NEF.xmp"}}}) {
+        const fs::path target = out / std::string(sidecar::profile_key(c.profile));
+        const exporting::ExportReport report = exporting::copy_batches({{rows, target, c.profile}});
         EXPECT_EQ(report.copied, 3);
-        EXPECT_EQ(report.sidecars, 2);
+        EXPECT_EQ(report.photos, 2);
+        EXPECT_EQ(report.raw_files, 1);
+        EXPECT_EQ(report.sidecars, static_cast<int>(c.sidecars.size()));
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(read_back(target / c.sidecars[0]).rating, "5");
         EXPECT_EQ(read_back(target / c.sidecars[0]).subject, (Words{"精选", "推荐"}));
-        EXPECT_EQ(read_back(target / c.sidecars[1]).rating, "-1");
-        EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 5);
+        for (std::size_t i = 1; i < c.sidecars.size(); ++i)
+            EXPECT_EQ(read_back(target / c.sidecars[i]).rating, "-1");
+        EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()),
+                  3 + static_cast<long>(c.sidecars.size()));
     }
     // Without the option an export writes no sidecar.
     const fs::path plain = out / "plain";
@@ -620,15 +656,8 @@ TEST(Sidecar, ExportWritesOneBesideEachCopyInEitherNaming) {
 }
 
 TEST(Sidecar, TheCommandLineWritesBesideOriginalsAndExports) {
-    test_support::reset_catalogue();
     test_support::TempDir dir("velmora-xmp-cli-");
-    const fs::path photos = dir / "photos";
-    fs::create_directories(photos);
-    test_support::write_image(photos / "a.jpg", test_support::pattern_image(64, 48),
-                              test_support::Format::jpeg);
-    test_support::write_image(photos / "b.jpg", test_support::solid_image(64, 48, {20, 90, 30}),
-                              test_support::Format::jpeg);
-    scanner::scan_folder(photos.string(), 5, false);
+    const fs::path photos = scan_two_photos(dir.path());
     const auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
     using test_support::cli;
 
@@ -639,6 +668,11 @@ TEST(Sidecar, TheCommandLineWritesBesideOriginalsAndExports) {
     EXPECT_EQ(planned["create"].size(), 2u);
     EXPECT_EQ(planned["update"].size(), 0u);
     EXPECT_FALSE(fs::exists(photos / "a.jpg.xmp"));
+
+    // --naming, the earlier form, names the same profiles.
+    EXPECT_EQ(cli("xmp --profile per-file --dry-run --json").out, plan.out);
+    EXPECT_EQ(nlohmann::json::parse(cli("xmp --profile stem --dry-run --json").out)["create"],
+              nlohmann::json::parse(cli("xmp --dry-run --json").out)["create"]);
 
     const auto wrote = cli("xmp --naming full --json");
     ASSERT_EQ(wrote.status, 0) << wrote.out;
@@ -663,6 +697,10 @@ TEST(Sidecar, TheCommandLineWritesBesideOriginalsAndExports) {
     EXPECT_EQ(cli("export --naming full --to " + quoted(other)).status, 2);
     EXPECT_EQ(cli("export --ids 1 --view all --to " + quoted(other)).status, 2);
     EXPECT_EQ(cli("xmp --ids 999").status, 2);
+    EXPECT_EQ(cli("xmp --profile full").status, 2);
+    EXPECT_EQ(cli("xmp --profile stem --naming full").status, 2);
+    EXPECT_EQ(cli("export --profile per-file --to " + quoted(other)).status, 2);
+    EXPECT_EQ(cli("export --keepers --to " + quoted(other)).status, 2);
     EXPECT_FALSE(fs::exists(other));
 }
 
@@ -706,4 +744,51 @@ TEST(Sidecar, TheCommandLineReportsWhatItLeavesAloneAndItsDryRunSaysTheSame) {
     EXPECT_NE(told.out.find("a.jpg.xmp is read-only"), std::string::npos) << told.out;
     EXPECT_NE(told.out.find("255 bytes"), std::string::npos) << told.out;
     EXPECT_NE(told.out.find("created 0, updated 0 and left 1 unchanged"), std::string::npos) << told.out;
+}
+
+// "update" counts only a sidecar whose rating or keywords would change: an
+// editor that sorted our keywords in the list (they are a set) left it up to
+// date, and so does a second run.
+TEST(Sidecar, TheDryRunCountsAnUpToDateSidecarAsUnchanged) {
+    test_support::TempDir dir("velmora-xmp-cli-");
+    const fs::path photos = scan_two_photos(dir.path());
+    using test_support::cli;
+    const auto dry_run = [&] {
+        const auto run = cli("xmp --dry-run --json");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return nlohmann::json::parse(run.out);
+    };
+    std::map<std::string, std::string> id_of;
+    for (const auto& row : nlohmann::json::parse(cli("list --json").out))
+        id_of[row["name"]] = std::to_string(row["id"].get<int>());
+    ASSERT_EQ(cli("xmp").status, 0);
+    EXPECT_EQ(dry_run()["unchanged"].size(), 2u);
+
+    // b's keywords in the other order, as an editor that sorts them writes them back.
+    cli("set " + id_of["b.jpg"] + " --status waste");
+    ASSERT_EQ(cli("xmp").status, 0);
+    const fs::path b = photos / "b.xmp";
+    std::string text = read(b);
+    for (const std::string prefix : {"", "Velmora|"}) {
+        const std::string first = "<rdf:li>" + prefix + "废片</rdf:li>";
+        const std::size_t at = text.find(first);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t next = text.find("<rdf:li>", at + first.size());
+        const std::size_t next_end = text.find("</rdf:li>", next) + std::string_view("</rdf:li>").size();
+        const std::string second = text.substr(next, next_end - next);
+        text.replace(next, next_end - next, first);
+        text.replace(at, first.size(), second);
+    }
+    write(b, text);
+    const auto sorted = dry_run();
+    EXPECT_EQ(sorted["update"].size(), 0u) << sorted;
+    EXPECT_EQ(sorted["unchanged"].size(), 2u) << sorted;
+
+    // One photo's stars changed: that one sidecar is the update.
+    cli("set " + id_of["a.jpg"] + " --stars 2");
+    const auto changed = dry_run();
+    EXPECT_EQ(changed["update"], nlohmann::json::array({(photos / "a.xmp").string()}));
+    EXPECT_EQ(changed["unchanged"], nlohmann::json::array({b.string()}));
+    EXPECT_NE(cli("xmp --dry-run").out.find("would create 0, update 1 and leave 1 unchanged"),
+              std::string::npos);
 }
