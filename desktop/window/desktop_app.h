@@ -119,6 +119,8 @@ public:
     void export_checked();
     void export_current_view();
     void export_deduped_all();
+    // The de-duplicated photos without 废片.
+    void export_deduped_keepers();
     void export_all_categories();
     void open_output();
     // XMP sidecars beside the original photos of the ticked photos, else of
@@ -180,12 +182,15 @@ private:
     // The output folder made absolute and created, or nothing (the user
     // has been told) when the entry is empty.
     std::optional<std::filesystem::path> output_root();
+    // `done_text` words the end from the amount copied ("22 张（另附 RAW 文件 3 个）").
     void start_export(std::vector<exporting::ExportBatch> batches,
-                      std::function<QString(int copied)> done_text);
+                      std::function<QString(const QString& amount)> done_text);
+    void export_deduped(exporting::Deduped which);
     void stop_export();
     void finish_export(const ExportOutcome& outcome);
-    // How sidecars are named, as the export block's choice says.
-    sidecar::Profile xmp_naming() const;
+    // Which sidecars are written and how they are named, as the export
+    // block's choice says.
+    sidecar::Profile xmp_profile() const;
 
     // Remembered between runs: the folders, threshold, subfolder switch,
     // window geometry and last view (settings.cpp).
@@ -236,7 +241,7 @@ private:
     ThumbnailStore* image_refs_ = nullptr;
     ScanRunner* scans_ = nullptr;
     ExportRunner* exports_ = nullptr;
-    std::function<QString(int)> export_done_text_;
+    std::function<QString(const QString&)> export_done_text_;
 
     // Bound values: the widgets hold them, both ways.
     QLineEdit* source_var_ = nullptr;
@@ -250,7 +255,7 @@ private:
     Overlays overlays_;                       // H, J, B and D in the loupe and compare
     QSlider* card_size_var_ = nullptr;        // 0 the smallest cards … 3 the full size
     ToggleSwitch* export_xmp_var_ = nullptr;  // sidecars beside exported copies
-    QComboBox* xmp_naming_var_ = nullptr;     // "stem" or "full"
+    QComboBox* xmp_profile_var_ = nullptr;    // a sidecar profile's key
 
     // The sidebar.
     QFrame* sidebar_ = nullptr;

@@ -70,8 +70,9 @@ void DesktopApp::export_checked() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     const std::set<std::int64_t> ids(checked_ids_.begin(), checked_ids_.end());
-    start_export({{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
-                 [](int copied) { return QStringLiteral("已导出勾选 %1 张，原图未删除。").arg(copied); });
+    start_export(
+        {{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
+        [](const QString& amount) { return QStringLiteral("已导出勾选 %1，原图未删除。").arg(amount); });
 }
 
 void DesktopApp::export_current_view() {
@@ -85,37 +86,45 @@ void DesktopApp::export_current_view() {
     const fs::path target = exporting::view_folder(*root, utf8(view_));
     const QString folder = qs(path_utf8(target.filename()));
     // The listing as last shown: its search and its order.
-    start_export({{rows_.all(), target}}, [folder](int copied) {
-        return QStringLiteral("已导出 %1 %2 张，原图未删除。").arg(folder).arg(copied);
+    start_export({{rows_.all(), target}}, [folder](const QString& amount) {
+        return QStringLiteral("已导出 %1 %2，原图未删除。").arg(folder, amount);
     });
 }
 
-void DesktopApp::export_deduped_all() {
-    std::vector<Photo> keepers = picks::deduped_rows(true);
-    if (keepers.empty()) {
+void DesktopApp::export_deduped(exporting::Deduped which) {
+    // Its folder under the output folder, once there is something to copy.
+    exporting::ExportBatch batch = exporting::deduped_batch({}, which);
+    if (batch.rows.empty()) {
         dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前没有可导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    start_export({{std::move(keepers), *root / utf8_path(exporting::DEDUPED_FOLDER)}}, [](int copied) {
-        return QStringLiteral("已导出去重后全部 %1 张，原图未删除。").arg(copied);
+    batch.target = *root / batch.target;
+    const QString folder = qs(path_utf8(batch.target.filename()));
+    start_export({std::move(batch)}, [folder](const QString& amount) {
+        return QStringLiteral("已导出%1 %2，原图未删除。").arg(folder, amount);
     });
 }
+
+void DesktopApp::export_deduped_all() { export_deduped(exporting::Deduped::All); }
+
+void DesktopApp::export_deduped_keepers() { export_deduped(exporting::Deduped::Keepers); }
 
 void DesktopApp::export_all_categories() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    start_export(exporting::category_batches(*root),
-                 [](int copied) { return QStringLiteral("已按分类导出 %1 张，原图未删除。").arg(copied); });
+    start_export(exporting::category_batches(*root), [](const QString& amount) {
+        return QStringLiteral("已按分类导出 %1，原图未删除。").arg(amount);
+    });
 }
 
 void DesktopApp::open_output() {
     if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
 }
 
-sidecar::Profile DesktopApp::xmp_naming() const {
-    return sidecar::profile_from_key(utf8(xmp_naming_var_->currentData().toString()))
+sidecar::Profile DesktopApp::xmp_profile() const {
+    return sidecar::profile_from_key(utf8(xmp_profile_var_->currentData().toString()))
         .value_or(sidecar::Profile::Stem);
 }
 
@@ -127,7 +136,7 @@ void DesktopApp::write_xmp() {
         dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前分类没有可写入 XMP 的图片。"));
         return;
     }
-    const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, xmp_naming());
+    const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, xmp_profile());
     // Read and edited as the write will, so the question tells what it will do.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const sidecar::SidecarReport expected = sidecar::write_planned(plan, sidecar::Mode::DryRun);
@@ -148,10 +157,9 @@ void DesktopApp::write_xmp() {
         question += QStringLiteral("\n\n%1 个 XMP 文件不能写入，将原样保留，写入后会列出原因。")
                         .arg(expected.failures.size());
     if (!plan.refused.empty())
-        question +=
-            QStringLiteral(
-                "\n\n%1 张图片不写入：与别的图片同名（改用“IMG_0001.JPG.xmp”命名可各写一个），或原图已不在。")
-                .arg(plan.refused.size());
+        question += QStringLiteral(
+                        "\n\n%1 张图片不写入：与别的图片同名（改用“XMP 逐个文件”可各写一个），或原图已不在。")
+                        .arg(plan.refused.size());
     if (!dialogs_->ask_yes_no(QStringLiteral("写入 XMP"), question)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const sidecar::SidecarReport report = sidecar::write_planned(plan);
@@ -170,10 +178,10 @@ void DesktopApp::write_xmp() {
 }
 
 void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
-                              std::function<QString(int)> done_text) {
+                              std::function<QString(const QString&)> done_text) {
     export_done_text_ = std::move(done_text);
     if (export_xmp_var_->isChecked())
-        for (exporting::ExportBatch& batch : batches) batch.sidecars = xmp_naming();
+        for (exporting::ExportBatch& batch : batches) batch.sidecars = xmp_profile();
     for (QPushButton* b : export_buttons_) b->setEnabled(!b->property("copies").toBool());
     export_progress_->setRange(0, 0);  // busy until the first copy
     export_stop_button_->setEnabled(true);
@@ -198,9 +206,11 @@ void DesktopApp::finish_export(const ExportOutcome& outcome) {
         return;
     }
     const exporting::ExportReport& report = outcome.report;
-    QString text = report.stopped
-                       ? QStringLiteral("已停止导出：已复制 %1 张，原图未删除。").arg(report.copied)
-                       : export_done_text_(report.copied);
+    // Photos are counted as photos; the RAW files that go with them apart.
+    QString amount = QStringLiteral("%1 张").arg(report.photos);
+    if (report.raw_files > 0) amount += QStringLiteral("（另附 RAW 文件 %1 个）").arg(report.raw_files);
+    QString text = report.stopped ? QStringLiteral("已停止导出：已复制 %1，原图未删除。").arg(amount)
+                                  : export_done_text_(amount);
     if (report.sidecars > 0) text += QStringLiteral("附 XMP %1 个。").arg(report.sidecars);
     if (!report.failures.empty()) text += QStringLiteral("%1 个文件复制失败。").arg(report.failures.size());
     set_status(text);

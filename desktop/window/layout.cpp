@@ -11,6 +11,7 @@
 
 #include "background/export_runner.h"
 #include "background/scan_runner.h"
+#include "library/sidecar.h"
 #include "library/views.h"
 #include "look/controls.h"
 #include "look/fonts.h"
@@ -75,6 +76,7 @@ const Command EXPORT_COMMANDS[] = {
     {"check_deduped_result", "勾选去重", &DesktopApp::check_deduped_result, false},
     {"export_checked", "导出勾选", &DesktopApp::export_checked, true},
     {"export_deduped_all", "去重后全部", &DesktopApp::export_deduped_all, true},
+    {"export_deduped_keepers", "导出精选去重", &DesktopApp::export_deduped_keepers, true},
     {"export_current_view", "导出当前", &DesktopApp::export_current_view, true},
     {"export_all_categories", "分类导出", &DesktopApp::export_all_categories, true},
     {"open_output", "打开输出", &DesktopApp::open_output, false},
@@ -294,15 +296,29 @@ QFrame* DesktopApp::build_export_block() {
     export_xmp_var_->setToolTip(
         QStringLiteral("每个导出的副本旁写一个 XMP 文件：星级、废片标记、分类和标签，编辑软件可直接读取"));
     grid->addWidget(export_xmp_var_, i / 2 + 1, 0, 1, 2, Qt::AlignLeft);
-    xmp_naming_var_ = new QComboBox;
-    xmp_naming_var_->setObjectName("xmp_naming_var");
-    xmp_naming_var_->setFont(ui_font(12));
-    xmp_naming_var_->setFixedHeight(34);
-    xmp_naming_var_->setFocusPolicy(Qt::NoFocus);
-    xmp_naming_var_->addItem(QStringLiteral("IMG_0001.xmp"), QStringLiteral("stem"));
-    xmp_naming_var_->addItem(QStringLiteral("IMG_0001.JPG.xmp"), QStringLiteral("full"));
-    xmp_naming_var_->setToolTip(QStringLiteral("XMP 文件的命名方式：去掉扩展名，或保留完整文件名"));
-    grid->addWidget(xmp_naming_var_, i / 2 + 2, 0);
+    // Which sidecars, for which editors: one per photo named as most editors
+    // look for it, or one per file for editors that read no other.
+    xmp_profile_var_ = new QComboBox;
+    xmp_profile_var_->setObjectName("xmp_profile_var");
+    xmp_profile_var_->setFont(ui_font(12));
+    xmp_profile_var_->setFixedHeight(34);
+    xmp_profile_var_->setFocusPolicy(Qt::NoFocus);
+    for (const sidecar::ProfileInfo& profile : sidecar::profiles()) {
+        const bool stem = profile.profile == sidecar::Profile::Stem;
+        xmp_profile_var_->addItem(stem ? QStringLiteral("XMP 通用") : QStringLiteral("XMP 逐个文件"),
+                                  qs(std::string(profile.key)));
+        xmp_profile_var_->setItemData(
+            xmp_profile_var_->count() - 1,
+            (stem ? QStringLiteral("一张照片一个 XMP，以 RAW 文件命名，JPEG 与它共用：")
+                  : QStringLiteral("每个文件各一个 XMP，RAW+JPEG 的 JPEG 也有，按文件读取 XMP "
+                                   "的编辑软件能读到废片标记：")) +
+                qs(std::string(profile.example)),
+            Qt::ToolTipRole);
+    }
+    xmp_profile_var_->setToolTip(
+        QStringLiteral("XMP 的写法：通用（IMG_0001.xmp，多数编辑软件读取）或逐个文件（IMG_0001.JPG.xmp 与 "
+                       "IMG_0001.DNG.xmp）"));
+    grid->addWidget(xmp_profile_var_, i / 2 + 2, 0);
     QPushButton* write_xmp = make_button(QStringLiteral("写入 XMP"), ui_font(12), 34, "export");
     write_xmp->setObjectName("write_xmp");
     write_xmp->setToolTip(

@@ -9,6 +9,7 @@
 #include <QSlider>
 
 #include "input/settings_store.h"
+#include "library/sidecar.h"
 #include "library/views.h"
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
@@ -31,7 +32,7 @@ void DesktopApp::save_settings() const {
     filters_->save(settings);
     settings.setValue("card_size", card_size_var_->value());
     settings.setValue("export_xmp", export_xmp_var_->isChecked());
-    settings.setValue("xmp_naming", xmp_naming_var_->currentData());
+    settings.setValue("xmp_profile", xmp_profile_var_->currentData());
 }
 
 void DesktopApp::save_geometry() const { settings_store().setValue("geometry", saveGeometry()); }
@@ -44,7 +45,7 @@ void DesktopApp::remember_changes() {
         connect(toggle, &ToggleSwitch::toggled, this, remember);
     for (QSlider* slider : {threshold_var_, card_size_var_})
         connect(slider, &QSlider::valueChanged, this, remember);
-    connect(xmp_naming_var_, &QComboBox::currentIndexChanged, this, remember);
+    connect(xmp_profile_var_, &QComboBox::currentIndexChanged, this, remember);
 }
 
 void DesktopApp::restore_settings() {
@@ -60,8 +61,11 @@ void DesktopApp::restore_settings() {
     if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
     filters_->restore(settings);
-    if (const int index = xmp_naming_var_->findData(settings.value("xmp_naming")); index >= 0)
-        xmp_naming_var_->setCurrentIndex(index);
+    // Earlier runs remembered a naming ("stem" or "full") instead of a profile.
+    const QString profile = settings.value("xmp_profile", settings.value("xmp_naming")).toString();
+    if (const auto known = sidecar::profile_from_key(utf8(profile)))
+        xmp_profile_var_->setCurrentIndex(
+            xmp_profile_var_->findData(qs(std::string(sidecar::profile_key(*known)))));
     const QString saved_view = settings.value("view").toString();
     if (views::view_of(utf8(saved_view))) {
         view_ = saved_view;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "catalogue/companions.h"
 #include "image_fixtures.h"
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
@@ -252,18 +253,34 @@ private Q_SLOTS:
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已导出 当前分类 5 张，原图未删除。"));
     }
 
-    void export_deduped_all_takes_one_per_group_whatever_the_view() {
+    // One per group whatever the view; 导出精选去重 leaves 废片 out; a RAW
+    // file that goes with a photo is counted apart from the photos.
+    void export_deduped_takes_one_per_group_whatever_the_view() {
         insert_file_row(src(), "a.jpg", "selected", 70, "E0001");
         insert_file_row(src(), "a copy.jpg", "selected", 60, "E0001");
         insert_file_row(src(), "single.jpg", "waste", 90);
+        write_text(src() / "a.CR2", "raw");
+        {
+            db::Scope scope;
+            catalogue::write_companions(scope.conn(), {{.lead_path = (src() / "a.jpg").string(),
+                                                        .path = (src() / "a.CR2").string(),
+                                                        .size_bytes = 3}});
+        }
         auto app = make_app();
         app->set_view("weak");
         QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "zzz");
         app->export_deduped_all();
         wait_for_export(*app);
-        QCOMPARE(files_in(out() / "去重后全部"), QStringList({"0001_a.jpg", "0003_single.jpg"}));
+        QCOMPARE(files_in(out() / "去重后全部"),
+                 QStringList({"0001_a.CR2", "0001_a.jpg", "0003_single.jpg"}));
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
-                 QString("已导出去重后全部 2 张，原图未删除。"));
+                 QString("已导出去重后全部 2 张（另附 RAW 文件 1 个），原图未删除。"));
+
+        widget<QPushButton>(*app, "export_deduped_keepers")->click();
+        wait_for_export(*app);
+        QCOMPARE(files_in(out() / "精选去重"), QStringList({"0001_a.CR2", "0001_a.jpg"}));
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("已导出精选去重 1 张（另附 RAW 文件 1 个），原图未删除。"));
     }
 
     void export_all_categories_sorts_by_status() {
@@ -329,21 +346,22 @@ private Q_SLOTS:
             {"check_deduped_result", "已勾选去重结果 1 张。"},
             {"export_checked", "已导出勾选 1 张，原图未删除。"},
             {"export_deduped_all", "已导出去重后全部 1 张，原图未删除。"},
+            {"export_deduped_keepers", "已导出精选去重 1 张，原图未删除。"},
             {"export_current_view", "已导出 全部 1 张，原图未删除。"},
             {"export_all_categories", "已按分类导出 1 张，原图未删除。"}};
         const auto block =
             widget<QFrame>(*app, "export_block")->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(block.size(), 9);  // and 写入 XMP under the XMP switch
-        for (int i = 0; i < 7; ++i) {
+        QCOMPARE(block.size(), 10);  // and 写入 XMP under the XMP switch
+        for (int i = 0; i < 8; ++i) {
             QCOMPARE(block[i]->objectName(), buttons[i].first);
             block[i]->click();
             wait_for_export(*app);
             QCOMPARE(widget<QLabel>(*app, "status_label")->text(), buttons[i].second);
         }
         QVERIFY(app->checked_ids().contains(id));
-        QCOMPARE(block[7], widget<QPushButton>(*app, "open_output"));
-        QCOMPARE(block[7]->text(), QString("打开输出"));
-        QCOMPARE(block[8], widget<QPushButton>(*app, "write_xmp"));
+        QCOMPARE(block[8], widget<QPushButton>(*app, "open_output"));
+        QCOMPARE(block[8]->text(), QString("打开输出"));
+        QCOMPARE(block[9], widget<QPushButton>(*app, "write_xmp"));
         QVERIFY(dialogs_->shown.isEmpty());
     }
 
@@ -356,7 +374,7 @@ private Q_SLOTS:
         insert_file_row(src(), "b.JPG", "waste", 20);
         auto app = make_app();
         widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
-        widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
+        widget<QComboBox>(*app, "xmp_profile_var")->setCurrentIndex(1);
         app->toggle_checked(kept);
         app->export_checked();
         wait_for_export(*app);
@@ -393,7 +411,7 @@ private Q_SLOTS:
         fs::permissions(src() / "a.xmp",
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         auto app = make_app();
-        widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(0);
+        widget<QComboBox>(*app, "xmp_profile_var")->setCurrentIndex(0);
         widget<QPushButton>(*app, "write_xmp")->click();
         const QString question = dialogs_->shown.first();
         QCOMPARE(question.section('\n', 0, 0),

@@ -461,7 +461,7 @@ private Q_SLOTS:
             widget<QComboBox>(*app, "face_filter_var")->setCurrentIndex(1);
             widget<QComboBox>(*app, "focus_filter_var")->setCurrentIndex(1);
             widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
-            widget<QComboBox>(*app, "xmp_naming_var")->setCurrentIndex(1);
+            widget<QComboBox>(*app, "xmp_profile_var")->setCurrentIndex(1);
             app->set_view("weak");
             app->resize(1200, 800);
             // Ended by the system, not closed: the choices are saved already,
@@ -470,7 +470,7 @@ private Q_SLOTS:
             for (const auto& [key, value] :
                  {std::pair{"output_folder", QVariant("/tmp/导出")}, std::pair{"threshold", QVariant(11)},
                   std::pair{"bursts", QVariant(false)}, std::pair{"sort", QVariant("time")},
-                  std::pair{"view", QVariant("weak")}, std::pair{"xmp_naming", QVariant("full")}})
+                  std::pair{"view", QVariant("weak")}, std::pair{"xmp_profile", QVariant("per-file")}})
                 QCOMPARE(saved.value(key).toString(), value.toString());
             close_on_termination(app.get());
             ::raise(SIGTERM);
@@ -489,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(widget<QComboBox>(*app, "face_filter_var")->currentData().toString(), QString("flagged"));
         QCOMPARE(widget<QComboBox>(*app, "focus_filter_var")->currentData().toString(), QString("soft"));
         QVERIFY(widget<ToggleSwitch>(*app, "export_xmp_var")->isChecked());
-        QCOMPARE(widget<QComboBox>(*app, "xmp_naming_var")->currentData().toString(), QString("full"));
+        QCOMPARE(widget<QComboBox>(*app, "xmp_profile_var")->currentData().toString(), QString("per-file"));
         QCOMPARE(app->view(), QString("weak"));
         QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("较差"));
         QCOMPARE(current_nav(*app), QString("较差"));
