@@ -1,5 +1,6 @@
 #include "viewer/loupe_view.h"
 
+#include <QHideEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -104,6 +105,7 @@ void LoupeView::set_overlays(const Overlays& overlays) { canvas_->set_overlays(o
 void LoupeView::set_keep_zoom(bool keep) {
     keep_zoom_ = keep;
     keep_zoom_sign_->setVisible(keep);
+    if (id_) ask();
 }
 
 void LoupeView::toggle_filmstrip() {
@@ -136,7 +138,17 @@ bool LoupeView::show_current(const ListedRows& rows, int row) {
     return true;
 }
 
-void LoupeView::ask() { cache_->want(requests_, !canvas_->zoom().fit); }
+void LoupeView::hideEvent(QHideEvent* event) {
+    // Closed (not minimised): its decodes ahead would hold up the next
+    // photo opened, and its full resolutions the memory.
+    if (!event->spontaneous()) cache_->want({});
+}
+
+void LoupeView::ask() {
+    // With keep zoom the next photos are shown at this zoom too.
+    const bool zoomed = !canvas_->zoom().fit;
+    cache_->want(requests_, zoomed && keep_zoom_ ? INT_MAX : 1, zoomed || keep_zoom_);
+}
 
 void LoupeView::redraw() { canvas_->show_preview(full_size_, cache_->find(id_)); }
 

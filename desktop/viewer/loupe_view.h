@@ -53,6 +53,9 @@ Q_SIGNALS:
     // clicked, or ←/→.
     void chosen(int row);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void redraw();
     void show_zoom();

@@ -322,8 +322,8 @@ private Q_SLOTS:
     }
 
     // Flipping through reads ahead the way the user goes, every screen size
-    // before any full decode but the shown photo's; at 100 % that one comes
-    // right after its screen size.
+    // before the shown photo's full resolution; at 100 % that one is decoded
+    // at once, beside the screen sizes, and no full decode holds them up.
     void flipping_reads_ahead_the_way_it_goes() {
         const ListedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, [](const std::vector<std::int64_t>& ids) {
             std::vector<Photo> found;
@@ -342,18 +342,20 @@ private Q_SLOTS:
         QCOMPARE(ids_of(loupe_requests(rows, 5, 1)), (std::vector<qint64>{6, 7, 8, 5}));
         QCOMPARE(ids_of(loupe_requests(rows, 5, -1)), (std::vector<qint64>{6, 5, 4, 7}));
 
-        // The worker is held on a first decode while the plan is made.
-        std::promise<void> go;
-        std::shared_future<void> released = go.get_future().share();
+        // Both workers are held on a first decode while the plan is made;
+        // later the full decode of /4.
+        std::promise<void> go, go_on;
+        std::shared_future<void> released = go.get_future().share(), released_4 = go_on.get_future().share();
         std::mutex mutex;
         QStringList decoded;
         PreviewCache cache(
-            [&](const QString& path, int side) {
+            [&decoded, &mutex, released, released_4](const QString& path, int side) {
                 {
                     std::lock_guard lock(mutex);
                     decoded << path + (side ? " screen" : " full");
                 }
                 released.wait();
+                if (path == "/4" && !side) released_4.wait();
                 return fake_decode(path, side);
             },
             {64, 6, 3});
@@ -361,15 +363,20 @@ private Q_SLOTS:
             std::lock_guard lock(mutex);
             return decoded;
         };
-        cache.want({{99, "/held"}});
-        QTRY_COMPARE(seen().size(), 1);
-        cache.want(loupe_requests(rows, 5, -1), false);
+        cache.want({{99, "/held"}}, 1, true);
+        QTRY_COMPARE(seen().size(), 2);
+        QVERIFY(seen().contains("/held screen") && seen().contains("/held full"));
+        cache.want(loupe_requests(rows, 5, -1), 1, false);
         go.set_value();
-        QTRY_COMPARE(seen(), QStringList({"/held screen", "/6 screen", "/5 screen", "/4 screen", "/7 screen",
-                                          "/6 full"}));
-        // At 100 %: the full resolution next, then the neighbours'.
-        cache.want(loupe_requests(rows, 3, -1), true);
-        QTRY_COMPARE(seen().mid(6, 3), QStringList({"/4 full", "/3 screen", "/2 screen"}));
+        QTRY_COMPARE(seen().mid(2),
+                     QStringList({"/6 screen", "/5 screen", "/4 screen", "/7 screen", "/6 full"}));
+        // At 100 %: the full resolution at once; the screen sizes go on
+        // beside it.
+        cache.want(loupe_requests(rows, 3, -1), 1, true);
+        QTRY_VERIFY(seen().contains("/4 full"));
+        QTRY_VERIFY(cache.find(2) && !cache.find(2)->screen.isNull());
+        go_on.set_value();
+        QTRY_VERIFY(cache.find(4) && !cache.find(4)->full.isNull());
     }
 
     void verdict_keys_advance_past_the_reordering() {
