@@ -1,14 +1,47 @@
 #include "viewer/preview_cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <tuple>
 
+#include "analysis/decode.h"
+#include "analysis/extensions.h"
 #include "analysis/preview.h"
 #include "look/qt_text.h"
 
 namespace velmora::desktop {
+
+namespace {
+
+// A photo's full resolution, its rows written straight into the picture as
+// they are decoded: no whole-image copy. Its memory is asked for in huge
+// pages: touching 72 MB a small page at a time costs more than the decode.
+QImage full_picture(const std::filesystem::path& file) {
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    analysis::SourceImage source(file);
+    const std::size_t row_bytes = static_cast<std::size_t>(source.width()) * 3;
+    const std::size_t stride = (row_bytes + 3) / 4 * 4;  // QImage rows start on 4 bytes
+    const std::size_t bytes =
+        (stride * static_cast<std::size_t>(source.height()) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* memory = std::aligned_alloc(HUGE_PAGE, bytes);
+    if (!memory) throw std::runtime_error("not enough memory for the photo's full resolution");
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    auto* bits = static_cast<uchar*>(memory);
+    QImage picture(
+        bits, source.width(), source.height(), static_cast<qsizetype>(stride), QImage::Format_RGB888,
+        [](void* held) { std::free(held); }, memory);
+    source.read_rows([&](int y, const std::uint8_t* row, std::size_t) {
+        std::memcpy(bits + static_cast<std::size_t>(y) * stride, row, row_bytes);
+    });
+    return picture;
+}
+
+}  // namespace
 
 PreviewCache::PreviewCache(Decoder decoder, PreviewLimits limits, QObject* parent)
     : QObject(parent),
@@ -27,8 +60,12 @@ PreviewCache::~PreviewCache() {
 }
 
 QImage PreviewCache::engine_decoder(const QString& path, int max_side) {
-    auto pixels =
-        std::make_unique<analysis::Image>(analysis::decode_preview(utf8_path(utf8(path)), max_side));
+    const std::filesystem::path file = utf8_path(utf8(path));
+    // A RAW file's full resolution may be its embedded preview: the engine
+    // chooses.
+    if (max_side == 0 && !analysis::is_raw_ext(analysis::lower_ext(file.filename().string())))
+        return full_picture(file);
+    auto pixels = std::make_unique<analysis::Image>(analysis::decode_preview(file, max_side));
     // The QImage takes the raster over without copying it.
     analysis::Image* raw = pixels.release();
     return QImage(
@@ -132,7 +169,7 @@ void PreviewCache::run(Stage lane) {
             },
             Qt::QueuedConnection);
         if (job.stage == Stage::full && !image.isNull()) {
-            auto full_tones = std::make_shared<const Tones>(tones_of(image));
+            auto full_tones = std::make_shared<const Tones>(tones_of(image, false));
             QMetaObject::invokeMethod(
                 this,
                 [this, id = job.id, key = image.cacheKey(), full_tones] { store_tones(id, key, full_tones); },

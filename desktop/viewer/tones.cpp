@@ -6,7 +6,7 @@
 
 namespace velmora::desktop {
 
-Tones tones_of(const QImage& picture) {
+Tones tones_of(const QImage& picture, bool count_levels) {
     Tones tones;
     if (picture.isNull()) return tones;
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
@@ -17,11 +17,16 @@ Tones tones_of(const QImage& picture) {
         uchar* mark = tones.clipped.scanLine(y);
         for (int x = 0; x < rgb.width(); ++x, in += 3) {
             const int r = in[0], g = in[1], b = in[2];
+            mark[x] = (r & g & b) == 255 ? CLIPPED_WHITE : (r | g | b) == 0 ? CLIPPED_BLACK : 0;
+        }
+        if (!count_levels) continue;
+        in = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x, in += 3) {
+            const int r = in[0], g = in[1], b = in[2];
             ++tones.counts[0][r];
             ++tones.counts[1][g];
             ++tones.counts[2][b];
             ++tones.counts[3][(r * 19595 + g * 38470 + b * 7471 + 32768) >> 16];
-            mark[x] = (r & g & b) == 255 ? CLIPPED_WHITE : (r | g | b) == 0 ? CLIPPED_BLACK : 0;
         }
     }
     return tones;

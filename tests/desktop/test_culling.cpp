@@ -107,6 +107,10 @@ private Q_SLOTS:
         const int marks[2][3] = {{CLIPPED_WHITE, CLIPPED_BLACK, 0}, {0, 0, 0}};
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) QCOMPARE(tones.clipped.pixelIndex(x, y), marks[y][x]);
+        // A full resolution's: the same clipping, no levels counted.
+        const Tones clipping = tones_of(picture, false);
+        QCOMPARE(clipping.clipped, tones.clipped);
+        QCOMPARE(clipping.counts, (Tones{}.counts));
     }
 
     void facts_line() {
