@@ -5,7 +5,9 @@
 // full resolution) and the event loop back, so the window has been flushed.
 // Run it on a real display, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_desktop_loupe_window
-// Prints the median, least and most of each figure, in milliseconds.
+// Prints the median, least and most of each figure, in milliseconds. With a
+// file name as argument it also saves a screenshot of the loupe at 100 %
+// with keep zoom on, after a flip.
 #include "camera_photos.h"  // libvips first, before Qt
 //
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -166,6 +169,18 @@ int main(int argc, char** argv) {
         wait_ms(LOOK_MS / 3);
     }
     QTest::keyClick(focused(), Qt::Key_Escape);
+
+    // With a file name after the options: the loupe at 100 % with keep zoom
+    // on, as the screen shows it, saved there.
+    if (argc > 1) {
+        app.set_current_row(3);
+        watch.time_key(focused(), Qt::Key_Return, drawn(3));
+        QTest::keyClick(focused(), Qt::Key_Z, Qt::ShiftModifier);
+        watch.time_key(focused(), Qt::Key_Z, sharp(3));
+        watch.time_key(focused(), Qt::Key_Right, sharp(4));
+        wait_ms(LOOK_MS);
+        if (!app.screen()->grabWindow(app.winId()).save(QString::fromLocal8Bit(argv[1]))) return 1;
+    }
 
     report("opening the loupe (Enter)", opening);
     report("next photo, first visit (-> after 0.5 s)", first_visits);
