@@ -170,6 +170,21 @@ int main(int argc, char** argv) {
     }
     QTest::keyClick(focused(), Qt::Key_Escape);
 
+    // A burst checked at 100 % with keep zoom: → after a look at each photo,
+    // until the next one is drawn sharp.
+    std::vector<double> kept_zoom;
+    app.set_current_row(PHOTOS / 2);
+    watch.time_key(focused(), Qt::Key_Return, drawn(PHOTOS / 2));
+    QTest::keyClick(focused(), Qt::Key_Z, Qt::ShiftModifier);
+    watch.time_key(focused(), Qt::Key_Z, sharp(PHOTOS / 2));
+    wait_ms(LOOK_MS / 3);
+    for (int row = PHOTOS / 2 + 1; row < PHOTOS; ++row) {
+        kept_zoom.push_back(watch.time_key(focused(), Qt::Key_Right, sharp(row)));
+        wait_ms(LOOK_MS / 3);
+    }
+    QTest::keyClick(focused(), Qt::Key_Z, Qt::ShiftModifier);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+
     // With a file name after the options: the loupe at 100 % with keep zoom
     // on, as the screen shows it, saved there.
     if (argc > 1) {
@@ -186,5 +201,6 @@ int main(int argc, char** argv) {
     report("next photo, first visit (-> after 0.5 s)", first_visits);
     report("photo before, revisit (<- after 0.5 s)", revisits);
     report("first 100 % sharp (Z once the loupe is open)", actual_size);
+    report("next photo at 100 %, keep zoom (-> after 0.5 s)", kept_zoom);
     return 0;
 }
