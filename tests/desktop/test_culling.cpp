@@ -249,14 +249,16 @@ private Q_SLOTS:
     // picture stands in, enlarged, and a sign says the sharp one is coming;
     // it goes when that is drawn, or when the photo is fitted again.
     void the_loading_sign_shows_until_the_full_resolution_is_in() {
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> held;
+        std::shared_future<void> released = held.get_future().share();
         PreviewCache cache(
             [released](const QString& path, int side) {
                 if (!side) released.wait();  // full resolution held
                 return fake_decode(path, side);
             },
             {1500, 4, 2});
+        // Gone before the cache: a failing check still lets its worker end.
+        std::promise<void> release = std::move(held);
         LoupeView loupe(&cache);
         loupe.resize(1000, 800);
         loupe.show();
@@ -348,8 +350,9 @@ private Q_SLOTS:
 
         // Both workers are held on a first decode while the plan is made;
         // later the full decode of /4.
-        std::promise<void> go, go_on;
-        std::shared_future<void> released = go.get_future().share(), released_4 = go_on.get_future().share();
+        std::promise<void> held, held_4;
+        std::shared_future<void> released = held.get_future().share(),
+                                 released_4 = held_4.get_future().share();
         std::mutex mutex;
         QStringList decoded;
         PreviewCache cache(
@@ -363,6 +366,8 @@ private Q_SLOTS:
                 return fake_decode(path, side);
             },
             {64, 6, 3});
+        // Gone before the cache: a failing check still lets its workers end.
+        std::promise<void> go = std::move(held), go_on = std::move(held_4);
         const auto seen = [&] {
             std::lock_guard lock(mutex);
             return decoded;
