@@ -1,10 +1,11 @@
 // The loupe on 24-megapixel JPEGs: a key press to the next photo drawn when
 // it was decoded ahead, the first open of a photo not decoded ahead (until
 // its screen-sized picture is drawn), and a photo opened straight at 100 %
-// (until its full resolution is drawn). Photos are made once in /tmp.
-// libvips (glib) first: it uses a name that Qt defines as a macro.
+// (until its full resolution is drawn), in the loupe alone, offscreen.
+// bench_desktop_loupe_window drives the whole window instead.
+#include "camera_photos.h"  // libvips first, before Qt
+//
 #include <benchmark/benchmark.h>
-#include <vips/vips.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 
 #include "catalogue/db.h"
 #include "grid/thumbnails.h"
-#include "platform/paths.h"
 #include "viewer/loupe_view.h"
 #include "viewer/preview_cache.h"
 #include "window/desktop_app.h"
@@ -29,24 +29,6 @@ namespace {
 
 constexpr int PHOTOS = 6;
 const std::filesystem::path FOLDER = "/tmp/velmora-bench-24mp";
-
-// Demo photos enlarged to 6000 × 4000 and saved as camera-like JPEGs
-// (quality 92), so the decoder meets real photographic detail.
-void make_photos() {
-    std::filesystem::create_directories(FOLDER);
-    const auto demo = paths::locations().TAMSEL_DEMO_DIR;
-    for (int i = 0; i < PHOTOS; ++i) {
-        const auto file = FOLDER / ("photo" + std::to_string(i) + ".jpg");
-        if (std::filesystem::exists(file)) continue;
-        const auto source = demo / ("DSC0100" + std::to_string(i + 1) + ".jpg");
-        VipsImage *in = nullptr, *big = nullptr;
-        if (vips_jpegload(source.c_str(), &in, nullptr)) std::abort();
-        vips_resize(in, &big, 6000.0 / in->Xsize, "vscale", 4000.0 / in->Ysize, nullptr);
-        vips_image_write_to_file(big, file.c_str(), "Q", 92, nullptr);
-        g_object_unref(in);
-        g_object_unref(big);
-    }
-}
 
 // The listing of the photos, read from no catalogue.
 ListedRows rows() {
@@ -162,7 +144,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!init_imaging(argv[0])) return 1;
-    make_photos();
+    bench::camera_photos(FOLDER, PHOTOS);
     benchmark::RegisterBenchmark("loupe/flip_to_decoded_neighbour_24MP", flip_to_decoded_neighbour)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);

@@ -12,6 +12,9 @@ QKeySequence key(const char* text) { return QKeySequence(QString::fromLatin1(tex
 QString keys_text(const std::vector<QKeySequence>& keys) {
     QStringList out;
     for (const QKeySequence& k : keys) out << k.toString(QKeySequence::NativeText);
+    // Keys of one name on the keyboard (Return and Enter are both 回车 in
+    // Chinese) are named once.
+    out.removeDuplicates();
     return out.join(QStringLiteral(" / "));
 }
 
@@ -46,6 +49,7 @@ const std::vector<KeyCommand>& command_table() {
         {Intent::previous, "上一张", {key("Left")}, KeyReach::viewer},
         {Intent::next, "下一张", {key("Right")}, KeyReach::viewer},
         {Intent::filmstrip, "显示 / 隐藏胶片条", {key("F")}, KeyReach::viewer},
+        {Intent::keep_zoom, "翻页时保持缩放和位置", {key("Shift+Z")}, KeyReach::viewer},
         {Intent::back, "关闭帮助 / 返回网格", {key("Esc")}, KeyReach::results},
         {Intent::find, "搜索文件名", {QKeySequence(QKeySequence::Find)}, KeyReach::results},
         {Intent::sidebar, "隐藏 / 显示侧栏", {key("Ctrl+B")}, KeyReach::results},

@@ -50,6 +50,7 @@ enum class Intent {
     larger_cards,
     smaller_cards,
     filmstrip,
+    keep_zoom,
 };
 
 // Where a command's keys work: anywhere in the results area, or only in the

@@ -1,6 +1,8 @@
 #include "viewer/loupe_view.h"
 
+#include <QHideEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "look/fonts.h"
 #include "look/qt_text.h"
@@ -16,6 +18,13 @@ std::vector<PreviewRequest> loupe_requests(const ListedRows& rows, int index, in
         out.push_back({row.id, qs(row.path)});
     }
     return out;
+}
+
+QString zoom_text(const Zoom& zoom, QSizeF image, QSizeF view) {
+    // A tiny fraction still reads as a figure, not as "0 %".
+    const QString percent =
+        QStringLiteral("%1 %").arg(std::max(1, qRound(current_scale(zoom, image, view) * 100)));
+    return zoom.fit ? QStringLiteral("适合 · ") + percent : percent;
 }
 
 LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* parent)
@@ -36,14 +45,24 @@ LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* par
     bar_row->setContentsMargins(16, 10, 16, 10);
     info_ = new PhotoInfo(QStringLiteral("loupe"));
     bar_row->addWidget(info_, 1);
-    position_ = new QLabel;
-    position_->setObjectName("loupe_position");
-    position_->setFont(ui_font(13, "bold"));
-    position_->setStyleSheet(QStringLiteral("color: #f8fafc;"));
-    bar_row->addWidget(position_);
+    bar_row->setSpacing(16);
+    const auto header_label = [&](const char* name, const char* colour) {
+        auto* label = new QLabel;
+        label->setObjectName(name);
+        label->setFont(ui_font(13, "bold"));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+        bar_row->addWidget(label);
+        return label;
+    };
+    keep_zoom_sign_ = header_label("loupe_keep_zoom", "#fbbf24");
+    keep_zoom_sign_->setText(QStringLiteral("保持缩放"));
+    keep_zoom_sign_->hide();
+    zoom_ = header_label("loupe_zoom", "#cbd5e1");
+    position_ = header_label("loupe_position", "#f8fafc");
     column->addWidget(bar);
     canvas_ = new PhotoCanvas;
     canvas_->setObjectName("loupe_canvas");
+    canvas_->add_loading_sign();
     column->addWidget(canvas_, 1);
     if (pictures) {
         filmstrip_ = new Filmstrip(pictures);
@@ -59,13 +78,14 @@ LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* par
     connect(canvas_, &PhotoCanvas::zoom_changed, this, [this](const Zoom& zoom) {
         if (!zoom.fit) ask();
     });
+    connect(canvas_, &PhotoCanvas::drawing_changed, this, &LoupeView::show_zoom);
 }
 
 void LoupeView::show_at(const ListedRows& rows, int index) {
     if (index < 0 || index >= static_cast<int>(rows.size())) return;
     const Photo& row = rows[static_cast<std::size_t>(index)];
     const qint64 id = row.id;
-    if (id != id_) canvas_->set_zoom(Zoom{});
+    if (id != id_ && !keep_zoom_) canvas_->set_zoom(Zoom{});
     id_ = id;
     full_size_ = QSize(row.width, row.height);
     canvas_->set_marks(row);
@@ -82,6 +102,12 @@ void LoupeView::show_at(const ListedRows& rows, int index) {
 
 void LoupeView::set_overlays(const Overlays& overlays) { canvas_->set_overlays(overlays); }
 
+void LoupeView::set_keep_zoom(bool keep) {
+    keep_zoom_ = keep;
+    keep_zoom_sign_->setVisible(keep);
+    if (id_) ask();
+}
+
 void LoupeView::toggle_filmstrip() {
     if (filmstrip_) filmstrip_->setVisible(!filmstrip_->isVisible());
 }
@@ -90,6 +116,9 @@ bool LoupeView::handle(Intent command) {
     switch (command) {
         case Intent::zoom:
             canvas_->toggle_actual_size();
+            return true;
+        case Intent::keep_zoom:
+            set_keep_zoom(!keep_zoom_);
             return true;
         case Intent::previous:
         case Intent::next: {
@@ -109,8 +138,22 @@ bool LoupeView::show_current(const ListedRows& rows, int row) {
     return true;
 }
 
-void LoupeView::ask() { cache_->want(requests_, !canvas_->zoom().fit); }
+void LoupeView::hideEvent(QHideEvent* event) {
+    // Closed (not minimised): its decodes ahead would hold up the next
+    // photo opened, and its full resolutions the memory.
+    if (!event->spontaneous()) cache_->want({});
+}
+
+void LoupeView::ask() {
+    // With keep zoom the next photos are shown at this zoom too.
+    const bool zoomed = !canvas_->zoom().fit;
+    cache_->want(requests_, zoomed && keep_zoom_ ? INT_MAX : 1, zoomed || keep_zoom_);
+}
 
 void LoupeView::redraw() { canvas_->show_preview(full_size_, cache_->find(id_)); }
+
+void LoupeView::show_zoom() {
+    zoom_->setText(zoom_text(canvas_->zoom(), canvas_->photo_size(), canvas_->size()));
+}
 
 }  // namespace velmora::desktop

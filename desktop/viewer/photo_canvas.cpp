@@ -1,6 +1,7 @@
 #include "viewer/photo_canvas.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -28,14 +29,14 @@ void PhotoCanvas::set_photo(QSize full_size, const QImage& screen, const QImage&
     screen_ = screen;
     full_ = full;
     message_.clear();
-    update();
+    changed();
 }
 
 void PhotoCanvas::set_message(QSize full_size, const QString& text) {
     full_size_ = full_size;
     message_ = text;
     screen_ = full_ = QImage();
-    update();
+    changed();
 }
 
 void PhotoCanvas::show_preview(QSize full_size, const Preview* preview) {
@@ -52,15 +53,41 @@ void PhotoCanvas::show_preview(QSize full_size, const Preview* preview) {
 void PhotoCanvas::set_zoom(const Zoom& zoom) {
     if (zoom == zoom_) return;
     zoom_ = zoom;
-    update();
+    changed();
 }
 
 void PhotoCanvas::change_zoom(const Zoom& zoom) {
     if (zoom == zoom_) return;
     zoom_ = zoom;
-    update();
+    changed();
     Q_EMIT zoom_changed(zoom_);
 }
+
+void PhotoCanvas::changed() {
+    update();
+    if (loading_sign_) loading_sign_->setVisible(waits_for_full());
+    Q_EMIT drawing_changed();
+}
+
+void PhotoCanvas::add_loading_sign() {
+    if (loading_sign_) return;
+    loading_sign_ = new QLabel(QStringLiteral("正在载入原图…"), this);
+    loading_sign_->setObjectName("loading_sign");
+    loading_sign_->setFont(ui_font(12));
+    loading_sign_->setStyleSheet(QStringLiteral(
+        "#loading_sign { color: #f8fafc; background: rgba(17, 24, 39, 200); border-radius: 6px; "
+        "padding: 4px 10px; }"));
+    loading_sign_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    loading_sign_->adjustSize();
+    loading_sign_->move(12, 12);  // the histogram takes the top right corner
+    loading_sign_->setVisible(waits_for_full());
+}
+
+bool PhotoCanvas::screen_enlarged() const {
+    return image_rect(zoom_, full_size_, size()).width() > screen_.width() + 1;
+}
+
+bool PhotoCanvas::waits_for_full() const { return full_.isNull() && !screen_.isNull() && screen_enlarged(); }
 
 void PhotoCanvas::set_overlays(const Overlays& overlays) {
     if (overlays == overlays_) return;
@@ -89,12 +116,8 @@ void PhotoCanvas::toggle_actual_size() {
 void PhotoCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(CANVAS_BACKGROUND));
-    const QImage& picture =
-        // The screen-sized picture serves until it would be enlarged.
-        !full_.isNull() &&
-                (screen_.isNull() || image_rect(zoom_, full_size_, size()).width() > screen_.width() + 1)
-            ? full_
-            : screen_;
+    // The screen-sized picture serves until it would be enlarged.
+    const QImage& picture = !full_.isNull() && (screen_.isNull() || screen_enlarged()) ? full_ : screen_;
     if (picture.isNull()) {
         p.setPen(QColor("#9ca3af"));
         p.setFont(ui_font(14));
@@ -117,6 +140,8 @@ void PhotoCanvas::paintEvent(QPaintEvent*) {
         draw_histogram(p, QRectF(QPointF(width() - box.width() - 12, 12), box), *screen_tones_);
     }
 }
+
+void PhotoCanvas::resizeEvent(QResizeEvent*) { changed(); }
 
 void PhotoCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;

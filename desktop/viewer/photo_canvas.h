@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QWidget>
+
+class QLabel;
 #include <optional>
 #include <vector>
 
@@ -53,9 +55,20 @@ public:
     // What the row says of its photo's faces and focus, for the overlays.
     void set_marks(const Photo& row);
     QSize photo_size() const { return full_size_; }
+    // From now on a sign in the corner says the full resolution is on its
+    // way while the screen-sized picture stands in, enlarged. Only where it
+    // is always decoded: compare does not decode every pane's.
+    void add_loading_sign();
+    // The screen-sized picture is drawn enlarged: the zoom wants more pixels
+    // than it has and the full resolution is not in yet.
+    bool waits_for_full() const;
 
 Q_SIGNALS:
+    // By the user (click, wheel, drag, Z).
     void zoom_changed(const velmora::desktop::Zoom& zoom);
+    // Anything that changes what is drawn: the zoom, the view's size, the
+    // photo or its pictures.
+    void drawing_changed();
     void clicked();
 
 protected:
@@ -65,9 +78,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void change_zoom(const Zoom& zoom);
+    // Repaints and tells what changed; the loading sign follows.
+    void changed();
+    // The screen-sized picture has fewer pixels than the zoom draws.
+    bool screen_enlarged() const;
     // Where Z zooms: the pointer when it is over the photo, else the centre.
     QPointF zoom_point() const;
 
@@ -82,6 +100,7 @@ private:
     Zoom zoom_;
     QPointF press_at_, last_at_;
     bool pressed_ = false, dragged_ = false;
+    QLabel* loading_sign_ = nullptr;  // none unless asked for
 };
 
 }  // namespace velmora::desktop

@@ -1,14 +1,17 @@
-// Photos decoded ahead for the loupe and compare. One worker thread decodes
-// what the window asks for, in its order: the photo on screen first, then
-// its neighbours, each first at screen size (fast) and then at full
-// resolution (for 100 %). Memory stays bounded: a few screen-sized pictures
-// and fewer full-size ones; whatever is no longer asked for goes first.
+// Photos decoded ahead for the loupe and compare. Two worker threads decode
+// what the window asks for, in its order (the photo on screen first, then
+// its neighbours): one the screen sizes (fast), the other the full
+// resolutions (for 100 %), so that a full decode never holds up the next
+// photo. Memory stays bounded: a few screen-sized pictures and fewer
+// full-size ones; whatever is no longer asked for goes first.
 #pragma once
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <array>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -56,13 +59,13 @@ public:
     ~PreviewCache() override;
 
     // Replaces what is wanted, most urgent first (the photo on screen, then
-    // its neighbours). Only the first `entries` requests are taken. With
-    // `full_first` the first photo's full resolution comes right after its
-    // screen size (it is shown at 100 %), then the others' screen sizes and
-    // full resolutions; else every screen size comes first, then only the
-    // first photo's full resolution, so that flipping through never waits
-    // for a full decode.
-    void want(const std::vector<PreviewRequest>& requests, bool full_first = true);
+    // its neighbours). Only the first `entries` requests are taken; each is
+    // decoded at screen size, and the first `fulls` (at most
+    // `full_entries`) at full resolution too. With `fulls_now` (shown at
+    // 100 %, or soon to be) the full decodes start at once; else only once
+    // every screen size is in, so that flipping through at fit never
+    // shares the processor with a full decode it may not need.
+    void want(const std::vector<PreviewRequest>& requests, int fulls = INT_MAX, bool fulls_now = true);
     // What has been decoded of a photo, or nullptr.
     const Preview* find(qint64 id) const;
     int held() const { return static_cast<int>(held_.size()); }
@@ -84,7 +87,10 @@ private:
         Stage stage;
     };
 
-    void run();
+    // The worker of one stage, until the cache goes.
+    void run(Stage lane);
+    // Whether the worker of `lane` may take its next job.
+    bool may_start(Stage lane) const;
     void store(const Job& job, const QImage& image, std::shared_ptr<const Tones> tones, const QString& error);
     void store_tones(qint64 id, qint64 image_key, std::shared_ptr<const Tones> tones);
     void evict();
@@ -96,12 +102,15 @@ private:
     QHash<qint64, Preview> held_;  // window thread only
     std::vector<qint64> wanted_;   // window thread only
 
-    std::mutex mutex_;  // guards the three below
+    std::mutex mutex_;  // guards the five below
     std::condition_variable wake_;
-    std::deque<Job> plan_;
+    std::array<std::deque<Job>, 2> plans_;  // by stage
+    // Taken by a worker and not yet stored by the window thread.
     std::set<std::pair<qint64, int>> in_flight_;
+    bool decoding_screen_ = false;
+    bool fulls_now_ = false;
     bool stopping_ = false;
-    std::thread worker_;
+    std::array<std::thread, 2> workers_;
 };
 
 }  // namespace velmora::desktop

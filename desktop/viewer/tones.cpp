@@ -6,22 +6,29 @@
 
 namespace velmora::desktop {
 
-Tones tones_of(const QImage& picture) {
+Tones tones_of(const QImage& picture, bool count_levels) {
     Tones tones;
     if (picture.isNull()) return tones;
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     tones.clipped = QImage(rgb.size(), QImage::Format_Indexed8);
     tones.clipped.setColorTable({qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 255), qRgba(0, 64, 255, 255)});
-    for (int y = 0; y < rgb.height(); ++y) {
+    // The sizes read once: a 24-megapixel picture is 24 million turns.
+    const int width = rgb.width(), height = rgb.height();
+    for (int y = 0; y < height; ++y) {
         const uchar* in = rgb.constScanLine(y);
         uchar* mark = tones.clipped.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x, in += 3) {
+        for (int x = 0; x < width; ++x, in += 3) {
+            const int r = in[0], g = in[1], b = in[2];
+            mark[x] = (r & g & b) == 255 ? CLIPPED_WHITE : (r | g | b) == 0 ? CLIPPED_BLACK : 0;
+        }
+        if (!count_levels) continue;
+        in = rgb.constScanLine(y);
+        for (int x = 0; x < width; ++x, in += 3) {
             const int r = in[0], g = in[1], b = in[2];
             ++tones.counts[0][r];
             ++tones.counts[1][g];
             ++tones.counts[2][b];
             ++tones.counts[3][(r * 19595 + g * 38470 + b * 7471 + 32768) >> 16];
-            mark[x] = (r & g & b) == 255 ? CLIPPED_WHITE : (r | g | b) == 0 ? CLIPPED_BLACK : 0;
         }
     }
     return tones;

@@ -21,8 +21,11 @@ struct Tones {
 inline constexpr int CLIPPED_WHITE = 1;  // drawn red
 inline constexpr int CLIPPED_BLACK = 2;  // drawn blue
 
-// Measured off the window's thread, from a decoded picture.
-Tones tones_of(const QImage& picture);
+// Measured off the window's thread, from a decoded picture. Without
+// `count_levels` only the clipping is marked (the counts stay 0): the
+// histogram is drawn from the screen-sized picture, whatever the zoom, so a
+// full resolution needs only its clipping, in a fraction of the time.
+Tones tones_of(const QImage& picture, bool count_levels = true);
 
 // The histogram in `box`: a dark panel, luminance in grey behind the three
 // colours, each scaled to the fullest level but the two ends.

@@ -2,17 +2,20 @@
 // focus after a change that reorders the listing, undo and redo (also of
 // "keep this one"), the loupe at the ends of the listing, compare panes, the
 // zoom arithmetic and the bounded decode-ahead cache.
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QUndoStack>
 #include <future>
 #include <mutex>
 
 #include "catalogue/hand_decisions.h"
+#include "catalogue_rows.h"
 #include "input/focus_rule.h"
 #include "viewer/compare_view.h"
 #include "viewer/filmstrip.h"
@@ -44,6 +47,22 @@ QImage fake_decode(const QString&, int max_side) {
     QImage image(max_side ? max_side : 4000, max_side ? max_side / 2 : 2000, QImage::Format_RGB888);
     image.fill(Qt::gray);
     return image;
+}
+
+// Twelve photos of a camera's 6000 × 4000, read from no catalogue.
+ListedRows camera_rows() {
+    std::vector<std::int64_t> ids = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    return ListedRows(ids, [](const std::vector<std::int64_t>& wanted) {
+        std::vector<Photo> found;
+        for (std::int64_t id : wanted) {
+            Photo& row = found.emplace_back();
+            row.id = id;
+            row.path = "/photos/" + std::to_string(id) + ".jpg";
+            row.width = 6000;
+            row.height = 4000;
+        }
+        return found;
+    });
 }
 
 }  // namespace
@@ -85,6 +104,10 @@ private Q_SLOTS:
         const int marks[2][3] = {{CLIPPED_WHITE, CLIPPED_BLACK, 0}, {0, 0, 0}};
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) QCOMPARE(tones.clipped.pixelIndex(x, y), marks[y][x]);
+        // A full resolution's: the same clipping, no levels counted.
+        const Tones clipping = tones_of(picture, false);
+        QCOMPARE(clipping.clipped, tones.clipped);
+        QCOMPARE(clipping.counts, (Tones{}.counts));
     }
 
     void facts_line() {
@@ -157,6 +180,120 @@ private Q_SLOTS:
         QCOMPARE(zoom_at(actual, image, view, QPointF(10, 10), 100).scale, MAX_ZOOM);
     }
 
+    void zoom_figure() {
+        const QSizeF camera(6000, 4000), view(1200, 800);
+        const struct {
+            Zoom zoom;
+            QSizeF image;
+            const char* text;
+        } cases[] = {
+            {Zoom{}, camera, "适合 · 20 %"},
+            {Zoom{false, 1.0, {0.3, 0.7}}, camera, "100 %"},
+            {Zoom{false, 2.5, {0.5, 0.5}}, camera, "250 %"},
+            {Zoom{false, 0.333, {0.5, 0.5}}, camera, "33 %"},
+            {Zoom{}, QSizeF(480, 320), "适合 · 100 %"},  // never enlarged
+            {Zoom{}, QSizeF(600000, 400000), "适合 · 1 %"},
+        };
+        for (const auto& c : cases) QCOMPARE(zoom_text(c.zoom, c.image, view), QString(c.text));
+    }
+
+    // Keep zoom (Shift+Z): ←/→ keep 100 % and the place looked at, so a
+    // burst is checked frame by frame; off, a flip fits the photo again.
+    void keep_zoom_keeps_the_zoom_and_the_place_across_a_flip() {
+        std::vector<test_support::ImageRow> photos;
+        for (int i = 0; i < 4; ++i)
+            photos.push_back({.path = "/photos/burst" + std::to_string(i) + ".jpg",
+                              .width = 6000,
+                              .height = 4000,
+                              .quality_score = 90.0 - i});
+        const auto ids = test_support::insert_rows(photos);
+        auto app = shown_app();
+        QVERIFY(app);
+        press(Qt::Key_Return);
+        auto* loupe = widget<LoupeView>(*app, "loupe");
+        auto* canvas = widget<PhotoCanvas>(*app, "loupe_canvas");
+        auto* figure = widget<QLabel>(*app, "loupe_zoom");
+        auto* keep_sign = widget<QLabel>(*app, "loupe_keep_zoom");
+        QVERIFY(figure->text().startsWith(QStringLiteral("适合 · ")));
+        QVERIFY(!keep_sign->isVisible());
+
+        press(Qt::Key_Z);
+        QCOMPARE(figure->text(), QString("100 %"));
+        const Zoom looked_at{false, 1.0, {0.3, 0.6}};  // where a drag went
+        canvas->set_zoom(looked_at);
+        press(Qt::Key_Z, Qt::ShiftModifier);
+        QVERIFY(loupe->keeps_zoom());
+        QVERIFY(keep_sign->isVisible());
+        QCOMPARE(keep_sign->text(), QString("保持缩放"));
+        press(Qt::Key_Right);
+        QCOMPARE(loupe->photo_id(), ids[1]);
+        QCOMPARE(canvas->zoom(), looked_at);
+        QCOMPARE(figure->text(), QString("100 %"));
+        press(Qt::Key_Left);
+        QCOMPARE(loupe->photo_id(), ids[0]);
+        QCOMPARE(canvas->zoom(), looked_at);
+
+        press(Qt::Key_Z, Qt::ShiftModifier);
+        QVERIFY(!loupe->keeps_zoom());
+        QVERIFY(!keep_sign->isVisible());
+        press(Qt::Key_Right);
+        QCOMPARE(loupe->photo_id(), ids[1]);
+        QCOMPARE(canvas->zoom(), Zoom{});
+        QVERIFY(figure->text().startsWith(QStringLiteral("适合 · ")));
+    }
+
+    // Zoomed in before the full resolution is decoded, the screen-sized
+    // picture stands in, enlarged, and a sign says the sharp one is coming;
+    // it goes when that is drawn, or when the photo is fitted again.
+    void the_loading_sign_shows_until_the_full_resolution_is_in() {
+        std::promise<void> held;
+        std::shared_future<void> released = held.get_future().share();
+        PreviewCache cache(
+            [released](const QString& path, int side) {
+                if (!side) released.wait();  // full resolution held
+                return fake_decode(path, side);
+            },
+            {1500, 4, 2});
+        // Gone before the cache: a failing check still lets its worker end.
+        std::promise<void> release = std::move(held);
+        LoupeView loupe(&cache);
+        loupe.resize(1000, 800);
+        loupe.show();
+        auto* canvas = loupe.findChild<PhotoCanvas*>("loupe_canvas");
+        auto* sign = widget<QLabel>(loupe, "loading_sign");
+        loupe.show_at(camera_rows(), 0);
+        QTRY_VERIFY(cache.find(1) && !cache.find(1)->screen.isNull());
+        QVERIFY(!sign->isVisible());  // fitted, the screen size is sharp
+        loupe.handle(Intent::zoom);
+        QVERIFY(canvas->waits_for_full());
+        QVERIFY(sign->isVisible());
+        loupe.handle(Intent::zoom);
+        QVERIFY(!sign->isVisible());
+        loupe.handle(Intent::zoom);
+        QVERIFY(sign->isVisible());
+        release.set_value();
+        QTRY_VERIFY(!sign->isVisible());
+        QVERIFY(!canvas->waits_for_full());
+        QVERIFY(!cache.find(1)->full.isNull());
+    }
+
+    // Return and Enter have one Chinese name: the help names it once.
+    void the_help_names_each_key_once() {
+        QTranslator chinese;
+        QVERIFY(chinese.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QApplication::installTranslator(&chinese);
+        QWidget results;
+        const QStringList lines = Actions(&results).help_text().split('\n');
+        QApplication::removeTranslator(&chinese);
+        QVERIFY(lines.contains(QStringLiteral("回车 / L　放大查看 / 返回网格")));
+        QVERIFY(lines.contains(QStringLiteral("Shift+Z　翻页时保持缩放和位置")));
+        for (const QString& line : lines) {
+            const QStringList keys = line.section(QStringLiteral("　"), 0, 0).split(QStringLiteral(" / "));
+            QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        }
+    }
+
     void preview_cache_stays_bounded() {
         PreviewCache cache(fake_decode, {64, 4, 2});
         // Twelve photos, read from no catalogue.
@@ -188,8 +325,8 @@ private Q_SLOTS:
     }
 
     // Flipping through reads ahead the way the user goes, every screen size
-    // before any full decode but the shown photo's; at 100 % that one comes
-    // right after its screen size.
+    // before the shown photo's full resolution; at 100 % that one is decoded
+    // at once, beside the screen sizes, and no full decode holds them up.
     void flipping_reads_ahead_the_way_it_goes() {
         const ListedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, [](const std::vector<std::int64_t>& ids) {
             std::vector<Photo> found;
@@ -208,34 +345,44 @@ private Q_SLOTS:
         QCOMPARE(ids_of(loupe_requests(rows, 5, 1)), (std::vector<qint64>{6, 7, 8, 5}));
         QCOMPARE(ids_of(loupe_requests(rows, 5, -1)), (std::vector<qint64>{6, 5, 4, 7}));
 
-        // The worker is held on a first decode while the plan is made.
-        std::promise<void> go;
-        std::shared_future<void> released = go.get_future().share();
+        // Both workers are held on a first decode while the plan is made;
+        // later the full decode of /4.
+        std::promise<void> held, held_4;
+        std::shared_future<void> released = held.get_future().share(),
+                                 released_4 = held_4.get_future().share();
         std::mutex mutex;
         QStringList decoded;
         PreviewCache cache(
-            [&](const QString& path, int side) {
+            [&decoded, &mutex, released, released_4](const QString& path, int side) {
                 {
                     std::lock_guard lock(mutex);
                     decoded << path + (side ? " screen" : " full");
                 }
                 released.wait();
+                if (path == "/4" && !side) released_4.wait();
                 return fake_decode(path, side);
             },
             {64, 6, 3});
+        // Gone before the cache: a failing check still lets its workers end.
+        std::promise<void> go = std::move(held), go_on = std::move(held_4);
         const auto seen = [&] {
             std::lock_guard lock(mutex);
             return decoded;
         };
-        cache.want({{99, "/held"}});
-        QTRY_COMPARE(seen().size(), 1);
-        cache.want(loupe_requests(rows, 5, -1), false);
+        cache.want({{99, "/held"}}, 1, true);
+        QTRY_COMPARE(seen().size(), 2);
+        QVERIFY(seen().contains("/held screen") && seen().contains("/held full"));
+        cache.want(loupe_requests(rows, 5, -1), 1, false);
         go.set_value();
-        QTRY_COMPARE(seen(), QStringList({"/held screen", "/6 screen", "/5 screen", "/4 screen", "/7 screen",
-                                          "/6 full"}));
-        // At 100 %: the full resolution next, then the neighbours'.
-        cache.want(loupe_requests(rows, 3, -1), true);
-        QTRY_COMPARE(seen().mid(6, 3), QStringList({"/4 full", "/3 screen", "/2 screen"}));
+        QTRY_COMPARE(seen().mid(2),
+                     QStringList({"/6 screen", "/5 screen", "/4 screen", "/7 screen", "/6 full"}));
+        // At 100 %: the full resolution at once; the screen sizes go on
+        // beside it.
+        cache.want(loupe_requests(rows, 3, -1), 1, true);
+        QTRY_VERIFY(seen().contains("/4 full"));
+        QTRY_VERIFY(cache.find(2) && !cache.find(2)->screen.isNull());
+        go_on.set_value();
+        QTRY_VERIFY(cache.find(4) && !cache.find(4)->full.isNull());
     }
 
     void verdict_keys_advance_past_the_reordering() {
