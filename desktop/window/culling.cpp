@@ -154,7 +154,9 @@ void DesktopApp::perform(Intent command) {
         if (id) hand_change(verdict_text(*status), id, {keeping::verdict_by_hand(id, *status)}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
-    } else if (!surface->handle(command)) {
+    } else if (surface->handle(command)) {
+        if (command == Intent::keep_zoom) save_settings();
+    } else {
         switch (command) {
             case Intent::toggle_tick:
                 if (id) toggle_checked(id);

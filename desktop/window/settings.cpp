@@ -14,6 +14,7 @@
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
+#include "viewer/loupe_view.h"
 #include "window/desktop_app.h"
 #include "window/listing_filters.h"
 #include "window/view_buttons.h"
@@ -30,6 +31,7 @@ void DesktopApp::save_settings() const {
     settings.setValue("bursts", bursts_var_->isChecked());
     settings.setValue("view", view_);
     filters_->save(settings);
+    settings.setValue("keep_zoom", loupe_->keeps_zoom());
     settings.setValue("card_size", card_size_var_->value());
     settings.setValue("export_xmp", export_xmp_var_->isChecked());
     settings.setValue("xmp_profile", xmp_profile_var_->currentData());
@@ -61,6 +63,7 @@ void DesktopApp::restore_settings() {
     if (settings.contains("export_xmp")) export_xmp_var_->setChecked(settings.value("export_xmp").toBool());
     if (settings.contains("geometry")) restoreGeometry(settings.value("geometry").toByteArray());
     filters_->restore(settings);
+    if (settings.contains("keep_zoom")) loupe_->set_keep_zoom(settings.value("keep_zoom").toBool());
     // Earlier runs remembered a naming ("stem" or "full") instead of a profile.
     const QString profile = settings.value("xmp_profile", settings.value("xmp_naming")).toString();
     if (const auto known = sidecar::profile_from_key(utf8(profile)))

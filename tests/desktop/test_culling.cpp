@@ -225,6 +225,7 @@ private Q_SLOTS:
         QVERIFY(loupe->keeps_zoom());
         QVERIFY(keep_sign->isVisible());
         QCOMPARE(keep_sign->text(), QString("保持缩放"));
+        QVERIFY(settings_store().value("keep_zoom").toBool());  // remembered at once
         press(Qt::Key_Right);
         QCOMPARE(loupe->photo_id(), ids[1]);
         QCOMPARE(canvas->zoom(), looked_at);
@@ -236,6 +237,7 @@ private Q_SLOTS:
         press(Qt::Key_Z, Qt::ShiftModifier);
         QVERIFY(!loupe->keeps_zoom());
         QVERIFY(!keep_sign->isVisible());
+        QVERIFY(!settings_store().value("keep_zoom").toBool());
         press(Qt::Key_Right);
         QCOMPARE(loupe->photo_id(), ids[1]);
         QCOMPARE(canvas->zoom(), Zoom{});
