@@ -12,10 +12,12 @@ namespace velmora::hand_decisions {
 
 namespace {
 
-// The remembered decision `h` belongs to the row of `images` it was made on,
-// for the same file: a decision of an earlier scan's row, or of a file since
-// changed, shows on no row.
-const std::string SAME_FILE = "h.image_id = images.id AND h.path = images.path AND h.sha256 = images.sha256";
+// The remembered decision `h` belongs to `row` of `images` when it was made
+// on that row for the same file: a decision of an earlier scan's row, or of
+// a file since changed, shows on no row.
+std::string same_file(const std::string& row) {
+    return "h.image_id = " + row + ".id AND h.path = " + row + ".path AND h.sha256 = " + row + ".sha256";
+}
 
 // The columns of `images` a hand change reads or writes.
 struct ImageState {
@@ -137,7 +139,10 @@ std::optional<HandRecord> record_of(std::int64_t image_id) {
     return image ? read_record(conn, *image) : std::nullopt;
 }
 
-const std::string SHOWN_ON_ROW = "EXISTS (SELECT 1 FROM hand_decisions h WHERE " + SAME_FILE + ")";
+// A set of ids made once per statement: a listing in index order then needs
+// no look-up of each row's path, which at 100,000 rows takes ten times as long.
+const std::string SHOWN_ON_ROW =
+    "images.id IN (SELECT h.image_id FROM hand_decisions h JOIN images shown ON " + same_file("shown") + ")";
 
 std::unordered_map<std::int64_t, Marks> by_hand(SQLite::Database& conn,
                                                 const std::vector<std::int64_t>& ids) {
@@ -146,7 +151,7 @@ std::unordered_map<std::int64_t, Marks> by_hand(SQLite::Database& conn,
     SQLite::Statement query(conn, "SELECT image_id, " + marks::names() +
                                       " FROM hand_decisions h WHERE image_id IN (SELECT value FROM "
                                       "json_each(?)) AND EXISTS (SELECT 1 FROM images WHERE " +
-                                      SAME_FILE + ")");
+                                      same_file("images") + ")");
     query.bind(1, db::id_list(ids));
     while (query.executeStep()) found.emplace(query.getColumn(0).getInt64(), marks::read(query, 1));
     return found;
@@ -215,15 +220,15 @@ int clear_all() {
     db::Scope scope;
     auto& conn = scope.conn();
     scope.begin();
-    const std::string same_file = " FROM hand_decisions h WHERE " + SAME_FILE + ")";
+    const std::string same = " FROM hand_decisions h WHERE " + same_file("images") + ")";
     std::string scan_marks;
     for (const marks::MarkColumn& column : marks::MARK_COLUMNS)
         scan_marks.append(scan_marks.empty() ? "" : ", ")
             .append(column.name)
             .append(" = (SELECT ")
             .append(column.scan_name)
-            .append(same_file);
-    conn.exec("UPDATE images SET " + scan_marks + " WHERE EXISTS (SELECT 1" + same_file);
+            .append(same);
+    conn.exec("UPDATE images SET " + scan_marks + " WHERE EXISTS (SELECT 1" + same);
     return forget_all(conn);
 }
 
