@@ -62,8 +62,9 @@ Photo scan_row(const analysis::ImageRecord& record);
 // gone are removed if they are ours, and no other file. Every thumbnail put
 // in or to be taken out is written to a journal first, which goes once all
 // is done, so that the next scan can finish the work of a write killed on
-// the way. Each row shows the hand's marks of its record. `also`, when given, runs on the same connection
-// after the inserts and inside the same transaction.
+// the way. Each row shows the hand's marks of its record. `also`, when
+// given, runs on the same connection after the inserts and inside the same
+// transaction.
 void replace_catalogue(const std::vector<analysis::ImageRecord>& records,
                        const std::vector<StagedFile>& thumbnails, const analysis::Grouping& groups,
                        const std::function<void(SQLite::Database&)>& also = {});
