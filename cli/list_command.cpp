@@ -20,8 +20,16 @@ struct ListOptions {
     std::string sort = "quality";
     int min_stars = 0;
     std::string focus = "any";
+    std::string label = "any";
     bool json = false;
 };
+
+// "any", then every label's key.
+std::vector<std::string> label_filter_keys() {
+    std::vector<std::string> keys = {"any"};
+    keys.insert(keys.end(), std::begin(LABEL_KEYS), std::end(LABEL_KEYS));
+    return keys;
+}
 
 // Columns worth a glance in a terminal; --json gives every column. Texts are
 // escaped, so each row stays one line of tab-separated cells.
@@ -50,7 +58,8 @@ void register_list(CLI::App& app, int& status) {
     cmd->add_option("--view", opts->view, "View key")
         ->check(CLI::IsMember(view_keys()))
         ->capture_default_str();
-    cmd->add_option("--search", opts->search, "File-name search text");
+    cmd->add_option("--search", opts->search,
+                    "Search text, found in the file name or in the folders below the scanned folder");
     cmd->add_option("--sort", opts->sort,
                     "Order: quality (verdict, then quality), time (capture time, oldest first; ties by "
                     "file name) or name")
@@ -66,6 +75,11 @@ void register_list(CLI::App& app, int& status) {
         ->check(CLI::IsMember(
             std::vector<std::string>(std::begin(FOCUS_FILTER_KEYS), std::end(FOCUS_FILTER_KEYS))))
         ->capture_default_str();
+    cmd->add_option("--label", opts->label,
+                    "any, none (only photos with no colour label) or red, yellow, green, blue (only photos "
+                    "with that label)")
+        ->check(CLI::IsMember(label_filter_keys()))
+        ->capture_default_str();
     cmd->add_flag("--json", opts->json,
                   "Print the rows as a JSON array, one object per row; a path that is not valid UTF-8 "
                   "also comes as path_bytes, the base64 of its bytes; companions lists the RAW files "
@@ -73,13 +87,15 @@ void register_list(CLI::App& app, int& status) {
                   "captured_at_source exif or file, make, model, serial, lens, exposure_time, f_number, iso, "
                   "focal_length_mm; null when absent); focus holds the detail where the photo is "
                   "sharpest and whether it is soft within its group (null in no group), or is null "
-                  "when it was not measured");
+                  "when it was not measured; label is the colour label, null for none; by_hand holds the "
+                  "marks set by hand (review_status, star_rating, label), {} for none");
     cmd->callback([opts, &status] {
         db::init_db();
         const auto rows = views::query_rows(opts->view, opts->search,
                                             {.order = *views::order_from_key(opts->sort),
                                              .min_stars = opts->min_stars,
-                                             .focus = *focus_filter_from_key(opts->focus)});
+                                             .focus = *focus_filter_from_key(opts->focus),
+                                             .label = label_from_key(opts->label)});
         if (opts->json) {
             nlohmann::ordered_json out = nlohmann::ordered_json::array();
             for (const auto& row : rows) out.push_back(row_to_json(row));

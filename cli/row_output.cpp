@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "catalogue/mark_columns.h"
 #include "catalogue/schema.h"
 #include "platform/text.h"
 
@@ -39,13 +40,27 @@ void put_path(nlohmann::ordered_json& object, const std::string& key, const std:
     if (!text::is_utf8(path)) object["path_bytes"] = base64(path);
 }
 
+nlohmann::ordered_json column_json(const Photo& photo, const schema::Column& column) {
+    if (column.member == schema::Member(&Photo::label) && photo.label == Label::None) return nullptr;
+    return json_of(schema::value_of(photo, column));
+}
+
+nlohmann::ordered_json marks_json(const Marks& marks) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const marks::MarkColumn& column : marks::MARK_COLUMNS)
+        if (const schema::Value value = marks::value_of(marks, column);
+            !std::holds_alternative<std::monostate>(value))
+            out[std::string(column.name)] = json_of(value);
+    return out;
+}
+
 nlohmann::ordered_json row_to_json(const Photo& photo) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const schema::Column& column : schema::IMAGE_COLUMNS) {
         if (column.name == "path")
             put_path(out, "path", photo.path);
         else
-            out[std::string(column.name)] = json_of(schema::value_of(photo, column));
+            out[std::string(column.name)] = column_json(photo, column);
     }
     out["companions"] = photo.companions;
     // Absent facts are null; a photo read without its facts has none.
@@ -58,6 +73,7 @@ nlohmann::ordered_json row_to_json(const Photo& photo) {
     }
     out["faces"] = faces_json(photo.faces);
     out["focus"] = focus_json(photo.focus);
+    out["by_hand"] = marks_json(photo.by_hand);
     return out;
 }
 

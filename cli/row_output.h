@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/schema.h"
 #include "domain/photo.h"
 #include "library/export.h"
 
@@ -21,8 +22,16 @@ void put_path(nlohmann::ordered_json& object, const std::string& key, const std:
 
 // One key per column in table order, "path_bytes" after "path" (put_path);
 // then "companions", the RAW files that go with the photo, "exif", its facts,
-// "faces", its faces (faces_json), and "focus" (focus_json).
+// "faces", its faces (faces_json), "focus" (focus_json) and "by_hand"
+// (marks_json of the marks set by hand).
 nlohmann::ordered_json row_to_json(const Photo& photo);
+
+// The value of one column of the row; null for no label.
+nlohmann::ordered_json column_json(const Photo& photo, const schema::Column& column);
+
+// {"review_status": "weak", "label": "red"}: the marks present, keyed by
+// their columns' names; {} for none.
+nlohmann::ordered_json marks_json(const Marks& marks);
 
 // [{"x", "y", "width", "height", "eyes_closed", "sharpness"}, ...] in the
 // photo's upright pixels; "eyes_closed" is null where the eyes could not be

@@ -1,5 +1,6 @@
-// `velmora-cli set ID [--status STATUS] [--stars N] [--json]`: a hand verdict
-// and/or hand stars, exactly as the window's keys set them.
+// `velmora-cli set ID... [--status STATUS] [--stars N] [--label LABEL] [--json]`:
+// a hand verdict, hand stars and/or a colour label on each image, exactly as
+// the window's keys set them.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -30,7 +31,7 @@ namespace {
 // Numbers are taken as text: CLI11 reads "" as 0 and clamps a number past
 // the int64 range to its end, and either would change a value nobody asked for.
 struct SetOptions {
-    std::string id;
+    std::vector<std::string> ids;
     std::vector<std::string> marks;  // the text of each option of MARK_OPTIONS
     bool json = false;
 };
@@ -55,6 +56,12 @@ schema::Value status_option(const std::string& text) {
 
 schema::Value stars_option(const std::string& text) { return whole_number(text, "--stars", 0, 5); }
 
+schema::Value label_option(const std::string& text) {
+    if (!label_from_key(text))
+        throw UsageError("unknown label '" + text + "' (expected red, yellow, green, blue or none)");
+    return text;
+}
+
 // The option that sets each mark (catalogue/mark_columns.h).
 struct MarkOption {
     std::string_view mark;  // the mark's column
@@ -68,6 +75,8 @@ struct MarkOption {
 constexpr MarkOption MARK_OPTIONS[] = {
     {"review_status", "--status", "STATUS", "Verdict: selected, weak, empty or waste", status_option},
     {"star_rating", "--stars", "INT", "Stars 1 to 5; 0 restores the scan's stars", stars_option},
+    {"label", "--label", "LABEL", "Colour label: red, yellow, green or blue; none takes it off",
+     label_option},
 };
 
 // "--a, --b and/or --c".
@@ -81,41 +90,45 @@ std::string every_flag() {
     return flags;
 }
 
-// The change the options given ask for. Whether the id exists is checked by
-// apply(), with every other change.
-hand_decisions::HandChange change_of(const SetOptions& options, const std::vector<bool>& given) {
+// The change of each id that the options given ask for. Whether the ids
+// exist is checked by apply(), with every other change.
+std::vector<hand_decisions::HandChange> changes_of(const SetOptions& options,
+                                                   const std::vector<bool>& given) {
     if (std::ranges::find(given, true) == given.end())
         throw UsageError("nothing to set: give " + every_flag());
-    hand_decisions::HandChange change{
-        whole_number(options.id, "the image id", 1, std::numeric_limits<std::int64_t>::max()), {}};
+    Marks marks;
     for (std::size_t i = 0; i < std::size(MARK_OPTIONS); ++i)
         if (given[i])
-            marks::assign(change.marks, marks::column(MARK_OPTIONS[i].mark),
+            marks::assign(marks, marks::column(MARK_OPTIONS[i].mark),
                           MARK_OPTIONS[i].parse(options.marks[i]));
-    return change;
+    std::vector<hand_decisions::HandChange> changes;
+    for (const std::string& id : options.ids)
+        changes.push_back(
+            {whole_number(id, "the image id", 1, std::numeric_limits<std::int64_t>::max()), marks});
+    return changes;
 }
 
-// The row as `list --json` shows it, with the columns a hand change touches.
-void print_row(std::int64_t id, bool json) {
+// The rows as `list --json` shows them, with the columns a hand change touches.
+void print_rows(const std::vector<std::int64_t>& ids, bool json) {
     db::Scope scope;
     catalogue::Fields fields;
     for (const marks::MarkColumn& column : marks::MARK_COLUMNS)
         fields.push_back(marks::shown_column(column).member);
-    const Photo photo = catalogue::photos_by_id(scope.conn(), {id}, fields).front();
-    const Marks shown = marks::shown_on(photo);
-    if (json) {
-        nlohmann::ordered_json row = {{"id", photo.id}};
-        for (const marks::MarkColumn& column : marks::MARK_COLUMNS)
-            std::visit(
-                [&](const auto& value) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, std::monostate>)
-                        row[std::string(column.name)] = value;
-                },
-                marks::value_of(shown, column));
-        std::cout << dump_json(nlohmann::ordered_json::array({row})) << "\n";
-        return;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const Photo& photo : catalogue::photos_by_id(scope.conn(), ids, fields)) {
+        if (json) {
+            nlohmann::ordered_json row = {{"id", photo.id}};
+            for (const marks::MarkColumn& column : marks::MARK_COLUMNS)
+                row[std::string(column.name)] = column_json(photo, marks::shown_column(column));
+            rows.push_back(std::move(row));
+            continue;
+        }
+        std::cout << "image " << photo.id << " updated: " << text::terminal_safe(photo.review_status.text())
+                  << ", " << photo.star_rating << " stars";
+        if (photo.label != Label::None) std::cout << ", label " << label_key(photo.label);
+        std::cout << "\n";
     }
-    std::cout << "image " << id << " updated: " << shown.status->text() << ", " << *shown.stars << " stars\n";
+    if (json) std::cout << dump_json(rows) << "\n";
 }
 
 }  // namespace
@@ -123,34 +136,40 @@ void print_row(std::int64_t id, bool json) {
 void register_set(CLI::App& app, int& status) {
     auto options = std::make_shared<SetOptions>();
     options->marks.resize(std::size(MARK_OPTIONS));
-    auto* cmd = app.add_subcommand("set", "Set an image's verdict and/or stars by hand");
-    cmd->add_option("id", options->id, "Image id (as `list` shows it)")->type_name("INT")->required();
+    auto* cmd = app.add_subcommand("set", "Set images' verdict, stars and/or colour label by hand");
+    cmd->add_option("ids", options->ids, "Image ids (as `list` shows them)")->type_name("INT")->required();
     std::vector<CLI::Option*> mark_opts;
     for (std::size_t i = 0; i < std::size(MARK_OPTIONS); ++i)
         mark_opts.push_back(cmd->add_option(std::string(MARK_OPTIONS[i].flag), options->marks[i],
                                             std::string(MARK_OPTIONS[i].help))
                                 ->type_name(std::string(MARK_OPTIONS[i].type_name)));
     cmd->add_flag("--json", options->json,
-                  "Print the changed row as a JSON array like `list --json`, with id, review_status "
-                  "and star_rating");
+                  "Print the changed rows as a JSON array like `list --json`, with id, review_status, "
+                  "star_rating and label (null for none)");
     cmd->footer(
-        "An id, status or star value that cannot be used is refused with exit status 2, and "
-        "nothing is changed.");
+        "An id, status, star value or label that cannot be used is refused with exit status 2, and "
+        "nothing is changed. Several ids get the same marks, all in one step.");
     cmd->callback([options, mark_opts, &status] {
         std::vector<bool> given;
         for (const CLI::Option* option : mark_opts) given.push_back(option->count() > 0);
-        auto change = change_of(*options, given);
+        auto changes = changes_of(*options, given);
         db::init_db();
-        if (change.marks.status && !change.marks.stars)
-            change = keeping::verdict_by_hand(change.image_id, *change.marks.status->status());
+        std::vector<std::int64_t> ids;
         try {
-            hand_decisions::apply({change});
+            for (auto& change : changes) {
+                if (std::ranges::find(ids, change.image_id) == ids.end()) ids.push_back(change.image_id);
+                // A verdict gives stars as the window's keys give them, unless stars were asked for.
+                if (change.marks.status && !change.marks.stars)
+                    change.marks.stars =
+                        keeping::verdict_by_hand(change.image_id, *change.marks.status->status()).marks.stars;
+            }
+            hand_decisions::apply(changes);
         } catch (const std::invalid_argument& e) {
             // An id the catalogue does not hold, or stars out of range: what
             // the user typed. apply() has changed nothing.
             throw UsageError(e.what());
         }
-        print_row(change.image_id, options->json);
+        print_rows(ids, options->json);
         status = 0;
     });
 }

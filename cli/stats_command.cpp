@@ -1,4 +1,4 @@
-// `velmora-cli stats`: the seven view counts of the counts strip.
+// `velmora-cli stats`: the counts strip's count of every view.
 #include <iostream>
 #include <memory>
 

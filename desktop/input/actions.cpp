@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QWidget>
 
+#include "domain/views.h"
+
 namespace velmora::desktop {
 
 namespace {
@@ -123,7 +125,10 @@ QString Actions::help_text() const {
         if (!binding.keys.empty())
             lines << keys_text(binding.keys) + QStringLiteral("　") + QString::fromUtf8(binding.text);
     lines << QStringLiteral("方向键 / Home / End / PageUp / PageDown　在网格中移动");
-    lines << QStringLiteral("Ctrl+1 … Ctrl+7　全部、推荐、精选、较差、空镜、废片、重复去重");
+    QStringList view_words;
+    for (const views::View& view : views::VIEWS) view_words << QString::fromUtf8(view.word);
+    lines << QStringLiteral("Ctrl+1 … Ctrl+%1　").arg(views::VIEWS.size()) +
+                 view_words.join(QStringLiteral("、"));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -59,7 +59,7 @@ QWidget* DesktopApp::build_surfaces() {
     connect(catalogue_, &CatalogueEvents::changed, this, &DesktopApp::load_content);
     connect(catalogue_, &CatalogueEvents::changed, compare_, &CompareView::reload);
 
-    // Ctrl+1 … Ctrl+7 switch views from anywhere in the window.
+    // Ctrl+1, Ctrl+2, … switch views from anywhere in the window.
     for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
         auto* view_key = new QAction(this);
         view_key->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + static_cast<int>(i))));
@@ -232,7 +232,7 @@ void DesktopApp::perform(Intent command) {
 
 void DesktopApp::set_stars(qint64 image_id, int stars) {
     hand_change(stars ? QStringLiteral("%1 星").arg(stars) : QStringLiteral("恢复扫描星级"), image_id,
-                {{image_id, std::nullopt, stars}}, true);
+                {{image_id, {.stars = stars}}}, true);
 }
 
 void DesktopApp::hand_change(const QString& text, qint64 image_id,

@@ -49,6 +49,13 @@ ListingFilters::ListingFilters(QWidget* parent) : QWidget(parent) {
     // Photos by their focus at 100 %.
     focus_ = add("focus_filter_var", "focus_filter", true);
     add_items(focus_, {QStringLiteral("对焦不限"), QStringLiteral("跑焦")}, FOCUS_FILTER_KEYS);
+    // Photos by their colour label ("any" is no key of a label).
+    labels_ = add("label_filter_var", "label_filter", true);
+    labels_->addItem(QStringLiteral("颜色不限"), QStringLiteral("any"));
+    const QString label_words[] = {QStringLiteral("无颜色标签"), QStringLiteral("红色"),
+                                   QStringLiteral("黄色"), QStringLiteral("绿色"), QStringLiteral("蓝色")};
+    for (std::size_t i = 0; i < std::size(label_words); ++i)
+        labels_->addItem(label_words[i], qs(std::string(LABEL_KEYS[i])));
 
     for (const Choice& choice : choices_) {
         row->addWidget(choice.box);
@@ -66,9 +73,11 @@ QComboBox* ListingFilters::add(const char* name, const char* setting, bool narro
 }
 
 views::Arrangement ListingFilters::arrangement() const {
-    return {chosen(sort_, views::order_from_key, views::Order::Quality), min_stars_->currentData().toInt(),
-            chosen(faces_, face_filter_from_key, FaceFilter::Any),
-            chosen(focus_, focus_filter_from_key, FocusFilter::Any)};
+    return {.order = chosen(sort_, views::order_from_key, views::Order::Quality),
+            .min_stars = min_stars_->currentData().toInt(),
+            .faces = chosen(faces_, face_filter_from_key, FaceFilter::Any),
+            .focus = chosen(focus_, focus_filter_from_key, FocusFilter::Any),
+            .label = label_from_key(utf8(labels_->currentData().toString()))};
 }
 
 QStringList ListingFilters::narrowing() const {

@@ -1,5 +1,6 @@
 // The choices over the grid that arrange a listing: its order, the least
-// stars, and the photos kept by their faces and by their focus. Each choice
+// stars, and the photos kept by their faces, their focus and their colour
+// label. Each choice
 // is remembered as soon as it changes.
 #pragma once
 
@@ -47,6 +48,7 @@ private:
     QComboBox* min_stars_ = nullptr;
     QComboBox* faces_ = nullptr;
     QComboBox* focus_ = nullptr;
+    QComboBox* labels_ = nullptr;
 };
 
 }  // namespace velmora::desktop

@@ -21,7 +21,7 @@ struct ImageMetrics {
 
 // One successfully analysed file: the catalogue row's file and measured
 // fields, its first verdict, its tags as a set, its facts and its thumbnail
-// (neither is a column of the row).
+// (neither is a column of the row), and the marks a rescan puts back.
 struct ImageRecord : PhotoFile, Measured {
     Status review_status = Status::Selected;
     std::set<std::string> tags;
@@ -31,6 +31,9 @@ struct ImageRecord : PhotoFile, Measured {
     std::optional<std::vector<Face>> faces;
     // Measured while the file is decoded; `soft` is set by the grouping.
     std::optional<Focus> focus;
+    // The marks the user set by hand on this file, which its row shows over
+    // the scan's; absent ones are the scan's.
+    Marks hand;
     std::vector<unsigned char> _thumb;  // thumbnail JPEG
     int thumb_width = 0;
     int thumb_height = 0;

@@ -19,6 +19,7 @@
 #include "analysis/fingerprint.h"
 #include "analysis/review.h"
 #include "catalogue/db.h"
+#include "catalogue/mark_columns.h"
 #include "catalogue/photos.h"
 #include "platform/file_moves.h"
 #include "platform/paths.h"
@@ -296,6 +297,16 @@ StagedFile ThumbnailStaging::stage(const std::vector<unsigned char>& jpeg) {
     return {file.string(), analysis::sha256_bytes(jpeg)};
 }
 
+Photo scan_row(const analysis::ImageRecord& record) {
+    Photo row;
+    static_cast<PhotoFile&>(row) = record;
+    static_cast<Measured&>(row) = record;
+    row.review_status = record.review_status;
+    row.tags = analysis::sorted_tags(record.tags);
+    row.star_rating = record.star_rating;
+    return row;
+}
+
 void replace_catalogue(const std::vector<analysis::ImageRecord>& records,
                        const std::vector<StagedFile>& thumbnails, const analysis::Grouping& groups,
                        const std::function<void(SQLite::Database&)>& also) {
@@ -363,13 +374,9 @@ void replace_catalogue(const std::vector<analysis::ImageRecord>& records,
         for (std::size_t i = 0; i < n; ++i) {
             const analysis::ImageRecord& r = records[i];
             if (!ids[i]) ids[i] = place_new(i);
-            Photo row;
-            static_cast<PhotoFile&>(row) = r;
-            static_cast<Measured&>(row) = r;
+            Photo row = scan_row(r);
+            marks::show(row, r.hand);
             row.id = ids[i];
-            row.review_status = r.review_status;
-            row.tags = analysis::sorted_tags(r.tags);
-            row.star_rating = r.star_rating;
             row.exact_group = exact[i];
             row.name_group = name[i];
             row.similar_group = similar[i];

@@ -46,6 +46,10 @@ private:
     std::size_t count_ = 0;
 };
 
+// The row of `record` as the scan gives it, with no id, no groups and none
+// of the hand's marks.
+Photo scan_row(const analysis::ImageRecord& record);
+
 // In one transaction deletes every row and inserts one per record (in list
 // order); thumbnails[i] is the staged thumbnail of records[i]. A record whose
 // path a row had keeps that row's id, and its new thumbnail takes the place
@@ -58,8 +62,9 @@ private:
 // gone are removed if they are ours, and no other file. Every thumbnail put
 // in or to be taken out is written to a journal first, which goes once all
 // is done, so that the next scan can finish the work of a write killed on
-// the way. `also`, when given, runs on the same connection after the inserts
-// and inside the same transaction.
+// the way. Each row shows the hand's marks of its record. `also`, when
+// given, runs on the same connection after the inserts and inside the same
+// transaction.
 void replace_catalogue(const std::vector<analysis::ImageRecord>& records,
                        const std::vector<StagedFile>& thumbnails, const analysis::Grouping& groups,
                        const std::function<void(SQLite::Database&)>& also = {});

@@ -64,6 +64,19 @@ void unicode_lower(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+// path_below(path, folder) in SQL: the part of a photo's path below the
+// scanned folder, or its file name when there is no such folder.
+void path_below(sqlite3_context* context, int, sqlite3_value** args) {
+    const auto* path = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    if (!path) return sqlite3_result_null(context);
+    const auto* folder = reinterpret_cast<const char*>(sqlite3_value_text(args[1]));
+    const std::string_view below = velmora::path_below(
+        {path, static_cast<std::size_t>(sqlite3_value_bytes(args[0]))},
+        folder ? std::string_view(folder, static_cast<std::size_t>(sqlite3_value_bytes(args[1])))
+               : std::string_view());
+    sqlite3_result_text(context, below.data(), static_cast<int>(below.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 void ensure_dirs() {
@@ -83,6 +96,8 @@ SQLite::Database connect() {
     sqlite3_busy_handler(conn.getHandle(), wait_for_lock, nullptr);
     sqlite3_create_function_v2(conn.getHandle(), "unicode_lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                nullptr, unicode_lower, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(conn.getHandle(), "path_below", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               path_below, nullptr, nullptr, nullptr);
     return conn;
 }
 

@@ -4,12 +4,20 @@
 #include <stdexcept>
 #include <utility>
 
+#include "catalogue/catalogue_write.h"
 #include "catalogue/db.h"
 #include "catalogue/mark_columns.h"
 
 namespace velmora::hand_decisions {
 
 namespace {
+
+// The remembered decision `h` belongs to `row` of `images` when it was made
+// on that row for the same file: a decision of an earlier scan's row, or of
+// a file since changed, shows on no row.
+std::string same_file(const std::string& row) {
+    return "h.image_id = " + row + ".id AND h.path = " + row + ".path AND h.sha256 = " + row + ".sha256";
+}
 
 // The columns of `images` a hand change reads or writes.
 struct ImageState {
@@ -89,15 +97,6 @@ void apply_one(SQLite::Database& conn, const HandChange& change, ImageState imag
     write_record(conn, image, record.hand != Marks{} ? std::optional(record) : std::nullopt);
 }
 
-// The marks a scan's record carries, and the hand's put on it.
-Marks marks_of(const analysis::ImageRecord& r) { return {r.review_status, r.star_rating}; }
-
-void show(analysis::ImageRecord& r, const Marks& hand) {
-    // A verdict outside the four, written by another program, is not one the scan can hold.
-    if (const auto status = hand.status ? hand.status->status() : std::nullopt) r.review_status = *status;
-    if (hand.stars) r.star_rating = *hand.stars;
-}
-
 }  // namespace
 
 void apply(const std::vector<HandChange>& changes) {
@@ -109,7 +108,7 @@ void apply(const std::vector<HandChange>& changes) {
     for (const HandChange& change : changes) apply_one(conn, change, *read_image(conn, change.image_id));
 }
 
-void set_status(std::int64_t image_id, Status status) { apply({{image_id, {status, std::nullopt}}}); }
+void set_status(std::int64_t image_id, Status status) { apply({{image_id, {.status = status}}}); }
 
 std::vector<Snapshot> snapshot(const std::vector<std::int64_t>& image_ids) {
     db::Scope scope;
@@ -140,6 +139,24 @@ std::optional<HandRecord> record_of(std::int64_t image_id) {
     return image ? read_record(conn, *image) : std::nullopt;
 }
 
+// A set of ids made once per statement: a listing in index order then needs
+// no look-up of each row's path, which at 100,000 rows takes ten times as long.
+const std::string SHOWN_ON_ROW =
+    "images.id IN (SELECT h.image_id FROM hand_decisions h JOIN images shown ON " + same_file("shown") + ")";
+
+std::unordered_map<std::int64_t, Marks> by_hand(SQLite::Database& conn,
+                                                const std::vector<std::int64_t>& ids) {
+    std::unordered_map<std::int64_t, Marks> found;
+    if (ids.empty()) return found;
+    SQLite::Statement query(conn, "SELECT image_id, " + marks::names() +
+                                      " FROM hand_decisions h WHERE image_id IN (SELECT value FROM "
+                                      "json_each(?)) AND EXISTS (SELECT 1 FROM images WHERE " +
+                                      same_file("images") + ")");
+    query.bind(1, db::id_list(ids));
+    while (query.executeStep()) found.emplace(query.getColumn(0).getInt64(), marks::read(query, 1));
+    return found;
+}
+
 std::unordered_map<std::int64_t, Status> hand_verdicts(SQLite::Database& conn) {
     std::unordered_map<std::int64_t, Status> verdicts;
     SQLite::Statement query(
@@ -165,8 +182,8 @@ std::vector<Reapplied> reapply(std::vector<analysis::ImageRecord>& records) {
     for (analysis::ImageRecord& r : records) {
         const auto found = remembered.find({r.path, r.sha256});
         if (found == remembered.end()) continue;
-        kept.push_back({r.path, r.sha256, marks_of(r)});
-        show(r, found->second);
+        kept.push_back({r.path, r.sha256, marks::shown_on(catalogue::scan_row(r))});
+        r.hand = found->second;
     }
     return kept;
 }
@@ -203,17 +220,15 @@ int clear_all() {
     db::Scope scope;
     auto& conn = scope.conn();
     scope.begin();
-    const std::string same_file =
-        " FROM hand_decisions h WHERE h.image_id = images.id AND h.path = images.path AND h.sha256 = "
-        "images.sha256)";
+    const std::string same = " FROM hand_decisions h WHERE " + same_file("images") + ")";
     std::string scan_marks;
     for (const marks::MarkColumn& column : marks::MARK_COLUMNS)
         scan_marks.append(scan_marks.empty() ? "" : ", ")
             .append(column.name)
             .append(" = (SELECT ")
             .append(column.scan_name)
-            .append(same_file);
-    conn.exec("UPDATE images SET " + scan_marks + " WHERE EXISTS (SELECT 1" + same_file);
+            .append(same);
+    conn.exec("UPDATE images SET " + scan_marks + " WHERE EXISTS (SELECT 1" + same);
     return forget_all(conn);
 }
 

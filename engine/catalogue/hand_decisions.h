@@ -59,6 +59,14 @@ void restore(const std::vector<Snapshot>& snapshots);
 // The remembered decision of the image's file, if any.
 std::optional<HandRecord> record_of(std::int64_t image_id);
 
+// In SQL on a row of `images`: whether the row shows a remembered decision
+// of its file, that is, whether any of its marks was set by hand.
+extern const std::string SHOWN_ON_ROW;
+
+// The marks set by hand that the rows of `ids` show, by row; a row with none
+// is left out.
+std::unordered_map<std::int64_t, Marks> by_hand(SQLite::Database& conn, const std::vector<std::int64_t>& ids);
+
 // The verdicts set by hand (one of the four), by catalogue row.
 std::unordered_map<std::int64_t, Status> hand_verdicts(SQLite::Database& conn);
 
@@ -71,8 +79,8 @@ struct Reapplied {
 };
 
 // After a scan's own review: puts every remembered decision back on the
-// record of its file (same path and SHA-256); a file whose content changed
-// gets none.
+// record of its file (same path and SHA-256) as its `hand`, which the
+// file's row will show; a file whose content changed gets none.
 std::vector<Reapplied> reapply(std::vector<analysis::ImageRecord>& records);
 
 // Inside the scan's catalogue write, on its connection: points the kept

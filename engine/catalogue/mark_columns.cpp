@@ -17,6 +17,8 @@ const auto MARK_COLUMN_LIST = std::to_array<MarkColumn>({
     {"review_status", "scan_review_status", "TEXT", &Marks::status, std::monostate{}},
     // 0 stars clear the hand's stars.
     {"star_rating", "scan_star_rating", "INTEGER", &Marks::stars, std::int64_t{0}},
+    // The scan gives no label, so clearing one leaves none.
+    {"label", "scan_label", "TEXT", &Marks::label, std::string(label_key(Label::None)), false},
 });
 
 std::string listed(std::string_view suffix, std::string_view MarkColumn::*name) {
@@ -40,14 +42,7 @@ schema::Value value_of(const Marks& marks, const MarkColumn& column) {
     return std::visit(
         [&](auto member) -> schema::Value {
             const auto& mark = marks.*member;
-            if (!mark) return std::monostate{};
-            using Mark = typename std::decay_t<decltype(mark)>::value_type;
-            if constexpr (std::is_same_v<Mark, StoredStatus>)
-                return std::string(mark->text());
-            else if constexpr (std::is_integral_v<Mark>)
-                return std::int64_t{*mark};
-            else
-                return *mark;
+            return mark ? schema::stored_value(*mark) : schema::Value{};
         },
         column.member);
 }
@@ -59,8 +54,6 @@ void assign(Marks& marks, const MarkColumn& column, const schema::Value& value) 
             using Mark = typename std::decay_t<decltype(mark)>::value_type;
             if (std::holds_alternative<std::monostate>(value))
                 mark.reset();
-            else if constexpr (std::is_same_v<Mark, StoredStatus>)
-                mark = StoredStatus::from_text(schema::converted<std::string>(value));
             else
                 mark = schema::converted<Mark>(value);
         },
@@ -90,6 +83,18 @@ Marks shown_on(const Photo& photo) {
     for (const MarkColumn& column : MARK_COLUMNS)
         assign(marks, column, schema::value_of(photo, shown_column(column)));
     return marks;
+}
+
+void show(Photo& photo, const Marks& marks) {
+    for (const MarkColumn& column : MARK_COLUMNS)
+        if (const schema::Value value = value_of(marks, column);
+            !std::holds_alternative<std::monostate>(value))
+            schema::assign(photo, shown_column(column), value);
+}
+
+bool only_by_hand(std::string_view name) {
+    const auto found = std::ranges::find(MARK_COLUMNS, name, &MarkColumn::name);
+    return found != MARK_COLUMNS.end() && !found->by_scan;
 }
 
 std::string names(std::string_view suffix) { return listed(suffix, &MarkColumn::name); }

@@ -1,9 +1,10 @@
 // Every mark a user sets by hand, declared once: the column of `images` that
 // shows it, the two columns of `hand_decisions` that remember it (the hand's
-// value and the scan's), the Marks member that carries it and the value with
-// which a change clears it back to the scan's. The hand decisions' table,
-// its reads and writes, undo's snapshots, the CLI's `set` and the sidecars'
-// marks are all built from this list.
+// value and the scan's), the Marks member that carries it, the value with
+// which a change clears it back to the scan's and whether the scan gives it
+// at all. The hand decisions' table, its reads and writes, undo's snapshots,
+// the marks a rescan puts back, the CLI's `set` and `list --json`'s
+// "by_hand" are all built from this list.
 #pragma once
 
 #include <span>
@@ -16,7 +17,8 @@
 
 namespace velmora::marks {
 
-using MarksMember = std::variant<std::optional<StoredStatus> Marks::*, std::optional<int> Marks::*>;
+using MarksMember = std::variant<std::optional<StoredStatus> Marks::*, std::optional<int> Marks::*,
+                                 std::optional<Label> Marks::*>;
 
 struct MarkColumn {
     std::string_view name;       // in `images` and, for the hand's value, in `hand_decisions`
@@ -26,6 +28,9 @@ struct MarkColumn {
     // A change to this value puts the scan's back; none for a mark that a
     // change only ever sets.
     schema::Value cleared;
+    // Whether the scan gives it too. A mark only a hand sets starts at its
+    // column's default on every row, and the analysis cache does not keep it.
+    bool by_scan = true;
 };
 
 // In the order of the marks' columns.
@@ -48,6 +53,11 @@ void bind(SQLite::Statement& statement, int first, const Marks& marks);
 const schema::Column& shown_column(const MarkColumn& column);
 // The marks a catalogue row shows, every one present.
 Marks shown_on(const Photo& photo);
+// Shows the present marks of `marks` on the row; the others stay as they are.
+void show(Photo& photo, const Marks& marks);
+// Whether the column of `images` called `name` shows a mark that only a
+// hand sets.
+bool only_by_hand(std::string_view name);
 
 // "a, b": the marks' names, each followed by `suffix` (such as " = ?").
 std::string names(std::string_view suffix = "");

@@ -11,6 +11,9 @@
 #include "catalogue/faces.h"
 #include "catalogue/facts.h"
 #include "catalogue/focus.h"
+#include "catalogue/hand_decisions.h"
+#include "catalogue/source_folders.h"
+#include "platform/path_text.h"
 
 namespace velmora::catalogue {
 
@@ -99,7 +102,11 @@ std::vector<Photo> select_photos(SQLite::Database& conn, const std::string& clau
         auto facts = facts_of(conn, ids);
         auto faces = faces_of(conn, ids);
         auto focus = focus_of(conn, ids);
+        auto hand = hand_decisions::by_hand(conn, ids);
+        const std::string scanned = sources::scanned_folder(conn);
         for (Photo& photo : photos) {
+            photo.folder = folder_below(photo.path, scanned);
+            if (auto found = hand.find(photo.id); found != hand.end()) photo.by_hand = found->second;
             if (auto found = companions.find(photo.id); found != companions.end())
                 photo.companions = std::move(found->second);
             if (auto found = facts.find(photo.id); found != facts.end())

@@ -16,7 +16,7 @@ struct sqlite3_stmt;
 namespace velmora::catalogue {
 
 // The members to read; none means every column and the photo's companions,
-// facts, faces and focus.
+// facts, faces, focus, marks set by hand and folder.
 // Members left out keep their defaults.
 using Fields = std::vector<schema::Member>;
 

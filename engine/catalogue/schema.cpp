@@ -41,6 +41,7 @@ constexpr auto IMAGE_COLUMN_LIST = std::to_array<Column>({
     {"name_group", "TEXT NOT NULL DEFAULT ''", &Photo::name_group},
     {"similar_group", "TEXT NOT NULL DEFAULT ''", &Photo::similar_group},
     {"created_at", "TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP", &Photo::created_at},
+    {"label", "TEXT NOT NULL DEFAULT 'none'", &Photo::label},
 });
 
 constexpr auto FACT_COLUMN_LIST = std::to_array<FactColumn>({
@@ -77,8 +78,9 @@ std::string fact_definitions(std::string lead) {
 }
 
 // The columns of `images` that the analysis of one file does not give: the
-// row's own, the size (part of the file's key in the cache) and what the
-// whole scan decides. The analysis cache keeps every other one.
+// row's own, the size (part of the file's key in the cache), what the whole
+// scan decides and the marks only a hand sets. The analysis cache keeps
+// every other one.
 constexpr std::string_view NOT_ANALYSED[] = {"id",         "path",          "size_bytes", "exact_group",
                                              "name_group", "similar_group", "created_at"};
 
@@ -110,7 +112,8 @@ std::vector<CacheColumn> make_cache_record_columns() {
                                         {"inode", SQLITE_INTEGER},
                                         {"ctime_ns", SQLITE_INTEGER}};
     for (const Column& column : IMAGE_COLUMNS)
-        if (std::ranges::find(NOT_ANALYSED, column.name) == std::end(NOT_ANALYSED))
+        if (std::ranges::find(NOT_ANALYSED, column.name) == std::end(NOT_ANALYSED) &&
+            !marks::only_by_hand(column.name))
             columns.push_back({column.name, type_of(column.definition)});
     columns.insert(
         columns.end(),
@@ -216,29 +219,14 @@ const Column& column_of(const Member& member) {
 }
 
 Value value_of(const Photo& photo, const Column& column) {
-    return std::visit(
-        [&](auto member) -> Value {
-            const auto& field = photo.*member;
-            using Field = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<Field, StoredStatus>)
-                return std::string(field.text());
-            else if constexpr (std::is_same_v<Field, int>)
-                return std::int64_t{field};
-            else
-                return field;
-        },
-        column.member);
+    return std::visit([&](auto member) { return stored_value(photo.*member); }, column.member);
 }
 
 void assign(Photo& photo, const Column& column, const Value& value) {
     std::visit(
         [&](auto member) {
             auto& field = photo.*member;
-            using Field = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<Field, StoredStatus>)
-                field = StoredStatus::from_text(converted<std::string>(value));
-            else
-                field = converted<Field>(value);
+            field = converted<std::decay_t<decltype(field)>>(value);
         },
         column.member);
 }

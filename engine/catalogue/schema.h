@@ -29,7 +29,7 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 // The Photo member a column of `images` holds.
 using Member = std::variant<std::int64_t Photo::*, int Photo::*, double Photo::*, std::string Photo::*,
-                            StoredStatus Photo::*>;
+                            StoredStatus Photo::*, Label Photo::*>;
 
 struct Column {
     std::string_view name;
@@ -71,10 +71,15 @@ struct FactColumn {
 };
 
 // A stored value as the type `T`: SQLite may hand back a number for a
-// text column or the reverse.
+// text column or the reverse. A verdict keeps any text; a label that is no
+// label's key is none.
 template <typename T>
 T converted(const Value& value) {
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, StoredStatus>) {
+        return StoredStatus::from_text(converted<std::string>(value));
+    } else if constexpr (std::is_same_v<T, Label>) {
+        return label_from_key(converted<std::string>(value)).value_or(Label::None);
+    } else if constexpr (std::is_same_v<T, std::string>) {
         if (const auto* s = std::get_if<std::string>(&value)) return *s;
         if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
         if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
@@ -87,6 +92,20 @@ T converted(const Value& value) {
             }
     }
     return T{};
+}
+
+// A field's value as the catalogue stores it: a verdict or a label as its
+// text, a whole number as a 64-bit one.
+template <typename T>
+Value stored_value(const T& field) {
+    if constexpr (std::is_same_v<T, StoredStatus>)
+        return std::string(field.text());
+    else if constexpr (std::is_same_v<T, Label>)
+        return std::string(label_key(field));
+    else if constexpr (std::is_integral_v<T>)
+        return std::int64_t{field};
+    else
+        return field;
 }
 
 // Binds a value to parameter `index` (NULL for none).

@@ -57,6 +57,11 @@ void record_scan_source(SQLite::Database& conn, const fs::path& folder, bool rec
     insert.exec();
 }
 
+std::string scanned_folder(SQLite::Database& conn) {
+    SQLite::Statement source(conn, "SELECT " + std::string(SCANNED_FOLDER));
+    return source.executeStep() && !source.getColumn(0).isNull() ? source.getColumn(0).getString() : "";
+}
+
 SourceFolders SourceFolders::load() {
     SourceFolders found;
     std::optional<fs::path> root;
@@ -66,10 +71,9 @@ SourceFolders SourceFolders::load() {
         auto& conn = scope.conn();
         // A catalogue written before the scan's folder was remembered has
         // only its photos' folders to go by.
-        if (conn.tableExists("scan_source")) {
-            SQLite::Statement source(conn, "SELECT folder FROM scan_source LIMIT 1");
-            if (source.executeStep()) root = path_from_utf8(source.getColumn(0).getString());
-        }
+        if (conn.tableExists("scan_source"))
+            if (const std::string folder = scanned_folder(conn); !folder.empty())
+                root = path_from_utf8(folder);
         if (conn.tableExists("images")) {
             SQLite::Statement photos(conn, "SELECT path FROM images");
             while (photos.executeStep()) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ std::optional<Identity> identity_of(const std::filesystem::path& path, bool foll
 // Remembers the folder the last scan took (inside the scan's own catalogue
 // transaction, so it always goes with the rows it produced).
 void record_scan_source(SQLite::Database& conn, const std::filesystem::path& folder, bool recursive);
+
+// The folder the last scan took, as UTF-8 text; "" when none was recorded.
+std::string scanned_folder(SQLite::Database& conn);
+// The same, as SQL: NULL when none was recorded.
+inline constexpr std::string_view SCANNED_FOLDER = "(SELECT folder FROM scan_source LIMIT 1)";
 
 // An output folder that lies inside a scanned folder or holds one: copies
 // there would mix with the photos and be scanned as photos next time.

@@ -29,6 +29,8 @@ constexpr Fill FILLS[] = {
     // writes it; until then, forgetting the decision gives the verdict a row
     // starts with.
     {"hand_decisions", "scan_review_status", "'selected'"},
+    // The scan gives no colour label.
+    {"hand_decisions", "scan_label", "'none'"},
     // Copies were then known by size and time. With no birth time noted, an
     // earlier copy never passes for the export's own, so it is never
     // replaced.
@@ -117,6 +119,15 @@ void adopt(SQLite::Database& conn) {
     }
 }
 
+// Version 1 to 2: the colour label, a mark only a hand sets. Rows and
+// remembered decisions made before it have none. Written out as it was
+// then, so that later changes to the declaration do not change this step.
+void add_labels(SQLite::Database& conn) {
+    conn.exec("ALTER TABLE images ADD COLUMN label TEXT NOT NULL DEFAULT 'none'");
+    conn.exec("ALTER TABLE hand_decisions ADD COLUMN label TEXT");
+    conn.exec("ALTER TABLE hand_decisions ADD COLUMN scan_label TEXT NOT NULL DEFAULT 'none'");
+}
+
 // One upgrade: the version it takes a catalogue from, the one it leaves
 // it at, and what it does in a user's words.
 struct Step {
@@ -130,6 +141,7 @@ struct Step {
 // to the current version.
 constexpr Step STEPS[] = {
     {0, CURRENT, "bringing a catalogue from before versions to this layout", adopt},
+    {1, 2, "adding colour labels", add_labels},
 };
 
 }  // namespace

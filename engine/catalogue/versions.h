@@ -14,7 +14,7 @@ namespace velmora::versions {
 
 // The layout this program writes. Version 0 is every catalogue made before
 // catalogues carried a version.
-constexpr int CURRENT = 1;
+constexpr int CURRENT = 2;
 
 // The catalogue was made by a newer Velmora; it was left as it is.
 class TooNew : public std::runtime_error {

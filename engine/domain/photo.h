@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/label.h"
+#include "domain/marks.h"
 #include "domain/status.h"
 
 namespace velmora {
@@ -96,6 +98,13 @@ struct Photo : PhotoFile, Measured {
     std::string name_group;
     std::string similar_group;
     std::string created_at;  // "YYYY-MM-DD HH:MM:SS", UTC
+    Label label = Label::None;
+    // The marks set by hand that the row shows (absent: the scan's); read
+    // with the whole row, no column of it.
+    Marks by_hand;
+    // The folder it lies in below the scanned folder ("" at its top, or for
+    // a photo outside it); read with the whole row, no column of it.
+    std::string folder;
     // The RAW files that go with the photo (a RAW+JPEG pair), in path order;
     // no column of the row.
     std::vector<std::string> companions;

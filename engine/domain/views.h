@@ -15,15 +15,17 @@ struct View {
 };
 
 // In navigation order.
-inline constexpr std::array<View, 7> VIEWS = {{
+inline constexpr auto VIEWS = std::to_array<View>({
     {"all", "全部"},
+    // Photos with no mark set by hand: what is left to look at.
+    {"unreviewed", "未审"},
     {"recommend", "推荐"},
     {"selected", "精选"},
     {"weak", "较差"},
     {"empty", "空镜"},
     {"waste", "废片"},
     {"duplicate", "重复去重"},
-}};
+});
 
 // The view of a key, or nullptr for any other text.
 const View* view_of(std::string_view key);

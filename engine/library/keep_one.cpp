@@ -45,22 +45,22 @@ std::vector<hand_decisions::HandChange> keep_one(std::int64_t keep,
         }
         const int stars = std::min(photo.star_rating, THROWN_OUT_STARS);
         most_thrown_out = std::max(most_thrown_out, stars);
-        changes.push_back(
-            {photo.id,
-             {Status::Waste, stars == photo.star_rating ? std::nullopt : std::optional<int>(stars)}});
+        changes.push_back({photo.id,
+                           {.status = Status::Waste,
+                            .stars = stars == photo.star_rating ? std::nullopt : std::optional<int>(stars)}});
     }
     if (kept) {
         const int stars = std::min(5, std::max({kept->star_rating, own_stars(*kept), most_thrown_out + 1}));
-        changes.insert(
-            changes.begin(),
-            {kept->id,
-             {Status::Selected, stars == kept->star_rating ? std::nullopt : std::optional<int>(stars)}});
+        changes.insert(changes.begin(),
+                       {kept->id,
+                        {.status = Status::Selected,
+                         .stars = stars == kept->star_rating ? std::nullopt : std::optional<int>(stars)}});
     }
     return changes;
 }
 
 hand_decisions::HandChange verdict_by_hand(std::int64_t id, Status status) {
-    hand_decisions::HandChange change{id, {status, std::nullopt}};
+    hand_decisions::HandChange change{id, {.status = status}};
     if (status != Status::Selected) return change;
     const auto record = hand_decisions::record_of(id);
     if (record && record->hand.stars) return change;

@@ -132,6 +132,7 @@ xmp::Fields fields_of(const Photo& photo, bool group_keeper) {
     const Marks marks = marks::shown_on(photo);
     const std::optional<Status> status = marks.status->status();
     fields.rating = status == Status::Waste ? -1 : std::clamp(*marks.stars, 0, 5);
+    fields.label = xmp::label_word(*marks.label);
     if (status) fields.keywords.emplace_back(status_word(*status));
     const auto agrees = [&](std::string_view tag) {
         if (tag == "推荐") return status == Status::Selected;

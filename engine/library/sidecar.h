@@ -48,7 +48,7 @@ std::vector<std::filesystem::path> sidecar_subjects(const Photo& photo, Profile 
 std::filesystem::path sidecar_path(const std::filesystem::path& file, Profile profile);
 
 // A photo's decisions as sidecar fields: its stars (-1 for waste), its
-// verdict word and the tags that agree with it, as keywords and as
+// colour label, its verdict word and the tags that agree with it, as keywords and as
 // "Velmora|…" paths. `group_keeper`: the photo is the one its duplicate
 // group keeps (picks.h). Only a 精选 photo is 推荐, only the keeper is
 // 组内最佳, and only a member thrown out for the keeper is 重复: what the

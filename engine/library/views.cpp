@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 
+#include "catalogue/hand_decisions.h"
 #include "catalogue/photos.h"
+#include "catalogue/source_folders.h"
 #include "domain/keys.h"
 #include "library/picks.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace velmora::views {
@@ -22,24 +26,35 @@ int status_rank(const std::string& view) {
     return status ? static_cast<int>(*status) : -1;
 }
 
+// A search finds the text in the photo's path below the scanned folder:
+// its folders and its name, folded as unicode_lower folds them, "_" and "%"
+// as themselves.
+const std::string SEARCHED =
+    "instr(unicode_lower(path_below(path, " + std::string(sources::SCANNED_FOLDER) + ")), ?) > 0";
+
 std::vector<std::int64_t> duplicate_ids(SQLite::Database& conn, const std::string& search) {
     std::vector<std::int64_t> ids = picks::deduped_ids(conn, false);
     if (search.empty()) return ids;
     const std::string needle = text::unicode_lower(search);
+    const std::string scanned = sources::scanned_folder(conn);
     std::vector<std::int64_t> found;
-    for (const Photo& photo : catalogue::photos_by_id(conn, ids, {&Photo::name}))
-        if (text::unicode_lower(photo.name).find(needle) != std::string::npos) found.push_back(photo.id);
+    for (const Photo& photo : catalogue::photos_by_id(conn, ids, {&Photo::path}))
+        if (text::unicode_lower(path_below(photo.path, scanned)).find(needle) != std::string::npos)
+            found.push_back(photo.id);
     return found;
 }
 
 // The rows' table, joined with their facts where the order needs them.
-std::string rows_of(Order order) {
+std::string rows_of(Order order, bool searched = false) {
     // In time order the rows are read in their table's order, so that each
     // one's facts are found in order too; through the listing index they
-    // would be looked up scattered, several times slower.
-    return order == Order::Time
-               ? " FROM images NOT INDEXED LEFT JOIN photo_facts ON photo_facts.image_id = images.id"
-               : " FROM images";
+    // would be looked up scattered, several times slower. A search reads
+    // every row's path, which the listing index does not hold: in table
+    // order too, then the rows found are sorted (at 100,000 rows a third of
+    // the time of the index's order).
+    if (order == Order::Time)
+        return " FROM images NOT INDEXED LEFT JOIN photo_facts ON photo_facts.image_id = images.id";
+    return searched ? " FROM images NOT INDEXED" : " FROM images";
 }
 
 std::string order_by(Order order, const std::string& quality_order) {
@@ -82,13 +97,15 @@ std::string focus_condition(FocusFilter filter) {
     return " AND EXISTS (SELECT 1 FROM photo_focus p WHERE p.image_id = images.id AND p.soft = 1)";
 }
 
-// Binds the filters' parameter after those at `param`.
+// Binds the filters' parameters after those at `param`.
 void bind_filters(SQLite::Statement& query, int param, const Arrangement& arrangement) {
     if (arrangement.min_stars > 0) query.bind(++param, arrangement.min_stars);
+    if (arrangement.label) query.bind(++param, std::string(label_key(*arrangement.label)));
 }
 
 std::string filters(const Arrangement& arrangement) {
-    return (arrangement.min_stars > 0 ? " AND star_rating >= ?" : "") + face_condition(arrangement.faces) +
+    return (arrangement.min_stars > 0 ? " AND star_rating >= ?" : "") +
+           (arrangement.label ? " AND label = ?" : std::string()) + face_condition(arrangement.faces) +
            focus_condition(arrangement.focus);
 }
 
@@ -129,10 +146,10 @@ std::vector<std::int64_t> listed_ids(SQLite::Database& conn, const std::string& 
     if (view == "duplicate") return arranged(conn, duplicate_ids(conn, needle), arrangement);
 
     const int rank = status_rank(view);
-    std::string sql = "SELECT images.id" + rows_of(arrangement.order) + " WHERE 1";
+    std::string sql = "SELECT images.id" + rows_of(arrangement.order, !needle.empty()) + " WHERE 1";
     if (rank >= 0) sql += " AND " + schema::STATUS_RANK + " = ?";
-    // Folded as the duplicate view folds it, and taken as plain text.
-    if (!needle.empty()) sql += " AND instr(unicode_lower(name), ?) > 0";
+    if (view == "unreviewed") sql += " AND NOT " + hand_decisions::SHOWN_ON_ROW;
+    if (!needle.empty()) sql += " AND " + SEARCHED;
     sql += filters(arrangement);
     // Within one status the listing order is the keeper order.
     sql += order_by(arrangement.order, rank >= 0 ? schema::KEEPER_ORDER : schema::LISTING_ORDER);
@@ -154,26 +171,40 @@ std::int64_t ViewCounts::of(std::string_view view_key) const {
 }
 
 ViewCounts load_counts() {
-    std::int64_t total = 0;
-    std::array<std::int64_t, 4> per_status{};
+    ViewCounts counts;
+    const auto count = [&](std::string_view view) -> std::int64_t& {
+        for (std::size_t i = 0; i < VIEWS.size(); ++i)
+            if (VIEWS[i].key == view) return counts.values[i];
+        throw std::logic_error("no view is called " + std::string(view));
+    };
     {
         db::Scope scope;
         auto& conn = scope.conn();
-        total = conn.execAndGet("SELECT COUNT(*) FROM images").getInt64();
+        count("all") = conn.execAndGet("SELECT COUNT(*) FROM images").getInt64();
+        count("unreviewed") =
+            conn.execAndGet("SELECT COUNT(*) FROM images WHERE NOT " + hand_decisions::SHOWN_ON_ROW)
+                .getInt64();
         SQLite::Statement by_status(conn,
                                     "SELECT review_status, COUNT(*) AS n FROM images GROUP BY review_status");
-        while (by_status.executeStep()) {
+        while (by_status.executeStep())
             if (const auto status = status_from_key(by_status.getColumn(0).getString()))
-                per_status[static_cast<std::size_t>(*status)] = by_status.getColumn(1).getInt64();
-        }
+                count(status_key(*status)) = by_status.getColumn(1).getInt64();
     }
-    const auto duplicates = static_cast<std::int64_t>(picks::duplicate_component_count());
-
-    ViewCounts counts;
-    // VIEWS order: all, recommend, then the four statuses, duplicate.
-    counts.values = {total,         per_status[0], per_status[0], per_status[1],
-                     per_status[2], per_status[3], duplicates};
+    count("recommend") = count(status_key(Status::Selected));
+    count("duplicate") = static_cast<std::int64_t>(picks::duplicate_component_count());
     return counts;
+}
+
+std::int64_t reviewed_count(const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return 0;
+    db::Scope scope;
+    SQLite::Statement query(scope.conn(),
+                            "SELECT COUNT(*) FROM images WHERE id IN (SELECT value FROM "
+                            "json_each(?)) AND " +
+                                hand_decisions::SHOWN_ON_ROW);
+    query.bind(1, db::id_list(ids));
+    query.executeStep();
+    return query.getColumn(0).getInt64();
 }
 
 std::optional<Order> order_from_key(std::string_view key) { return enum_from_key<Order>(ORDER_KEYS, key); }

@@ -16,9 +16,9 @@
 
 namespace velmora::views {
 
-// The seven counts of the counts strip, in VIEWS order.
+// The counts of the counts strip, one per view, in VIEWS order.
 struct ViewCounts {
-    std::array<std::int64_t, 7> values{};
+    std::array<std::int64_t, VIEWS.size()> values{};
     std::int64_t of(std::string_view view_key) const;
 };
 ViewCounts load_counts();
@@ -31,12 +31,14 @@ inline constexpr std::string_view ORDER_KEYS[] = {"quality", "time", "name"};
 std::optional<Order> order_from_key(std::string_view key);
 
 // How a listing is ordered and which photos it keeps: at least
-// `min_stars`, by their faces and by their focus.
+// `min_stars`, by their faces, by their focus and by their colour label
+// (none: whatever label they have).
 struct Arrangement {
     Order order = Order::Quality;
     int min_stars = 0;
     FaceFilter faces = FaceFilter::Any;
     FocusFilter focus = FocusFilter::Any;
+    std::optional<Label> label = std::nullopt;
 };
 
 // The ids of a view's rows for a search text (trimmed here), in listing
@@ -45,5 +47,9 @@ std::vector<std::int64_t> query_ids(const std::string& view, const std::string& 
                                     const Arrangement& arrangement = {});
 std::vector<Photo> query_rows(const std::string& view, const std::string& search,
                               const Arrangement& arrangement = {});
+
+// How many of the rows of `ids` show a mark set by hand: one count in the
+// catalogue, for "n of the listed photos reviewed".
+std::int64_t reviewed_count(const std::vector<std::int64_t>& ids);
 
 }  // namespace velmora::views

@@ -46,10 +46,14 @@ std::optional<Kind> kind_in(Kind parent, const Name& name) {
             return std::nullopt;
         case Kind::Description:
             if (name.is(XMP_NS, "Rating")) return Kind::Rating;
+            if (name.is(XMP_NS, "Label")) return Kind::Label;
+            if (name.is(OWN_NS, "Label")) return Kind::OwnLabel;
             if (name.is(DC_NS, "subject")) return Kind::Keywords;
             if (name.is(LR_NS, "hierarchicalSubject")) return Kind::Paths;
             return std::nullopt;
         case Kind::Rating:
+        case Kind::Label:
+        case Kind::OwnLabel:
             return Kind::Other;
         case Kind::Keywords:
         case Kind::Paths:
@@ -66,7 +70,10 @@ std::optional<Kind> kind_in(Kind parent, const Name& name) {
     return std::nullopt;
 }
 
-bool is_property(Kind kind) { return kind == Kind::Rating || kind == Kind::Keywords || kind == Kind::Paths; }
+bool is_property(Kind kind) {
+    return kind == Kind::Rating || kind == Kind::Label || kind == Kind::OwnLabel || kind == Kind::Keywords ||
+           kind == Kind::Paths;
+}
 
 struct Parse {
     XML_Parser parser = nullptr;
@@ -86,6 +93,8 @@ Attributes attributes_of(Kind kind, const char** attributes) {
         if (kind == Kind::Description) {
             if (name.is(RDF_NS, "about")) out.about = a[1];
             if (name.is(XMP_NS, "Rating")) out.rating = name.spelled();
+            if (name.is(XMP_NS, "Label")) out.label = name.spelled();
+            if (name.is(OWN_NS, "Label")) out.own_label = name.spelled();
             if (name.is(DC_NS, "subject") || name.is(LR_NS, "hierarchicalSubject")) out.list = name.spelled();
         } else if (out.odd.empty() && name.uri != XML_NS) {
             out.odd = name.spelled();
@@ -115,7 +124,8 @@ void on_start(void* data, const char* raw_name, const char** attributes) {
     e.rdf_bound = parse->rdf_bound();
     if (e.kind == Kind::Description || is_property(e.kind)) {
         Attributes noted = attributes_of(e.kind, attributes);
-        if (!noted.about.empty() || !noted.rating.empty() || !noted.list.empty() || !noted.odd.empty()) {
+        if (!noted.about.empty() || !noted.rating.empty() || !noted.label.empty() ||
+            !noted.own_label.empty() || !noted.list.empty() || !noted.odd.empty()) {
             e.attributes = static_cast<int>(parse->outline.attributes.size());
             parse->outline.attributes.push_back(std::move(noted));
         }
@@ -142,7 +152,7 @@ void on_end(void* data, const char*) {
     // the last noted).
     if (e.kind == Kind::Description && parent.first_child >= 0 && e.first_child < 0) {
         const Attributes& noted = parse->outline.attributes_of(e);
-        if (noted.rating.empty() && noted.list.empty()) {
+        if (noted.rating.empty() && noted.label.empty() && noted.own_label.empty() && noted.list.empty()) {
             if (e.attributes >= 0) parse->outline.attributes.pop_back();
             parse->outline.elements.pop_back();
             return;

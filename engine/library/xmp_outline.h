@@ -1,5 +1,5 @@
 // The parts of an XMP packet our fields live in, and where each stands in
-// the text: every rdf:RDF, its descriptions, the rating and keyword
+// the text: every rdf:RDF, its descriptions, the rating, label and keyword
 // properties in them and the items of their lists. Nothing else is kept,
 // so a packet of any size costs memory only for what could be edited.
 #pragma once
@@ -15,11 +15,16 @@ inline constexpr std::string_view RDF_NS = "http://www.w3.org/1999/02/22-rdf-syn
 inline constexpr std::string_view XMP_NS = "http://ns.adobe.com/xap/1.0/";
 inline constexpr std::string_view DC_NS = "http://purl.org/dc/elements/1.1/";
 inline constexpr std::string_view LR_NS = "http://ns.adobe.com/lightroom/1.0/";
+// Our own note of the label we wrote, so that a later write can tell it from
+// a label the user set in an editor.
+inline constexpr std::string_view OWN_NS = "http://ns.velmora.invalid/xmp/1.0/";
 
 enum class Kind : unsigned char {
     Rdf,          // rdf:RDF, one of possibly several
     Description,  // rdf:Description directly inside it
     Rating,       // xmp:Rating in a description
+    Label,        // xmp:Label in a description
+    OwnLabel,     // our note of the label we wrote, in a description
     Keywords,     // dc:subject in a description
     Paths,        // lr:hierarchicalSubject in a description
     Container,    // rdf:Bag, rdf:Seq or rdf:Alt inside a keyword property
@@ -29,9 +34,10 @@ enum class Kind : unsigned char {
 
 // What the edits need of an element's attributes; few elements have any.
 struct Attributes {
-    // Descriptions: rdf:about, and the names of an xmp:Rating attribute and
-    // of a keyword property written as an attribute, as the packet spells them.
-    std::string about, rating, list;
+    // Descriptions: rdf:about, and the names of an xmp:Rating attribute, an
+    // xmp:Label attribute, our note of the label and a keyword property
+    // written as an attribute, as the packet spells them.
+    std::string about, rating, label, own_label, list;
     // Our properties: the first attribute that makes one more than a value
     // or a list (rdf:resource, rdf:parseType, a field), as spelled.
     std::string odd;

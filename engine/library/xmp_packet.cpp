@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <set>
 
 #include "domain/status.h"
@@ -54,8 +55,17 @@ std::size_t space_before(std::string_view text, std::size_t at) {
     return at;
 }
 
-// Where the value of attribute `spelled` stands in a start tag's text, or npos.
-std::pair<std::size_t, std::size_t> attribute_value(std::string_view tag, std::string_view spelled) {
+// Where an attribute stands in a start tag's text: its name and its value
+// between the quotes; npos when it is not there.
+struct AttributeSpan {
+    std::string_view name;
+    std::size_t name_begin = std::string_view::npos, value_begin = std::string_view::npos,
+                value_end = std::string_view::npos;
+};
+
+// Every attribute of a start tag, in order.
+std::vector<AttributeSpan> attribute_spans(std::string_view tag) {
+    std::vector<AttributeSpan> spans;
     std::size_t at = 1;
     while (at < tag.size() && !is_space(tag[at]) && tag[at] != '>' && tag[at] != '/') ++at;
     while (at < tag.size()) {
@@ -72,11 +82,26 @@ std::pair<std::size_t, std::size_t> attribute_value(std::string_view tag, std::s
         const char quote = tag[at];
         const std::size_t value_end = tag.find(quote, at + 1);
         if (value_end == std::string_view::npos) break;
-        if (name == spelled) return {at + 1, value_end};
+        spans.push_back({name, name_begin, at + 1, value_end});
         at = value_end + 1;
     }
-    return {std::string_view::npos, std::string_view::npos};
+    return spans;
 }
+
+AttributeSpan attribute_value(std::string_view tag, std::string_view spelled) {
+    for (const AttributeSpan& span : attribute_spans(tag))
+        if (span.name == spelled) return span;
+    return {};
+}
+
+// One property holding a single value (xmp:Rating, xmp:Label, our note of
+// the label), as an attribute of a description or an element in it.
+struct Single {
+    Kind kind;
+    std::string Attributes::*attribute;
+    std::string value;  // none: the property is taken out where `ours` says it is ours
+    std::function<bool(std::string_view)> ours = {};
+};
 
 struct Edit {
     std::size_t begin, end;
@@ -188,10 +213,25 @@ public:
         for (int rdf : lists) {
             List keywords{Kind::Keywords, &fields.keywords, &ours_flat};
             List paths{Kind::Paths, &fields.paths, nullptr};
-            const bool rated = set_rating(rdf, fields.rating);
+            const bool rated =
+                set_single(rdf, {Kind::Rating, &Attributes::rating, std::to_string(fields.rating)});
+            // A label is ours where our note says we wrote it: one the user
+            // set or changed since in an editor stays when the photo has none.
+            const std::string noted = value_of(rdf, Kind::OwnLabel, &Attributes::own_label);
+            // The description an earlier write added for the label alone goes with it.
+            if (fields.label.empty())
+                for (int d : children(rdf, Kind::Description))
+                    if (holds_only_our_label(d, noted)) {
+                        remove(at(d));
+                        gone_.insert(d);
+                    }
+            const bool labelled = set_single(rdf, {Kind::Label, &Attributes::label, fields.label,
+                                                   [&](std::string_view text) { return text == noted; }});
+            const bool label_noted = set_single(rdf, {Kind::OwnLabel, &Attributes::own_label, fields.label,
+                                                      [](std::string_view) { return true; }});
             update(rdf, keywords);
             update(rdf, paths);
-            add_missing(rdf, fields.rating, rated, keywords, paths);
+            add_missing(rdf, fields, {rated, labelled, label_noted}, keywords, paths);
         }
         return apply(packet_, std::move(edits_));
     }
@@ -227,11 +267,14 @@ private:
         if (!noted.list.empty())
             throw BadPacket("the sidecar holds " + noted.list +
                             " as an attribute instead of a list of keywords");
-        if (e.kind != Kind::Rating && e.kind != Kind::Keywords && e.kind != Kind::Paths) return;
-        const std::string what = e.kind == Kind::Rating ? "a number" : "a list of keywords";
+        const bool single = e.kind == Kind::Rating || e.kind == Kind::Label || e.kind == Kind::OwnLabel;
+        if (!single && e.kind != Kind::Keywords && e.kind != Kind::Paths) return;
+        const std::string what = e.kind == Kind::Rating ? "a number"
+                                 : single               ? "a word"
+                                                        : "a list of keywords";
         if (!noted.odd.empty())
             throw BadPacket("the sidecar's " + spelled(e) + " carries " + noted.odd + " instead of " + what);
-        if ((e.kind == Kind::Rating || container_of(i) < 0) && !children(i, Kind::Other).empty())
+        if ((single || container_of(i) < 0) && !children(i, Kind::Other).empty())
             throw BadPacket("the sidecar's " + spelled(e) + " holds a structure instead of " + what);
     }
 
@@ -283,30 +326,77 @@ private:
         return out + items(inner, "rdf:li", values) + gap + "</rdf:Bag>";
     }
 
-    // The rating, as an attribute or an element, wherever it stands.
-    bool set_rating(int rdf, int rating) {
-        const std::string value = std::to_string(rating);
-        bool found = false;
+    // The first value of a single-valued property in the list; "" when it has none.
+    std::string value_of(int rdf, Kind kind, std::string Attributes::*attribute) const {
         for (int d : children(rdf, Kind::Description)) {
             const Element& description = at(d);
-            const std::string& attribute = attributes(description).rating;
+            if (const std::string& name = attributes(description).*attribute; !name.empty()) {
+                const std::string_view tag =
+                    packet_.substr(description.start_begin, description.start_end - description.start_begin);
+                const AttributeSpan span = attribute_value(tag, name);
+                if (span.value_begin != std::string_view::npos)
+                    return std::string(tag.substr(span.value_begin, span.value_end - span.value_begin));
+            }
+            for (int p : children(d, kind)) return at(p).text;
+        }
+        return {};
+    }
+
+    // Whether description `d` holds nothing but a label of ours and our note
+    // of it, as attributes.
+    bool holds_only_our_label(int d, const std::string& noted) const {
+        const Element& e = at(d);
+        const Attributes& noted_here = attributes(e);
+        if (noted_here.own_label.empty() || e.first_child >= 0 ||
+            (!e.self_closed() && !is_blank(packet_.substr(e.start_end, e.end_begin - e.start_end))))
+            return false;
+        for (const AttributeSpan& span :
+             attribute_spans(packet_.substr(e.start_begin, e.start_end - e.start_begin))) {
+            const std::string_view value =
+                packet_.substr(e.start_begin + span.value_begin, span.value_end - span.value_begin);
+            const bool ours = span.name == "xmlns" || span.name.starts_with("xmlns:") ||
+                              span.name.ends_with(":about") || span.name == noted_here.own_label ||
+                              (span.name == noted_here.label && value == noted);
+            if (!ours) return false;
+        }
+        return true;
+    }
+
+    // A single value, as an attribute or an element, wherever it stands: set
+    // to the new one, or, with none, taken out where it is ours. Whether the
+    // list has the property at all.
+    bool set_single(int rdf, const Single& single) {
+        const std::string value = escaped(single.value);
+        bool found = false;
+        for (int d : children(rdf, Kind::Description)) {
+            if (gone_.contains(d)) continue;
+            const Element& description = at(d);
+            const std::string& attribute = attributes(description).*single.attribute;
             if (!attribute.empty()) {
                 const std::string_view tag =
                     packet_.substr(description.start_begin, description.start_end - description.start_begin);
-                const auto [begin, end] = attribute_value(tag, attribute);
-                if (begin != std::string_view::npos) {
-                    edits_.push_back({description.start_begin + begin, description.start_begin + end, value});
+                const AttributeSpan span = attribute_value(tag, attribute);
+                if (span.value_begin != std::string_view::npos) {
                     found = true;
+                    const std::size_t begin = description.start_begin;
+                    if (!value.empty())
+                        edits_.push_back({begin + span.value_begin, begin + span.value_end, value});
+                    else if (single.ours(tag.substr(span.value_begin, span.value_end - span.value_begin)))
+                        edits_.push_back(
+                            {begin + space_before(tag, span.name_begin), begin + span.value_end + 1, {}});
                 }
             }
-            for (int p : children(d, Kind::Rating)) {
+            for (int p : children(d, single.kind)) {
                 const Element& property = at(p);
                 found = true;
-                if (property.text == value) continue;
-                if (property.self_closed())
-                    append_inside(property, value, {});
-                else
-                    edits_.push_back({property.start_end, property.end_begin, value});
+                if (value.empty()) {
+                    if (single.ours(property.text)) remove(property);
+                } else if (property.text != single.value) {
+                    if (property.self_closed())
+                        append_inside(property, value, {});
+                    else
+                        edits_.push_back({property.start_end, property.end_begin, value});
+                }
             }
         }
         return found;
@@ -374,10 +464,18 @@ private:
     }
 
     // What no description of the list held yet goes into a description of its own.
-    void add_missing(int rdf, int rating, bool rated, const List& keywords, const List& paths) {
+    // Which single values the list already has.
+    struct Found {
+        bool rating, label, own_label;
+    };
+
+    void add_missing(int rdf, const Fields& fields, Found found, const List& keywords, const List& paths) {
+        const bool rated = found.rating;
+        const bool add_label = !found.label && !fields.label.empty();
+        const bool add_note = !found.own_label && !fields.label.empty();
         const bool add_keywords = !keywords.found && !keywords.values->empty();
         const bool add_paths = !paths.found && !paths.values->empty();
-        if (rated && !add_keywords && !add_paths) return;
+        if (rated && !add_label && !add_note && !add_keywords && !add_paths) return;
         const Element& list = at(rdf);
         const std::vector<int> others = children(rdf, Kind::Description);
         const std::string own = Layout::before(packet_, list.start_begin);
@@ -391,10 +489,13 @@ private:
         };
         // Our prefixes are declared here, so whatever the packet binds them to elsewhere does not matter.
         if (!list.rdf_bound) declare("rdf", RDF_NS);
-        if (!rated) declare("xmp", XMP_NS);
+        if (!rated || add_label) declare("xmp", XMP_NS);
+        if (add_note) declare("velmora", OWN_NS);
         if (add_keywords) declare("dc", DC_NS);
         if (add_paths) declare("lr", LR_NS);
-        if (!rated) text += attribute + "xmp:Rating=\"" + std::to_string(rating) + "\"";
+        if (!rated) text += attribute + "xmp:Rating=\"" + std::to_string(fields.rating) + "\"";
+        if (add_label) text += attribute + "xmp:Label=\"" + escaped(fields.label) + "\"";
+        if (add_note) text += attribute + "velmora:Label=\"" + escaped(fields.label) + "\"";
         if (!add_keywords && !add_paths) {
             text += "/>";
         } else {
@@ -416,9 +517,17 @@ private:
     Outline outline_;
     Layout layout_;
     std::vector<Edit> edits_;
+    std::set<int> gone_;  // descriptions taken out whole
 };
 
 }  // namespace
+
+std::string_view label_word(Label label) {
+    // In the order of the enumeration.
+    constexpr std::string_view WORDS[] = {"", "Red", "Yellow", "Green", "Blue"};
+    static_assert(std::size(WORDS) == std::size(LABEL_KEYS));
+    return WORDS[static_cast<std::size_t>(label)];
+}
 
 std::string with_fields(std::string_view packet, const Fields& fields) {
     if (packet.empty()) packet = EMPTY_PACKET;

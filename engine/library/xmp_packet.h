@@ -1,5 +1,5 @@
 // Our decisions in an XMP packet, the text of a sidecar file that photo
-// editors read: a rating and keywords. Only these fields are ever changed;
+// editors read: a rating, a colour label and keywords. Only these fields are ever changed;
 // everything else in a packet stays as it was, byte for byte.
 #pragma once
 
@@ -8,14 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/label.h"
+
 namespace velmora::xmp {
 
-// What we write: xmp:Rating, dc:subject and lr:hierarchicalSubject.
+// What we write: xmp:Rating, xmp:Label, dc:subject and lr:hierarchicalSubject.
 struct Fields {
     int rating = 0;                     // 1–5 stars, 0 none, -1 rejected
+    std::string label;                  // label_word(); "" for none
     std::vector<std::string> keywords;  // flat keywords (dc:subject)
     std::vector<std::string> paths;     // "Velmora|精选" (lr:hierarchicalSubject)
 };
+
+// A colour label as editors write xmp:Label: "Red", "Yellow", "Green",
+// "Blue"; "" for none. An xmp:Label holding one of these words is ours, any
+// other text the user's.
+std::string_view label_word(Label label);
 
 // The root of our hierarchical keywords: "Velmora|…" entries are ours.
 inline constexpr std::string_view KEYWORD_ROOT = "Velmora";
@@ -28,7 +36,9 @@ public:
 };
 
 // `packet` with our fields set to `fields` in every rdf:RDF it holds: the
-// rating replaced, our earlier keywords (every "Velmora|…" path, its last
+// rating replaced, the label replaced and noted as ours (with none, a label
+// our note says we wrote taken out, anyone else's kept, and the note with
+// it), our earlier keywords (every "Velmora|…" path, its last
 // part and any verdict word among the flat keywords) replaced by `fields'`
 // and every other keyword kept; a keyword property holding one value rather
 // than a list gets a list with that value first. New lines follow the

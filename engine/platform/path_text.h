@@ -14,6 +14,14 @@ namespace velmora {
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_of(const std::filesystem::path& path);
 
+// The part of `path` below the folder `folder`, both UTF-8 text of whole
+// paths ("/shoot/101CANON/IMG_0004.JPG" below "/shoot" is
+// "101CANON/IMG_0004.JPG"); the file name alone for a path outside it.
+std::string_view path_below(std::string_view path, std::string_view folder);
+// The folders of path_below(): "101CANON", "" for a file right in `folder`
+// or outside it.
+std::string_view folder_below(std::string_view path, std::string_view folder);
+
 // The longest file name the common file systems take, in bytes.
 inline constexpr std::size_t NAME_LIMIT = 255;
 

@@ -691,12 +691,12 @@ private Q_SLOTS:
         QCOMPARE(surfaces->currentWidget(), widget<QFrame>(*app, "main"));
         QCOMPARE(QApplication::focusWidget(), grid);
 
-        // Ctrl+1 … Ctrl+7 choose the views, from the loupe too; Ctrl+B hides
+        // Ctrl+1 … Ctrl+8 choose the views, from the loupe too; Ctrl+B hides
         // the sidebar and shows it again.
-        press(Qt::Key_3, Qt::ControlModifier);
+        press(Qt::Key_4, Qt::ControlModifier);
         QCOMPARE(app->view(), QString("selected"));
         press(Qt::Key_Return);
-        press(Qt::Key_7, Qt::ControlModifier);
+        press(Qt::Key_8, Qt::ControlModifier);
         QCOMPARE(app->view(), QString("duplicate"));
         QCOMPARE(surfaces->currentWidget(), widget<QFrame>(*app, "main"));
         press(Qt::Key_1, Qt::ControlModifier);

@@ -39,9 +39,7 @@ QStringList count_texts(const DesktopApp& app) {
     return texts;
 }
 
-QString count_text(const DesktopApp& app, int index) {
-    return count_button(app, views::VIEWS.at(std::size_t(index)).key)->text();
-}
+QString count_text(const DesktopApp& app, std::string_view view) { return count_button(app, view)->text(); }
 
 QList<qint64> listed_ids(const DesktopApp& app) {
     QList<qint64> ids;
@@ -100,10 +98,10 @@ private Q_SLOTS:
         auto app = make_app();
         QCOMPARE(app->view(), QString("all"));
         QCOMPARE(current_nav(*app), QString("全部"));
-        QCOMPARE(app->findChildren<QPushButton*>(QRegularExpression("^nav_")).size(), 7);
+        QCOMPARE(app->findChildren<QPushButton*>(QRegularExpression("^nav_")).size(), 8);
         QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("全部"));
-        QCOMPARE(count_texts(*app), QStringList({"全部\n0", "推荐\n0", "精选\n0", "较差\n0", "空镜\n0",
-                                                 "废片\n0", "重复去重\n0"}));
+        QCOMPARE(count_texts(*app), QStringList({"全部\n0", "未审\n0", "推荐\n0", "精选\n0", "较差\n0",
+                                                 "空镜\n0", "废片\n0", "重复去重\n0"}));
         QCOMPARE(count_button(*app, "all")->property("current").toBool(), true);
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("0 张图片，已勾选 0 张。"));
         QCOMPARE(widget<QLabel>(*app, "side_status")->text(), widget<QLabel>(*app, "status_label")->text());
@@ -141,7 +139,7 @@ private Q_SLOTS:
         app->set_view("all");
         QVERIFY(widget<QPushButton>(*app, "nav_all") != old_nav);
         QCOMPARE(current_nav(*app), QString("全部"));
-        QCOMPARE(count_text(*app, 0), QString("全部\n1"));
+        QCOMPARE(count_text(*app, "all"), QString("全部\n1"));
         QCOMPARE(cards(*app)->rowCount(), 1);
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("1 张图片，已勾选 0 张。"));
     }
@@ -151,8 +149,8 @@ private Q_SLOTS:
         insert_row("a.jpg", "selected", 80);
         insert_row("c.jpg", "weak", 90);
         auto app = make_app();
-        QCOMPARE(count_text(*app, 1), QString("推荐\n2"));
-        QCOMPARE(count_text(*app, 2), QString("精选\n2"));
+        QCOMPARE(count_text(*app, "recommend"), QString("推荐\n2"));
+        QCOMPARE(count_text(*app, "selected"), QString("精选\n2"));
 
         app->set_view("recommend");
         const QList<qint64> recommended = listed_ids(*app);
@@ -170,8 +168,8 @@ private Q_SLOTS:
         insert_row("good.jpg", "selected", 10);
         insert_row("bad.jpg", "waste", 20);
         auto app = make_app();
-        QCOMPARE(count_texts(*app), QStringList({"全部\n3", "推荐\n1", "精选\n1", "较差\n0", "空镜\n0",
-                                                 "废片\n1", "重复去重\n0"}));
+        QCOMPARE(count_texts(*app), QStringList({"全部\n3", "未审\n3", "推荐\n1", "精选\n1", "较差\n0",
+                                                 "空镜\n0", "废片\n1", "重复去重\n0"}));
         QCOMPARE(listed_names(*app), QStringList({"good.jpg", "bad.jpg", "odd.jpg"}));
         for (const char* view : {"recommend", "selected", "weak", "empty", "waste"}) {
             app->set_view(view);
@@ -185,7 +183,7 @@ private Q_SLOTS:
         insert_row("a copy.jpg", "selected", 60, "E0001");
         insert_row("single.jpg");
         auto app = make_app();
-        QCOMPARE(count_text(*app, 6), QString("重复去重\n1"));
+        QCOMPARE(count_text(*app, "duplicate"), QString("重复去重\n1"));
         app->set_view("duplicate");
         QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("重复去重"));
         QCOMPARE(listed_names(*app), QStringList({"a.jpg"}));
@@ -209,7 +207,7 @@ private Q_SLOTS:
         QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "  BEACH ");
         QCOMPARE(listed_names(*app), QStringList({"beach.jpg", "beach_2.jpg"}));
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("2 张图片，已勾选 0 张。"));
-        QCOMPARE(count_text(*app, 0), QString("全部\n3"));  // counts ignore the search
+        QCOMPARE(count_text(*app, "all"), QString("全部\n3"));  // counts ignore the search
 
         app->set_view("selected");
         QCOMPARE(widget<QLineEdit>(*app, "search_var")->text(), QString("  BEACH "));
@@ -238,9 +236,9 @@ private Q_SLOTS:
         click_card(*app, 0, CardPart::status_button, 0);  // "精选"
         QCOMPARE(status_of(first), std::string("selected"));
         QCOMPARE(listed_ids(*app), QList<qint64>({second}));
-        QCOMPARE(count_text(*app, 2), QString("精选\n1"));
-        QCOMPARE(count_text(*app, 1), QString("推荐\n1"));
-        QCOMPARE(count_text(*app, 3), QString("较差\n1"));
+        QCOMPARE(count_text(*app, "selected"), QString("精选\n1"));
+        QCOMPARE(count_text(*app, "recommend"), QString("推荐\n1"));
+        QCOMPARE(count_text(*app, "weak"), QString("较差\n1"));
 
         // The card's own status still writes and refreshes.
         const QPushButton* old_count = count_button(*app, "all");
@@ -285,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(app->rows().size(), std::size_t(1));
         QCOMPARE(cards(*app)->rowCount(), 1);
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(), status);
-        QCOMPARE(count_text(*app, 3), QString("较差\n1"));
+        QCOMPARE(count_text(*app, "weak"), QString("较差\n1"));
         QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "x");  // so does a refresh
         QCOMPARE(app->rows().size(), std::size_t(1));
         QVERIFY(app->isVisible());

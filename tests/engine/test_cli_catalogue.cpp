@@ -61,7 +61,10 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     const auto rows = nlohmann::json::parse(cli("list --json --search ONE").out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["name"], "one.jpg");
-    EXPECT_EQ(rows[0].size(), 26u);  // every column, the photo's RAW files, facts, faces and focus
+    // Every column, the photo's RAW files, facts, faces, focus and marks set by hand.
+    EXPECT_EQ(rows[0].size(), 28u);
+    EXPECT_EQ(rows[0]["label"], nullptr);
+    EXPECT_EQ(rows[0]["by_hand"], nlohmann::json::object());
     EXPECT_EQ(rows[0]["companions"], nlohmann::json::array());
     // A flat grey has no detail; the two greys are one similar group, and
     // neither is softer than the other.
@@ -71,7 +74,8 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     const auto stats = nlohmann::ordered_json::parse(cli("stats --json").out);
     std::string keys;
     for (const auto& [key, value] : stats.items()) keys += key + ",";
-    EXPECT_EQ(keys, "all,recommend,selected,weak,empty,waste,duplicate,");
+    EXPECT_EQ(keys, "all,unreviewed,recommend,selected,weak,empty,waste,duplicate,");
+    EXPECT_EQ(stats["unreviewed"], 2);
     EXPECT_EQ(stats["all"], 2);
 
     // A failed scan reports the error and leaves the catalogue alone.
@@ -297,13 +301,17 @@ TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
     test_support::reset_catalogue();
     const fs::path src = test_support::make_temp_dir("velmora-cli-set-");
     write_jpeg(src / "one.jpg", 90);
+    write_jpeg(src / "two.jpg", 200);
     ASSERT_EQ(cli("scan '" + src.string() + "'").status, 0);
-    const auto scanned = nlohmann::json::parse(cli("list --json").out).at(0);
+    const auto scanned = nlohmann::json::parse(cli("list --json --search one").out).at(0);
     const std::string id = std::to_string(scanned["id"].get<std::int64_t>());
+    const auto second = nlohmann::json::parse(cli("list --json --search two").out).at(0);
+    const std::string other = std::to_string(second["id"].get<std::int64_t>());
 
     const auto changed = nlohmann::json::parse(cli("set " + id + " --status weak --stars 4 --json").out);
     EXPECT_EQ(changed,
-              nlohmann::json::parse(R"([{"id": )" + id + R"(, "review_status": "weak", "star_rating": 4}])"));
+              nlohmann::json::parse(R"([{"id": )" + id +
+                                    R"(, "review_status": "weak", "star_rating": 4, "label": null}])"));
     EXPECT_EQ(cli("set " + id + " --stars 5").out, "image " + id + " updated: weak, 5 stars\n");
 
     struct Refusal {
@@ -326,7 +334,11 @@ TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
         {id + " --status ''", "unknown status ''"},
         {id + " --status maybe", "unknown status 'maybe'"},
         {id + " --status 'waste\x1b[2J'", "unknown status 'waste\\x1b[2J'"},
-        {id, "nothing to set: give --status and/or --stars"},
+        {id + " --label purple", "unknown label 'purple'"},
+        {id + " --label Red", "unknown label 'Red'"},
+        // Several ids are changed all together or not at all.
+        {id + " 123456789 --label red", "unknown image id 123456789"},
+        {id, "nothing to set: give --status, --stars and/or --label"},
         {id + " --stars", "--stars"},        // a value missing: the parser's own refusal
         {id + " --colour red", "--colour"},  // an option it does not know
     };
@@ -342,5 +354,27 @@ TEST(CliCatalogue, SetRefusesBadValuesAndSpeaksJson) {
     // 0 gives the scan's stars back.
     const auto cleared = nlohmann::json::parse(cli("set " + id + " --stars 0 --json").out).at(0);
     EXPECT_EQ(cleared["star_rating"], scanned["star_rating"]);
+
+    // A label on several photos at once, then taken off one of them: the
+    // listing filters on it and tells which marks a hand set.
+    const auto labelled = nlohmann::json::parse(cli("set " + id + " " + other + " --label red --json").out);
+    ASSERT_EQ(labelled.size(), 2u);
+    for (const auto& row : labelled) EXPECT_EQ(row["label"], "red");
+    EXPECT_EQ(cli("set " + id + " --label blue").out,
+              "image " + id + " updated: weak, " + scanned["star_rating"].dump() + " stars, label blue\n");
+    EXPECT_EQ(cli("set " + other + " --label none").out,
+              "image " + other + " updated: " + second["review_status"].get<std::string>() + ", " +
+                  second["star_rating"].dump() + " stars\n");
+    EXPECT_EQ(cli("set " + id + " --label red").status, 0);
+    const auto red = nlohmann::json::parse(cli("list --json --label red").out);
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red[0]["name"], "one.jpg");
+    EXPECT_EQ(red[0]["by_hand"], (nlohmann::json{{"review_status", "weak"}, {"label", "red"}}));
+    const auto unlabelled = nlohmann::json::parse(cli("list --json --label none").out);
+    ASSERT_EQ(unlabelled.size(), 1u);
+    EXPECT_EQ(unlabelled[0]["label"], nullptr);
+    EXPECT_EQ(unlabelled[0]["by_hand"], nlohmann::json::object());
+    EXPECT_EQ(nlohmann::json::parse(cli("list --json --view unreviewed").out), unlabelled);
+    EXPECT_NE(cli("list --label purple", true).status, 0);
     fs::remove_all(src);
 }

@@ -68,6 +68,7 @@ TEST_F(Catalogue, SchemaMatchesTheTable) {
         "19|name_group|TEXT|1|''|0|",
         "20|similar_group|TEXT|1|''|0|",
         "21|created_at|TEXT|1|CURRENT_TIMESTAMP|0|",
+        "22|label|TEXT|1|'none'|0|",
     };
     EXPECT_EQ(schema_rows(conn, "PRAGMA table_info(images)"), expected);
     const std::string sql = conn.execAndGet("SELECT sql FROM sqlite_master WHERE name='images'").getString();
@@ -135,10 +136,10 @@ TEST_F(Catalogue, MigratesAnOldTable) {
     std::vector<std::string> tail;
     for (const std::string& line : schema_rows(scope.conn(), "SELECT name FROM pragma_table_info('images')"))
         tail.push_back(line);
-    ASSERT_EQ(tail.size(), 22u);
+    ASSERT_EQ(tail.size(), 23u);
     tail.erase(tail.begin(), tail.begin() + 16);
     EXPECT_EQ(tail, (std::vector<std::string>{"brightness|", "contrast|", "saturation|", "review_status|",
-                                              "tags|", "star_rating|"}));
+                                              "tags|", "star_rating|", "label|"}));
     const auto photos = catalogue::select_photos(scope.conn());
     ASSERT_EQ(photos.size(), 1u);
     const Photo& p = photos[0];

@@ -105,6 +105,23 @@ TEST_F(HandDecisions, StarsAndVerdictsAreShownAndRemembered) {
     EXPECT_EQ(shown(id), std::pair(StoredStatus(Status::Waste), std::int64_t{3}));
 }
 
+TEST_F(HandDecisions, ALabelIsRememberedBesideTheOtherMarksAndNoneTakesItOff) {
+    const auto id = insert({"a.jpg", 3});
+    hand_decisions::apply(
+        {{id, std::nullopt, std::nullopt, Label::Green}, {id, Status::Selected, std::nullopt}});
+    EXPECT_EQ(hand_decisions::snapshot({id}).at(0).shown.label, Label::Green);
+    auto record = hand_decisions::record_of(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->hand, (Marks{Status::Selected, std::nullopt, Label::Green}));
+    EXPECT_EQ(record->scan.label, Label::None);
+
+    hand_decisions::apply({{id, std::nullopt, std::nullopt, Label::None}});
+    EXPECT_EQ(hand_decisions::snapshot({id}).at(0).shown.label, Label::None);
+    record = hand_decisions::record_of(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->hand, (Marks{Status::Selected, std::nullopt, std::nullopt}));
+}
+
 TEST_F(HandDecisions, ARecordFromAnEarlierScanClearsToThisScansStars) {
     const auto old_id = insert({"a.jpg", 2});
     hand_decisions::apply({{old_id, std::nullopt, 5}});
@@ -282,6 +299,10 @@ TEST(MarkColumns, StoredValuesOfAnyTypeReadBackAsTheirMarks) {
         {"star_rating", std::string("2"), std::int64_t{2}},
         {"star_rating", 3.0, std::int64_t{3}},
         {"star_rating", std::monostate{}, std::monostate{}},
+        {"label", std::string("green"), std::string("green")},
+        // Text that is no label's key, as another program may write it, is no label.
+        {"label", std::string("Purple"), std::string("none")},
+        {"label", std::int64_t{2}, std::string("none")},
     };
     for (const Case& c : cases) {
         Marks marks;

@@ -129,3 +129,24 @@ TEST(Paths, RealDevelopmentRunFindsSourceTree) {
     EXPECT_TRUE(fs::exists(resource_root(p) / "engine" / "platform" / "paths.h"));
     EXPECT_TRUE(fs::exists(resource_root(p) / "launcher"));
 }
+
+TEST(Paths, ThePartOfAPathBelowTheScannedFolder) {
+    struct Case {
+        std::string path, folder, below, folders;
+    };
+    const Case cases[] = {
+        {"/shoot/101CANON/IMG_0004.JPG", "/shoot", "101CANON/IMG_0004.JPG", "101CANON"},
+        {"/shoot/101CANON/IMG_0004.JPG", "/shoot/", "101CANON/IMG_0004.JPG", "101CANON"},
+        {"/shoot/a/b/c.jpg", "/shoot", "a/b/c.jpg", "a/b"},
+        {"/shoot/c.jpg", "/shoot", "c.jpg", ""},
+        {"/a/c.jpg", "/", "a/c.jpg", "a"},
+        // A folder whose name only begins like the scanned one's is outside it.
+        {"/shooting/a/c.jpg", "/shoot", "c.jpg", ""},
+        // No scanned folder: the file name alone.
+        {"/shoot/a/c.jpg", "", "c.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(velmora::path_below(c.path, c.folder), c.below) << c.path << " below " << c.folder;
+        EXPECT_EQ(velmora::folder_below(c.path, c.folder), c.folders) << c.path << " below " << c.folder;
+    }
+}

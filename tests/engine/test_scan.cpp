@@ -859,6 +859,13 @@ std::pair<std::string, int> verdict_of(const std::string& name) {
     return {q.getColumn(0).getString(), q.getColumn(1).getInt()};
 }
 
+std::string label_of(const std::string& name) {
+    db::Scope scope;
+    SQLite::Statement q(scope.conn(), "SELECT label FROM images WHERE name = ?");
+    q.bind(1, name);
+    return q.executeStep() ? q.getColumn(0).getString() : "";
+}
+
 std::int64_t id_of(const std::string& name) {
     db::Scope scope;
     SQLite::Statement q(scope.conn(), "SELECT id FROM images WHERE name = ?");
@@ -875,12 +882,14 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     const auto scan_b = verdict_of("b.jpg");
     const std::string other_status = scan_a.first == "waste" ? "selected" : "waste";
     const int other_stars = scan_b.second == 1 ? 5 : 1;
-    hand_decisions::apply({{id_of("a.jpg"), status_from_key(other_status), std::nullopt},
+    hand_decisions::apply({{id_of("a.jpg"), status_from_key(other_status), std::nullopt, Label::Yellow},
                            {id_of("b.jpg"), std::nullopt, other_stars}});
 
     const auto rescan = scan_folder(src_.string());
     EXPECT_EQ(rescan.hand_kept, 2);
     EXPECT_EQ(verdict_of("a.jpg"), std::pair(other_status, scan_a.second));
+    EXPECT_EQ(label_of("a.jpg"), "yellow");
+    EXPECT_EQ(label_of("b.jpg"), "none");
     EXPECT_EQ(verdict_of("b.jpg"), std::pair(scan_b.first, other_stars));
     // Clearing a hand star after the rescan goes back to this scan's stars.
     hand_decisions::apply({{id_of("b.jpg"), std::nullopt, 0}});
@@ -896,6 +905,7 @@ TEST_F(Scan, HandDecisionsSurviveRescansUntilTheContentChangesOrTheyAreCleared) 
     // Forgetting is explicit and puts the scan's verdict back at once.
     EXPECT_EQ(hand_decisions::clear_all(), 1);
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
+    EXPECT_EQ(label_of("a.jpg"), "none");
     EXPECT_EQ(scan_folder(src_.string()).hand_kept, 0);
     EXPECT_EQ(verdict_of("a.jpg"), scan_a);
 }

@@ -17,6 +17,7 @@
 #include "library/export.h"
 #include "library/original_sidecars.h"
 #include "library/sidecar.h"
+#include "library/xmp_outline.h"
 #include "scan/scan.h"
 #include "temp_data_dir.h"
 
@@ -40,6 +41,7 @@ void write(const fs::path& p, const std::string& text) {
 // What an editor sees in a sidecar, read with exiv2.
 struct ReadBack {
     std::string rating;
+    std::string label;
     std::vector<std::string> subject;
     std::vector<std::string> hierarchy;
 };
@@ -56,12 +58,15 @@ ReadBack read_back(const fs::path& sidecar) {
     Exiv2::XmpData data;
     EXPECT_EQ(Exiv2::XmpParser::decode(data, read(sidecar)), 0) << sidecar;
     const auto rating = data.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
-    return {rating == data.end() ? "" : rating->toString(), values(data, "Xmp.dc.subject"),
-            values(data, "Xmp.lr.hierarchicalSubject")};
+    const auto label = data.findKey(Exiv2::XmpKey("Xmp.xmp.Label"));
+    return {rating == data.end() ? "" : rating->toString(), label == data.end() ? "" : label->toString(),
+            values(data, "Xmp.dc.subject"), values(data, "Xmp.lr.hierarchicalSubject")};
 }
 
-Photo photo(std::int64_t id, const fs::path& path, Status status, int stars, std::string tags = {}) {
+Photo photo(std::int64_t id, const fs::path& path, Status status, int stars, std::string tags = {},
+            Label label = Label::None) {
     Photo p;
+    p.label = label;
     p.id = id;
     p.path = path.string();
     p.review_status = status;
@@ -234,6 +239,62 @@ TEST(Sidecar, UpdatesAnEditorsSidecarChangingOnlyOurFields) {
     EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Unchanged);
     EXPECT_EQ(fs::last_write_time(path), written);
     EXPECT_EQ(read(path), expected);
+}
+
+// A label is written as editors name it; taking it off in Velmora takes out
+// the one we wrote, and never one the user set or changed in an editor.
+TEST(Sidecar, EditorsReadTheColourLabelAndOnlyOursIsTakenOff) {
+    test_support::TempDir dir("velmora-xmp-");
+    const fs::path path = dir / "DSC_0042.NEF.xmp";
+    const auto fields = [&](Label label) {
+        return sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 3, {}, label), false);
+    };
+    const std::pair<Label, std::string> words[] = {{Label::Red, "Red"},
+                                                   {Label::Yellow, "Yellow"},
+                                                   {Label::Green, "Green"},
+                                                   {Label::Blue, "Blue"},
+                                                   {Label::None, ""}};
+    for (const auto& [label, word] : words) {
+        SCOPED_TRACE(word);
+        fs::remove(path);
+        EXPECT_EQ(sidecar::write_sidecar(path, fields(label)), sidecar::Outcome::Created);
+        EXPECT_EQ(read_back(path).label, word);
+        EXPECT_EQ(read_back(path).rating, "3");
+    }
+
+    // Put on and taken off again: the editor's sidecar as if it never had one.
+    write(path, EDITORS_SIDECAR);
+    EXPECT_EQ(sidecar::write_sidecar(path, fields(Label::None)), sidecar::Outcome::Updated);
+    const std::string unlabelled = read(path);
+    write(path, EDITORS_SIDECAR);
+    EXPECT_EQ(sidecar::write_sidecar(path, fields(Label::Green)), sidecar::Outcome::Updated);
+    EXPECT_EQ(read_back(path).label, "Green");
+    EXPECT_EQ(sidecar::write_sidecar(path, fields(Label::Green)), sidecar::Outcome::Unchanged);
+    EXPECT_EQ(sidecar::write_sidecar(path, fields(Label::None)), sidecar::Outcome::Updated);
+    EXPECT_EQ(read(path), unlabelled);
+
+    const std::string note =
+        "<velmora:Label xmlns:velmora=\"" + std::string(xmp::OWN_NS) + "\">Red</velmora:Label>";
+    struct Case {
+        const char* what;
+        std::string properties;  // before the keywords
+        std::string stays;
+    };
+    const Case cases[] = {
+        {"ours, as an editor rewrote it", "<xmp:Label>Red</xmp:Label>" + note, ""},
+        {"the user's", "<xmp:Label>Red</xmp:Label>", "Red"},
+        {"changed in an editor since ours", "<xmp:Label>Purple</xmp:Label>" + note, "Purple"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string packet = EDITORS_SIDECAR;
+        packet.insert(packet.find("<dc:subject>"), c.properties);
+        write(path, packet);
+        EXPECT_EQ(sidecar::write_sidecar(path, fields(Label::None)), sidecar::Outcome::Updated);
+        EXPECT_EQ(read_back(path).label, c.stays);
+        EXPECT_EQ(read(path).find("velmora:Label"), std::string::npos) << read(path);
+        EXPECT_NE(read(path).find("crs:Temperature='5200'"), std::string::npos);
+    }
 }
 
 TEST(Sidecar, AddsOurFieldsWhereAnEditorHasNone) {

@@ -76,7 +76,7 @@ CREATE TABLE exported_copies (
 )sql";
 
 // What the last layout before catalogues carried a version had besides the
-// first release's, which it kept as it was.
+// first release's, which it kept as it was. Version 1 wrote this layout too.
 constexpr const char* LAST_UNVERSIONED = R"sql(
 CREATE INDEX idx_images_listing ON images((CASE review_status WHEN 'selected' THEN 0 WHEN 'weak' THEN 1 WHEN 'empty' THEN 2 WHEN 'waste' THEN 3 ELSE 4 END), quality_score DESC, name COLLATE NOCASE, id);
 CREATE INDEX idx_images_keepers ON images(quality_score DESC, name COLLATE NOCASE, id, exact_group, name_group, similar_group, star_rating, size_bytes);
@@ -222,14 +222,16 @@ TEST(CatalogueVersions, EarlierCataloguesKeepEveryRowAndHandDecision) {
         const char* release;
         std::vector<const char*> statements;
         std::string scan_verdict;
+        int version = 0;
     } earlier[] = {
         {"first release", {FIRST_RELEASE, PHOTOS}, ""},
         {"first culling", {FIRST_RELEASE, FIRST_CULLING, PHOTOS, FIRST_HAND_DECISION}, "selected"},
         {"last unversioned", {FIRST_RELEASE, LAST_UNVERSIONED, PHOTOS, DECISION_FACES_AND_FACTS}, "weak"},
+        {"version 1", {FIRST_RELEASE, LAST_UNVERSIONED, PHOTOS, DECISION_FACES_AND_FACTS}, "weak", 1},
     };
-    for (const auto& [release, statements, scan_verdict] : earlier) {
+    for (const auto& [release, statements, scan_verdict, version] : earlier) {
         SCOPED_TRACE(release);
-        write_catalogue(statements);
+        write_catalogue(statements, version);
         db::init_db();
         db::Scope scope;
         auto& conn = scope.conn();
@@ -237,13 +239,17 @@ TEST(CatalogueVersions, EarlierCataloguesKeepEveryRowAndHandDecision) {
         EXPECT_EQ(rows(conn, LAYOUT), today);
         EXPECT_EQ(rows(conn, "SELECT id, path, review_status, star_rating, tags, saturation FROM images"),
                   (std::vector<std::string>{"1|/p/a.jpg|waste|2||0.0|", "2|/p/b.jpg|selected|0||0.0|"}));
-        const auto decisions =
-            rows(conn, "SELECT path, review_status, star_rating, scan_review_status FROM hand_decisions");
+        // No photo and no decision gains a colour label.
+        EXPECT_EQ(rows(conn, "SELECT label FROM images"), (std::vector<std::string>{"none|", "none|"}));
+        const auto decisions = rows(conn,
+                                    "SELECT path, review_status, star_rating, scan_review_status, label, "
+                                    "scan_label FROM hand_decisions");
         if (scan_verdict.empty())
             EXPECT_TRUE(decisions.empty());
         else
-            EXPECT_EQ(decisions, std::vector<std::string>{"/p/a.jpg|waste|2|" + scan_verdict + "|"});
-        if (std::string(release) == "last unversioned") {
+            EXPECT_EQ(decisions,
+                      std::vector<std::string>{"/p/a.jpg|waste|2|" + scan_verdict + "|NULL|none|"});
+        if (std::string(release) == "last unversioned" || version == 1) {
             EXPECT_EQ(rows(conn, "SELECT image_id, eyes_closed, sharpness FROM photo_faces"),
                       std::vector<std::string>{"2|0|30.5|"});
             EXPECT_EQ(rows(conn, "SELECT image_id, serial, iso FROM photo_facts"),

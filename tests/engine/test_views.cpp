@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "catalogue/facts.h"
 #include "catalogue/focus.h"
 #include "catalogue/hand_decisions.h"
+#include "catalogue/source_folders.h"
 #include "catalogue_rows.h"
 #include "cli_run.h"
 #include "library/views.h"
@@ -92,7 +95,7 @@ TEST_F(Views, CountsPerViewAndUnknownStatus) {
             {"f.jpg", "Selected"},
             {"g.jpg", "other"}});
     const auto counts = views::load_counts();
-    EXPECT_EQ(counts.values, (std::array<std::int64_t, 7>{7, 2, 2, 1, 0, 2, 2}));
+    EXPECT_EQ(counts.values, (decltype(counts.values){7, 7, 2, 2, 1, 0, 2, 2}));
     EXPECT_EQ(counts.of("all"), 7);
     EXPECT_EQ(counts.of("duplicate"), 2);
     EXPECT_EQ(counts.of("nonsense"), 0);
@@ -143,6 +146,80 @@ TEST_F(Views, SearchFindsTheNameAsTypedInEveryView) {
     EXPECT_EQ(names("all", "\u3000mountain "), Names{"mountain.jpg"});
     EXPECT_EQ(names("all", "it's"), Names{"it's.jpg"});
     EXPECT_EQ(names("weak", "ÉMILE"), (Names{"Émile.jpg", "émile copy.jpg"}));
+}
+
+TEST_F(Views, SearchFindsTheFoldersBelowTheScannedFolderToo) {
+    // Two cards' IMG_0004.JPG, one duplicate group: 101CANON's is its pick.
+    test_support::insert_rows(
+        {{.path = "/shoot/100CANON/IMG_0004.JPG", .quality_score = 40, .exact_group = "E1"},
+         {.path = "/shoot/101CANON/IMG_0004.JPG", .quality_score = 60, .exact_group = "E1"},
+         {.path = "/shoot/IMG_0005.JPG", .quality_score = 50}});
+    {
+        db::Scope scope;
+        sources::record_scan_source(scope.conn(), "/shoot", true);
+    }
+    const auto paths = [](const std::string& view, const std::string& search) {
+        Names out;
+        for (const Photo& photo : views::query_rows(view, search)) out.push_back(photo.path);
+        return out;
+    };
+    EXPECT_EQ(paths("all", "101canon"), Names{"/shoot/101CANON/IMG_0004.JPG"});
+    EXPECT_EQ(paths("all", "img_0004"),
+              (Names{"/shoot/101CANON/IMG_0004.JPG", "/shoot/100CANON/IMG_0004.JPG"}));
+    EXPECT_EQ(paths("all", "CANON/IMG_0004"), paths("all", "img_0004"));
+    EXPECT_EQ(paths("duplicate", "101canon"), Names{"/shoot/101CANON/IMG_0004.JPG"});
+    EXPECT_TRUE(paths("duplicate", "100canon").empty());
+    // The scanned folder itself is in every path, so it finds nothing.
+    EXPECT_TRUE(paths("all", "shoot").empty());
+    EXPECT_TRUE(paths("duplicate", "shoot").empty());
+
+    Names folders;
+    for (const Photo& photo : views::query_rows("all", "")) folders.push_back(photo.folder);
+    EXPECT_EQ(folders, (Names{"101CANON", "", "100CANON"}));
+}
+
+TEST_F(Views, UnreviewedListsWhatNoHandHasMarkedAndRowsTellWhichMarksAHandSet) {
+    insert({{"verdict.jpg", "selected", 90},
+            {"stars.jpg", "selected", 80},
+            {"label.jpg", "selected", 70},
+            {"untouched.jpg", "selected", 60}});
+    const auto ids = views::query_ids("all", "");
+    hand_decisions::apply({{ids[0], Status::Weak, std::nullopt},
+                           {ids[1], std::nullopt, 4},
+                           {ids[2], std::nullopt, std::nullopt, Label::Red}});
+
+    EXPECT_EQ(names("unreviewed"), Names{"untouched.jpg"});
+    EXPECT_EQ(views::load_counts().of("unreviewed"), 1);
+    EXPECT_EQ(views::reviewed_count(ids), 3);
+    EXPECT_EQ(views::reviewed_count({ids[2], ids[3]}), 1);
+    EXPECT_EQ(views::reviewed_count({}), 0);
+    std::map<std::string, Marks> by_hand;
+    for (const Photo& photo : views::query_rows("all", "")) by_hand[photo.name] = photo.by_hand;
+    EXPECT_EQ(by_hand, (std::map<std::string, Marks>{{"verdict.jpg", {Status::Weak, std::nullopt}},
+                                                     {"stars.jpg", {std::nullopt, 4}},
+                                                     {"label.jpg", {std::nullopt, std::nullopt, Label::Red}},
+                                                     {"untouched.jpg", {}}}));
+
+    // The label filter, in any view; none keeps the photos without one.
+    struct Case {
+        std::string view;
+        std::optional<Label> label;
+        Names expected;
+    };
+    for (const Case& c : {Case{"all", Label::Red, {"label.jpg"}}, Case{"all", Label::Blue, {}},
+                          Case{"all", Label::None, {"stars.jpg", "untouched.jpg", "verdict.jpg"}},
+                          Case{"selected", Label::Red, {"label.jpg"}}, Case{"unreviewed", Label::Red, {}}}) {
+        Names listed;
+        for (const Photo& photo : views::query_rows(c.view, "", {.label = c.label}))
+            listed.push_back(photo.name);
+        std::ranges::sort(listed);
+        EXPECT_EQ(listed, c.expected) << c.view << " " << (c.label ? label_key(*c.label) : "any");
+    }
+
+    // Taking the only hand mark off leaves the photo unreviewed again.
+    hand_decisions::apply({{ids[2], std::nullopt, std::nullopt, Label::None}});
+    EXPECT_EQ(names("unreviewed"), (Names{"label.jpg", "untouched.jpg"}));
+    EXPECT_EQ(views::reviewed_count(ids), 2);
 }
 
 TEST_F(Views, ListingHasNoCap) {
