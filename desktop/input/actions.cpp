@@ -33,7 +33,12 @@ const std::vector<KeyCommand>& command_table() {
         {Intent::stars_3, "3 星", {key("3")}, KeyReach::results},
         {Intent::stars_4, "4 星", {key("4")}, KeyReach::results},
         {Intent::stars_5, "5 星", {key("5")}, KeyReach::results},
-        {Intent::clear_stars, "恢复扫描星级", {key("0")}, KeyReach::results},
+        {Intent::clear_stars, "恢复扫描星级", {key("Backspace")}, KeyReach::results},
+        {Intent::label_red, "红色标签", {key("6")}, KeyReach::results},
+        {Intent::label_yellow, "黄色标签", {key("7")}, KeyReach::results},
+        {Intent::label_green, "绿色标签", {key("8")}, KeyReach::results},
+        {Intent::label_blue, "蓝色标签", {key("9")}, KeyReach::results},
+        {Intent::clear_label, "清除颜色标签", {key("0")}, KeyReach::results},
         {Intent::toggle_tick, "勾选 / 取消勾选", {key("Space")}, KeyReach::results},
         {Intent::loupe, "放大查看 / 返回网格", {key("Return"), key("Enter"), key("L")}, KeyReach::results},
         {Intent::compare, "对比同组", {key("C")}, KeyReach::results},
@@ -53,7 +58,7 @@ const std::vector<KeyCommand>& command_table() {
         {Intent::filmstrip, "显示 / 隐藏胶片条", {key("F")}, KeyReach::viewer},
         {Intent::keep_zoom, "翻页时保持缩放和位置", {key("Shift+Z")}, KeyReach::viewer},
         {Intent::back, "关闭帮助 / 返回网格", {key("Esc")}, KeyReach::results},
-        {Intent::find, "搜索文件名", {QKeySequence(QKeySequence::Find)}, KeyReach::results},
+        {Intent::find, "搜索文件名或文件夹", {QKeySequence(QKeySequence::Find)}, KeyReach::results},
         {Intent::sidebar, "隐藏 / 显示侧栏", {key("Ctrl+B")}, KeyReach::results},
         {Intent::larger_cards, "放大卡片", {key("Ctrl+="), key("Ctrl++")}, KeyReach::results},
         {Intent::smaller_cards, "缩小卡片", {key("Ctrl+-")}, KeyReach::results},
@@ -71,6 +76,23 @@ std::optional<Status> status_of(Intent command) {
             return Status::Empty;
         case Intent::set_waste:
             return Status::Waste;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Label> label_of(Intent command) {
+    switch (command) {
+        case Intent::label_red:
+            return Label::Red;
+        case Intent::label_yellow:
+            return Label::Yellow;
+        case Intent::label_green:
+            return Label::Green;
+        case Intent::label_blue:
+            return Label::Blue;
+        case Intent::clear_label:
+            return Label::None;
         default:
             return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "domain/label.h"
 #include "domain/status.h"
 
 class QAction;
@@ -28,6 +29,11 @@ enum class Intent {
     stars_4,
     stars_5,
     clear_stars,
+    label_red,
+    label_yellow,
+    label_green,
+    label_blue,
+    clear_label,
     toggle_tick,
     loupe,
     compare,
@@ -70,6 +76,8 @@ const std::vector<KeyCommand>& command_table();
 // The command a verdict status or star count comes from.
 std::optional<Status> status_of(Intent command);  // nothing for a non-verdict command
 int stars_of(Intent command);                     // -1 for a non-star command, 0 clears
+// The colour label a command sets (Label::None clears it); nothing for others.
+std::optional<Label> label_of(Intent command);
 
 class Actions : public QObject {
     Q_OBJECT

@@ -118,6 +118,7 @@ QPushButton[role="export"]:hover { background: #e2e8f0; }
 
 #title_label { color: #111827; }
 #status_label { color: #64748b; }
+#reviewed_label { color: #0d8060; }
 #threshold_value { color: #f8fafc; }
 #empty_label { color: #64748b; }
 QPushButton[role="link"] { color: #0d8060; background: transparent; text-decoration: underline; padding: 0 4px; }

@@ -154,6 +154,8 @@ void DesktopApp::perform(Intent command) {
         if (id) hand_change(verdict_text(*status), id, {keeping::verdict_by_hand(id, *status)}, true);
     } else if (const int stars = stars_of(command); stars >= 0) {
         if (id) set_stars(id, stars);
+    } else if (const std::optional<Label> label = label_of(command)) {
+        if (id) hand_change(actions_->action(command)->text(), id, {{id, {.label = *label}}}, true);
     } else if (surface->handle(command)) {
         if (command == Intent::keep_zoom) save_settings();
     } else {

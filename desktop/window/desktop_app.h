@@ -277,6 +277,7 @@ private:
     ViewButtons* counts_ = nullptr;
     QLabel* title_label_ = nullptr;
     QLabel* status_label_ = nullptr;
+    QLabel* reviewed_label_ = nullptr;        // "已审 5 / 23" of the listing
     QPushButton* failures_button_ = nullptr;  // shown when the last scan skipped files
     QLabel* empty_label_ = nullptr;           // over the grid when nothing is listed
     CardGridView* grid_container_ = nullptr;

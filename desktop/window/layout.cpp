@@ -347,7 +347,7 @@ GridSurface* DesktopApp::build_main() {
     header_grid->addWidget(title_label_, 0, 0, Qt::AlignLeft);
     search_var_ = new QLineEdit;
     search_var_->setObjectName("search_var");
-    search_var_->setPlaceholderText(QStringLiteral("搜索文件名"));
+    search_var_->setPlaceholderText(QStringLiteral("搜索文件名或文件夹"));
     search_var_->setFont(ui_font(13));
     search_var_->setFixedSize(320, 36);
     search_var_->setClearButtonEnabled(true);
@@ -385,6 +385,10 @@ QFrame* DesktopApp::build_status_row() {
     status_row->setSpacing(10);
     status_label_ = label(QString(), ui_font(12), "status_label");
     status_row->addWidget(status_label_, 1);
+    // How far the culling has come through what is shown.
+    reviewed_label_ = label(QString(), ui_font(12, "bold"), "reviewed_label");
+    reviewed_label_->setToolTip(QStringLiteral("已手动设定判定、星级或颜色标签的图片"));
+    status_row->addWidget(reviewed_label_);
     failures_button_ = make_button(QStringLiteral("查看无法读取的文件"), ui_font(12), 24, "link");
     failures_button_->setObjectName("failures_button");
     bind(failures_button_, &DesktopApp::show_failed_files);

@@ -41,6 +41,10 @@ void DesktopApp::load_content() {
     else
         set_status(images_ticked_text());
     render_grid();
+    reviewed_label_->setText(
+        rows_.empty()
+            ? QString()
+            : QStringLiteral("已审 %1 / %2").arg(views::reviewed_count(rows_.ids())).arg(rows_.size()));
     show_empty_state();
 }
 
@@ -56,7 +60,7 @@ void DesktopApp::show_empty_state() {
             "还没有筛选结果。\n在左侧选择原图文件夹后点击“开始筛选”，"
             "也可以先载入 Tamsel 演示数据看看。");
     else if (!search.isEmpty())
-        text = QStringLiteral("没有文件名包含“%1”的图片。").arg(search);
+        text = QStringLiteral("没有文件名或文件夹包含“%1”的图片。").arg(search);
     else if (!narrowing.isEmpty() && counts_->count_of(view_) > 0) {
         // The photos are there, a filter hides them: say which, and offer the way back.
         format = Qt::RichText;

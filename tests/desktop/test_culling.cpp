@@ -421,14 +421,29 @@ private Q_SLOTS:
         press(Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(status_of(a), std::string("weak"));
 
-        // 0 clears back to the scan's stars; Space ticks.
+        // Backspace clears back to the scan's stars; 6–9 set a colour label
+        // and 0 clears it, undoable like the rest; Space ticks.
         app->set_current_row(0);
         const qint64 id = app->current_id();
         press(Qt::Key_5);
         widget<QToolButton>(*app, "auto_advance")->defaultAction()->setChecked(false);
         app->set_current_row(0);
-        press(Qt::Key_0);
+        press(Qt::Key_Backspace);
         QCOMPARE(stars_of_image(id), std::int64_t{3});
+        const auto label = [id] {
+            db::Scope scope;
+            return catalogue::photos_by_id(scope.conn(), {id}, {&Photo::label}).front().label;
+        };
+        for (const auto& [key, set] :
+             {std::pair{Qt::Key_6, Label::Red}, std::pair{Qt::Key_7, Label::Yellow},
+              std::pair{Qt::Key_8, Label::Green}, std::pair{Qt::Key_9, Label::Blue}}) {
+            press(key);
+            QCOMPARE(label(), set);
+        }
+        press(Qt::Key_0);
+        QCOMPARE(label(), Label::None);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(label(), Label::Blue);
         press(Qt::Key_Space);
         QVERIFY(app->checked_ids().contains(app->current_id()));
 

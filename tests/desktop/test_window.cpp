@@ -15,6 +15,7 @@
 
 #include "catalogue/faces.h"
 #include "catalogue/focus.h"
+#include "catalogue/hand_decisions.h"
 #include "input/settings_store.h"
 #include "library/views.h"
 #include "look/face_look.h"
@@ -495,6 +496,33 @@ private Q_SLOTS:
         QCOMPARE(app->windowTitle(), "Velmora — " + QFileInfo(folder).fileName());
     }
 
+    // Where the culling stopped: 未审 lists what no hand has marked yet, the
+    // status line counts the reviewed photos, the label filter keeps a colour.
+    void unreviewed_view_and_reviewed_count_follow_hand_marks() {
+        const qint64 a = insert_row("a.jpg", "selected", 90);
+        insert_row("b.jpg", "weak", 80);
+        insert_row("c.jpg", "waste", 70);
+        auto app = make_app();
+        auto* reviewed = widget<QLabel>(*app, "reviewed_label");
+        QCOMPARE(reviewed->text(), QString("已审 0 / 3"));
+        app->set_view("unreviewed");
+        QCOMPARE(widget<QLabel>(*app, "title_label")->text(), QString("未审"));
+        QCOMPARE(listed_names(*app), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+
+        app->update_status(a, Status::Weak);
+        QCOMPARE(listed_names(*app), QStringList({"b.jpg", "c.jpg"}));
+        QCOMPARE(count_text(*app, "unreviewed"), QString("未审\n2"));
+        app->set_view("all");
+        QCOMPARE(reviewed->text(), QString("已审 1 / 3"));
+
+        hand_decisions::apply({{a, {.label = Label::Green}}});
+        auto* labels = widget<QComboBox>(*app, "label_filter_var");
+        labels->setCurrentIndex(labels->findData("green"));
+        QCOMPARE(listed_names(*app), QStringList({"a.jpg"}));
+        labels->setCurrentIndex(labels->findData("none"));
+        QCOMPARE(listed_names(*app), QStringList({"b.jpg", "c.jpg"}));
+    }
+
     void auto_advance_says_its_state_and_ctrl_q_closes() {
         auto app = show_app(1000);
         QVERIFY(app);
@@ -537,7 +565,7 @@ private Q_SLOTS:
         app->load_content();
         QVERIFY(widget<QLabel>(*app, "empty_label")->isHidden());
         QTest::keyClicks(widget<QLineEdit>(*app, "search_var"), "zzz");
-        QCOMPARE(widget<QLabel>(*app, "empty_label")->text(), QString("没有文件名包含“zzz”的图片。"));
+        QCOMPARE(widget<QLabel>(*app, "empty_label")->text(), QString("没有文件名或文件夹包含“zzz”的图片。"));
         QVERIFY(!widget<QLabel>(*app, "empty_label")->isHidden());
         // The clear button empties the field with no key release; the listing follows.
         widget<QLineEdit>(*app, "search_var")->clear();
