@@ -12,7 +12,7 @@
 # written; the folder is named at the end and kept for a closer look.
 #
 # The card: DSC01001, a RAW+JPEG pair marked 精选 5★; DSC01004, 精选 5★ with a
-# red label (xmp:Label "Red" written by hand when our sidecar has none);
+# red colour label;
 # DSC01010, 废片; DSC01014, as the scan left it (较差 3★ with its tags).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -67,12 +67,9 @@ for profile in stem per-file; do
   export VELMORA_DATA_DIR="$dir/data"
   "$cli" scan "$dir/card" >/dev/null
   "$cli" set "$(id_of DSC01001.jpg)" --status selected --stars 5 >/dev/null
-  "$cli" set "$(id_of DSC01004.jpg)" --status selected --stars 5 >/dev/null
+  "$cli" set "$(id_of DSC01004.jpg)" --status selected --stars 5 --label red >/dev/null
   "$cli" set "$(id_of DSC01010.jpg)" --status waste >/dev/null
   "$cli" xmp --view all --profile "$profile" >/dev/null
-  for sidecar in "$dir"/card/DSC01004*.xmp; do
-    grep -q 'xmp:Label' "$sidecar" || sed -i 's/xmp:Rating="/xmp:Label="Red"\n    xmp:Rating="/' "$sidecar"
-  done
   import_with_editor "$dir/card" "$dir/library.db" "$dir/conf"
   # Stars are the low three bits of an image's flags, the reject flag the
   # next one; colour labels 0-3 are red, yellow, green, blue.
