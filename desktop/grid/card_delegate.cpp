@@ -144,21 +144,22 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(QPen(CARD_BORDER, 1));
     p->setBrush(CARD_FILL);
     p->drawRoundedRect(outline, 10, 10);
-    if (const QColor colour = label_colour(card.label); colour.isValid()) {
-        // The band follows the card's rounded corners.
-        QPainterPath shape;
-        shape.addRoundedRect(outline, 10, 10);
-        p->save();
-        p->setClipPath(shape);
-        p->fillRect(geometry.label_band(), colour);
-        p->restore();
-    }
     // The current card: what the culling keys act on.
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         view && view->currentIndex() == index) {
         p->setPen(QPen(FOCUS_RING, view->hasFocus() ? 3 : 1.5));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(1.5, 1.5, rect.width() - 3, rect.height() - 3), 9, 9);
+    }
+    if (const QColor colour = label_colour(card.label); colour.isValid()) {
+        // Over the focus ring, so the label reads whole on the current card
+        // too; the band follows the card's rounded corners.
+        QPainterPath shape;
+        shape.addRoundedRect(outline, 10, 10);
+        p->save();
+        p->setClipPath(shape);
+        p->fillRect(geometry.label_band(), colour);
+        p->restore();
     }
 
     draw_tick(p, geometry.tick(), model->is_checked(index.row()), geometry.tick().contains(hover));

@@ -54,7 +54,7 @@ public:
     QRect chip(int text_width) const;
     // A band of the colour label along the card's top edge, above the tick
     // box and the chip.
-    QRect label_band() const { return {0, 0, size_.width(), 5}; }
+    QRect label_band() const { return {0, 0, size_.width(), 6}; }
     // The badges left of `chip`, each with a text `..._text_width` wide (0
     // for a badge the card does not show). A badge that would reach the tick
     // box is left out, the RAW badge first: the hand mark tells the user

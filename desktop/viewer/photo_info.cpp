@@ -9,6 +9,7 @@
 #include "grid/card.h"
 #include "library/compare_group.h"
 #include "look/display_name.h"
+#include "look/elided_label.h"
 #include "look/fonts.h"
 #include "look/label_look.h"
 #include "look/qt_text.h"
@@ -17,8 +18,9 @@ namespace velmora::desktop {
 
 namespace {
 
-QLabel* info_label(const QString& name, int size, const char* weight, const char* color) {
-    auto* label = new QLabel;
+template <class Shown = QLabel>
+Shown* info_label(const QString& name, int size, const char* weight, const char* color) {
+    auto* label = new Shown;
     label->setObjectName(name);
     label->setFont(ui_font(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
@@ -88,26 +90,30 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     }
     label = info_label(prefix + "_label", 12, "bold", "#f8fafc");
     name = info_label(prefix + "_name", 13, "bold", "#f8fafc");
-    folder = info_label(prefix + "_folder", 12, "normal", "#94a3b8");
+    // A long folder name is shortened, not wrapped: it is one word.
+    folder = info_label<ElidedLabel>(prefix + "_folder", 12, "normal", "#94a3b8");
     rating = info_label(prefix + "_rating", 12, "normal", "#fbbf24");
     tags = info_label(prefix + "_tags", 12, "normal", "#cbd5e1");
     groups = info_label(prefix + "_groups", 12, "normal", "#94a3b8");
     facts = info_label(prefix + "_facts", 12, "normal", "#cbd5e1");
     const std::initializer_list<std::initializer_list<QLabel*>> layout = {
         {chip, hand, raw, label, name, folder}, {rating, tags, groups}, {facts}};
-    // The marks keep their size; the texts wrap, and the folder, the tags
-    // and the groups take the rest of their line (the folder follows the
-    // name closely).
-    const std::initializer_list<QLabel*> marks = {chip, hand, raw, label};
+    // The marks and the folder stay on one line, the other texts wrap; the
+    // folder, the tags and the groups take the rest of their line (the
+    // folder follows the name closely).
+    const std::initializer_list<QLabel*> one_line = {chip, hand, raw, label, folder};
     const std::initializer_list<QLabel*> stretched = {folder, tags, groups, facts};
     for (const auto& labels : layout) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         for (QLabel* shown : labels) {
-            shown->setWordWrap(std::find(marks.begin(), marks.end(), shown) == marks.end());
+            shown->setWordWrap(std::find(one_line.begin(), one_line.end(), shown) == one_line.end());
             const bool stretches = std::find(stretched.begin(), stretched.end(), shown) != stretched.end();
             row->addWidget(shown, stretches ? 1 : 0);
         }
+        // Takes the rest of a line whose stretched texts are all hidden
+        // (a photo at the top), so the marks keep their size.
+        row->addStretch();
         lines->addLayout(row);
     }
 }

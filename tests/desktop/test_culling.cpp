@@ -532,6 +532,7 @@ private Q_SLOTS:
         QCOMPARE(group->text(), QString("无分组"));
         QVERIFY(!folder->isHidden() && !label->isHidden() && !hand->isHidden());
         QCOMPARE(folder->text(), QString("101CANON"));
+        QVERIFY(folder->minimumSizeHint().width() < folder->sizeHint().width());  // shortened, never widening
         QCOMPARE(label->text(), QString("● 红色"));
         QCOMPARE(hand->toolTip(), QString("手动设置了星级"));
 
