@@ -3,14 +3,15 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 
 namespace velmora::desktop {
 
 QSize ElidedLabel::minimumSizeHint() const {
     QSize hint = QLabel::minimumSizeHint();
     const QMargins margins = contentsMargins();
-    hint.setWidth(std::min(hint.width(),
-                           fontMetrics().horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right()));
+    hint.setWidth(std::min(
+        hint.width(), fontMetrics().horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right()));
     return hint;
 }
 
