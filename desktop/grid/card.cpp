@@ -12,8 +12,17 @@
 namespace velmora::desktop {
 
 namespace {
+
 const QColor UNKNOWN_STATUS_COLOR("#64748b");
+
+QString hand_note_of(const Marks& by_hand) {
+    if (by_hand.status && by_hand.stars) return QStringLiteral("手动设置了判定和星级");
+    if (by_hand.status) return QStringLiteral("手动设置了判定");
+    if (by_hand.stars) return QStringLiteral("手动设置了星级");
+    return {};
 }
+
+}  // namespace
 
 QString rating_line(std::int64_t stars, double quality_score) {
     const QString star_text =
@@ -42,6 +51,9 @@ Card make_card(const Photo& row) {
     card.rating = rating_line(row.star_rating, row.quality_score);
     card.tags = tag_line(row.tags);
     card.path = qs(row.path);
+    card.where = display_name(row.folder.empty() ? row.name : row.folder + '/' + row.name);
+    card.label = row.label;
+    card.hand_note = hand_note_of(row.by_hand);
     card.raw = !row.companions.empty();
     card.face_marks = face_marks(row);
     card.out_of_focus = out_of_focus(row);

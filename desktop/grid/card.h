@@ -11,14 +11,26 @@
 
 namespace velmora::desktop {
 
+// The word of the mark beside the chip of a photo whose verdict or stars
+// were set by hand.
+inline const QString HAND_MARK = QStringLiteral("手动");
+
 struct Card {
     qint64 id = 0;
     QString chip_text;  // the verdict's word, or its text when it is none of the four
     QColor chip_color;  // the verdict's colour, or grey when it is none of the four
     QString name;
-    QString rating;    // "★★★  分数 72"
-    QString tags;      // the stored tags, or "无标签"
-    QString path;      // the source file
+    QString rating;  // "★★★  分数 72"
+    QString tags;    // the stored tags, or "无标签"
+    QString path;    // the source file
+    // The folder below the scanned folder and the name, so that two files
+    // of one name in two card folders can be told apart:
+    // "101CANON/IMG_0004.JPG", the name alone for a photo at the top.
+    QString where;
+    Label label = Label::None;
+    // What was set by hand, in words ("手动设置了判定和星级"); empty when
+    // neither the verdict nor the stars were, and then no hand mark shows.
+    QString hand_note;
     bool raw = false;  // a RAW file goes with the photo
     FaceMarks face_marks;
     bool out_of_focus = false;  // 跑焦

@@ -11,6 +11,7 @@
 #include "grid/card_model.h"
 #include "input/actions.h"
 #include "look/fonts.h"
+#include "look/label_look.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
 
@@ -28,6 +29,8 @@ const QColor TICK_BORDER("#94a3b8");
 const QColor TICK_ON("#11a77a");
 const QColor PICTURE_LOADING("#eef2f7");
 const QColor RAW_BADGE_COLOR("#334155");
+const QColor HAND_MARK_FILL("#e2e8f0");
+const QColor HAND_MARK_TEXT("#334155");
 const QString RAW_BADGE = QStringLiteral("RAW");
 const QColor FOCUS_RING("#11a77a");
 // Bound on remembered line counts (some tens of MB at most): without it the
@@ -137,9 +140,10 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setRenderHint(QPainter::Antialiasing);
     p->translate(rect.topLeft());
 
+    const QRectF outline(0.5, 0.5, rect.width() - 1, rect.height() - 1);
     p->setPen(QPen(CARD_BORDER, 1));
     p->setBrush(CARD_FILL);
-    p->drawRoundedRect(QRectF(0.5, 0.5, rect.width() - 1, rect.height() - 1), 10, 10);
+    p->drawRoundedRect(outline, 10, 10);
     // The current card: what the culling keys act on.
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         view && view->currentIndex() == index) {
@@ -147,11 +151,22 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(1.5, 1.5, rect.width() - 3, rect.height() - 3), 9, 9);
     }
+    if (const QColor colour = label_colour(card.label); colour.isValid()) {
+        // Over the focus ring, so the label reads whole on the current card
+        // too; the band follows the card's rounded corners.
+        QPainterPath shape;
+        shape.addRoundedRect(outline, 10, 10);
+        p->save();
+        p->setClipPath(shape);
+        p->fillRect(geometry.label_band(), colour);
+        p->restore();
+    }
 
     draw_tick(p, geometry.tick(), model->is_checked(index.row()), geometry.tick().contains(hover));
 
     const QFontMetrics chip_metrics(chip_font_);
-    const QRect chip = geometry.chip(chip_metrics.horizontalAdvance(card.chip_text));
+    const TopRow top_row = top_row_of(card, geometry);
+    const QRect& chip = top_row.chip;
     p->setPen(Qt::NoPen);
     p->setBrush(card.chip_color);
     p->drawRoundedRect(chip, 6, 6);
@@ -159,9 +174,16 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setFont(chip_font_);
     p->drawText(chip, Qt::AlignCenter,
                 chip_metrics.elidedText(card.chip_text, Qt::ElideRight, chip.width() - 8));
-    if (card.raw) {
-        // Outlined beside the chip: the pair's RAW file.
-        const QRect badge = geometry.raw_badge(chip, chip_metrics.horizontalAdvance(RAW_BADGE));
+    if (const QRect& badge = top_row.badges.hand; !badge.isNull()) {
+        // Filled pale, quieter than the chip: the verdict or the stars were set by hand.
+        p->setPen(Qt::NoPen);
+        p->setBrush(HAND_MARK_FILL);
+        p->drawRoundedRect(badge, 6, 6);
+        p->setPen(HAND_MARK_TEXT);
+        p->drawText(badge, Qt::AlignCenter, HAND_MARK);
+    }
+    if (const QRect& badge = top_row.badges.raw; !badge.isNull()) {
+        // Outlined: the pair's RAW file.
         p->setPen(QPen(RAW_BADGE_COLOR, 1));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -211,13 +233,25 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->restore();
 }
 
-// Names and tags are drawn whole, so only the verdict buttons have a tip: their key.
+CardDelegate::TopRow CardDelegate::top_row_of(const Card& card, const CardGeometry& geometry) const {
+    const QFontMetrics metrics(chip_font_);
+    TopRow row;
+    row.chip = geometry.chip(metrics.horizontalAdvance(card.chip_text));
+    row.badges =
+        geometry.badges(row.chip, card.hand_note.isEmpty() ? 0 : metrics.horizontalAdvance(HAND_MARK),
+                        card.raw ? metrics.horizontalAdvance(RAW_BADGE) : 0);
+    return row;
+}
+
+// The verdict buttons tell their key and the hand mark what was set by hand;
+// anywhere else the card tells its folder and name (the model's tip).
 bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                              const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid()) return false;
     const QRect rect = option.rect.adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
-    if (const CardHit hit = CardGeometry(rect.size(), picture_).hit(event->pos() - rect.topLeft());
-        hit.part == CardPart::status_button) {
+    const CardGeometry geometry(rect.size(), picture_);
+    const QPoint local = event->pos() - rect.topLeft();
+    if (const CardHit hit = geometry.hit(local); hit.part == CardPart::status_button) {
         // The button's key, from the one table of key bindings.
         for (const KeyCommand& binding : command_table())
             if (const std::optional<Status> status = status_of(binding.command);
@@ -228,8 +262,12 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
                                    view, option.rect);
         return true;
     }
-    QToolTip::hideText();
-    return true;
+    const Card card = static_cast<const CardModel*>(index.model())->card(index.row());
+    if (const QRect hand = top_row_of(card, geometry).badges.hand; hand.contains(local)) {
+        QToolTip::showText(event->globalPos(), card.hand_note, view, hand.translated(rect.topLeft()));
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 }  // namespace velmora::desktop

@@ -1,5 +1,6 @@
-// Paints one result card per item: tick box, status chip, thumbnail, name,
-// rating line, tags and the four status buttons.
+// Paints one result card per item: the colour label's band, tick box,
+// status chip with the hand mark and the RAW badge, thumbnail, name, rating
+// line, tags and the four status buttons.
 #pragma once
 
 #include <QFont>
@@ -46,6 +47,13 @@ public:
     void set_hover(QPoint viewport_pos) { hover_ = viewport_pos; }
 
 private:
+    // The verdict chip and the badges beside it.
+    struct TopRow {
+        QRect chip;
+        CardBadges badges;
+    };
+    TopRow top_row_of(const Card& card, const CardGeometry& geometry) const;
+
     struct LineCounts {
         int name = 1, tags = 1;
     };

@@ -31,9 +31,21 @@ QRect CardGeometry::chip(int text_width) const {
     return {size_.width() - 10 - width, 10, width, 24};
 }
 
-QRect CardGeometry::raw_badge(const QRect& chip, int text_width) const {
+QRect CardGeometry::badge_left_of(int right, int text_width) const {
     const int width = text_width + 12;
-    return {chip.left() - 6 - width, chip.top(), width, chip.height()};
+    const QRect badge(right - 6 - width, tick().top(), width, tick().height());
+    return badge.left() >= tick().right() + 1 + 6 ? badge : QRect();
+}
+
+CardBadges CardGeometry::badges(const QRect& chip, int hand_text_width, int raw_text_width) const {
+    CardBadges badges;
+    int right = chip.left();
+    if (hand_text_width > 0) {
+        badges.hand = badge_left_of(right, hand_text_width);
+        if (!badges.hand.isNull()) right = badges.hand.left();
+    }
+    if (raw_text_width > 0) badges.raw = badge_left_of(right, raw_text_width);
+    return badges;
 }
 
 QRect CardGeometry::picture() const {

@@ -28,6 +28,12 @@ struct CardLineHeights {
 
 enum class CardPart { none, tick, thumbnail, status_button };
 
+// The badges left of the verdict chip; an empty rectangle for one not shown.
+struct CardBadges {
+    QRect hand;  // the hand mark, next to the chip
+    QRect raw;   // the RAW badge, left of the hand mark
+};
+
 struct CardHit {
     CardPart part = CardPart::none;
     int button = -1;  // 0–3 for a status button, in STATUSES order
@@ -46,8 +52,14 @@ public:
     // 48 wide, or wider for a longer text (an unknown status shows its own
     // text), short of the tick box.
     QRect chip(int text_width) const;
-    // The RAW badge, left of the chip.
-    QRect raw_badge(const QRect& chip, int text_width) const;
+    // A band of the colour label along the card's top edge, above the tick
+    // box and the chip.
+    QRect label_band() const { return {0, 0, size_.width(), 6}; }
+    // The badges left of `chip`, each with a text `..._text_width` wide (0
+    // for a badge the card does not show). A badge that would reach the tick
+    // box is left out, the RAW badge first: the hand mark tells the user
+    // where they stopped culling.
+    CardBadges badges(const QRect& chip, int hand_text_width, int raw_text_width) const;
     // The thumbnail's cell, and the picture centred in it.
     QRect thumbnail_cell() const { return {10, 38, size_.width() - 20, picture_.height()}; }
     QRect picture() const;
@@ -63,6 +75,10 @@ public:
     CardHit hit(QPoint local) const;
 
 private:
+    // A badge with a text `text_width` wide whose right edge is 6 short of
+    // `right`; empty when it would reach the tick box.
+    QRect badge_left_of(int right, int text_width) const;
+
     QSize size_;
     QSize picture_;
 };

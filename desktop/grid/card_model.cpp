@@ -21,6 +21,8 @@ QVariant CardModel::data(const QModelIndex& index, int role) const {
             const QPixmap* pixmap = picture(index.row());
             return pixmap ? QVariant(*pixmap) : QVariant();
         }
+        case Qt::ToolTipRole:
+            return card(index.row()).where;
         case Qt::CheckStateRole:
             return is_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
         default:

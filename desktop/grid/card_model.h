@@ -20,7 +20,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // Display: the name; decoration: the picture (null while it loads);
-    // check state: the tick.
+    // tool tip: the folder and the name; check state: the tick.
     QVariant data(const QModelIndex& index, int role) const override;
 
     void set_listing(ListedRows listing);

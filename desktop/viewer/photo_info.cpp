@@ -4,18 +4,23 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "grid/card.h"
 #include "library/compare_group.h"
+#include "look/display_name.h"
+#include "look/elided_label.h"
 #include "look/fonts.h"
+#include "look/label_look.h"
 #include "look/qt_text.h"
 
 namespace velmora::desktop {
 
 namespace {
 
-QLabel* info_label(const QString& name, int size, const char* weight, const char* color) {
-    auto* label = new QLabel;
+template <class Shown = QLabel>
+Shown* info_label(const QString& name, int size, const char* weight, const char* color) {
+    auto* label = new Shown;
     label->setObjectName(name);
     label->setFont(ui_font(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
@@ -70,27 +75,45 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     chip->setAlignment(Qt::AlignCenter);
     chip->setFixedHeight(24);
     chip->setMinimumWidth(48);
+    hand = info_label(prefix + "_hand", 11, "bold", "#cbd5e1");
+    hand->setText(HAND_MARK);
+    hand->setStyleSheet(
+        QStringLiteral("color: #cbd5e1; background: #334155; border-radius: 6px; padding: 0 6px;"));
     raw = info_label(prefix + "_raw", 11, "bold", "#e2e8f0");
     raw->setText(QStringLiteral("RAW"));
-    raw->setAlignment(Qt::AlignCenter);
-    raw->setFixedHeight(24);
     raw->setStyleSheet(
         QStringLiteral("color: #e2e8f0; background: transparent; border: 1px solid #94a3b8; border-radius: "
                        "6px; padding: 0 6px;"));
+    for (QLabel* badge : {hand, raw}) {
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedHeight(24);
+    }
+    label = info_label(prefix + "_label", 12, "bold", "#f8fafc");
     name = info_label(prefix + "_name", 13, "bold", "#f8fafc");
+    // A long folder name is shortened, not wrapped: it is one word.
+    folder = info_label<ElidedLabel>(prefix + "_folder", 12, "normal", "#94a3b8");
     rating = info_label(prefix + "_rating", 12, "normal", "#fbbf24");
     tags = info_label(prefix + "_tags", 12, "normal", "#cbd5e1");
     groups = info_label(prefix + "_groups", 12, "normal", "#94a3b8");
     facts = info_label(prefix + "_facts", 12, "normal", "#cbd5e1");
     const std::initializer_list<std::initializer_list<QLabel*>> layout = {
-        {chip, raw, name}, {rating, tags, groups}, {facts}};
+        {chip, hand, raw, label, name, folder}, {rating, tags, groups}, {facts}};
+    // The marks and the folder stay on one line, the other texts wrap; the
+    // folder, the tags and the groups take the rest of their line (the
+    // folder follows the name closely).
+    const std::initializer_list<QLabel*> one_line = {chip, hand, raw, label, folder};
+    const std::initializer_list<QLabel*> stretched = {folder, tags, groups, facts};
     for (const auto& labels : layout) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        for (QLabel* label : labels) {
-            label->setWordWrap(label != chip && label != raw);
-            row->addWidget(label, label == chip || label == raw || label == rating ? 0 : 1);
+        for (QLabel* shown : labels) {
+            shown->setWordWrap(std::find(one_line.begin(), one_line.end(), shown) == one_line.end());
+            const bool stretches = std::find(stretched.begin(), stretched.end(), shown) != stretched.end();
+            row->addWidget(shown, stretches ? 1 : 0);
         }
+        // Takes the rest of a line whose stretched texts are all hidden
+        // (a photo at the top), so the marks keep their size.
+        row->addStretch();
         lines->addLayout(row);
     }
 }
@@ -100,8 +123,16 @@ void PhotoInfo::show_row(const Photo& row) {
     chip->setText(card.chip_text);
     chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px; padding: 0 8px;")
                             .arg(card.chip_color.name()));
+    hand->setVisible(!card.hand_note.isEmpty());
+    hand->setToolTip(card.hand_note);
     raw->setVisible(card.raw);
+    label->setVisible(card.label != Label::None);
+    label->setText(QStringLiteral("● ") + label_word(card.label));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(label_colour(card.label).name()));
     name->setText(card.name);
+    folder->setText(display_name(row.folder));
+    folder->setVisible(!row.folder.empty());
     rating->setText(card.rating);
     tags->setText(card.tags);
     groups->setText(group_text(row));

@@ -1,6 +1,6 @@
-// The lines above a photo in the loupe and in each compare pane: name,
-// verdict chip, stars, score, tags and its group, then when and how
-// it was taken.
+// The lines above a photo in the loupe and in each compare pane: verdict
+// chip, whether it was set by hand, colour label, name and folder; stars,
+// score, tags and its group; then when and how it was taken.
 #pragma once
 
 #include <QFrame>
@@ -20,7 +20,10 @@ public:
 
     QLabel* name = nullptr;
     QLabel* chip = nullptr;
-    QLabel* raw = nullptr;  // shown when a RAW file goes with the photo
+    QLabel* hand = nullptr;    // "手动", shown when the verdict or the stars were set by hand
+    QLabel* raw = nullptr;     // shown when a RAW file goes with the photo
+    QLabel* label = nullptr;   // "● 红色", hidden for a photo with no colour label
+    QLabel* folder = nullptr;  // below the scanned folder, hidden for a photo at its top
     QLabel* rating = nullptr;
     QLabel* tags = nullptr;
     QLabel* groups = nullptr;

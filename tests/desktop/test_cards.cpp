@@ -1,12 +1,17 @@
 // What a card shows, where its parts sit, and its picture.
+#include <QHelpEvent>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTextLayout>
+#include <QToolTip>
 #include <filesystem>
 #include <fstream>
 
 #include "grid/card.h"
+#include "grid/card_delegate.h"
 #include "grid/card_geometry.h"
+#include "grid/card_grid_view.h"
 #include "grid/card_model.h"
 #include "grid/thumbnails.h"
 #include "look/display_name.h"
@@ -54,6 +59,43 @@ QRect picture_area(const QImage& picture) {
             if (!near(picture.pixelColor(x, y), CANVAS)) area |= QRect(x, y, 1, 1);
     return area;
 }
+
+// One card of `photo` in a grid of one column, its picture still loading.
+struct OneCard {
+    explicit OneCard(const Photo& photo) : model(&store, &checked) {
+        model.set_listing(ListedRows(
+            {photo.id}, [photo](const std::vector<std::int64_t>&) { return std::vector<Photo>{photo}; }));
+        view.setModel(&model);
+        view.resize(260, 400);
+        view.set_layout(1, 310);
+    }
+    QModelIndex index() const { return model.index(0); }
+    QStyleOptionViewItem option() const {
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), view.card_delegate()->cell());
+        return option;
+    }
+    // The card as the grid paints it, in a cell of its own.
+    QImage painted() const {
+        QImage image(view.card_delegate()->cell(), QImage::Format_RGB32);
+        image.fill(CANVAS);
+        QPainter painter(&image);
+        view.card_delegate()->paint(&painter, option(), index());
+        return image;
+    }
+    // The tip the card shows for the pointer at `at` in its cell.
+    QString tip_at(QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        view.card_delegate()->helpEvent(&event, &view, option(), index());
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+
+    ThumbnailStore store;
+    const QSet<qint64> checked;
+    CardModel model;
+    CardGridView view;
+};
 
 }  // namespace
 
@@ -180,6 +222,117 @@ private Q_SLOTS:
         QFETCH(int, picture);
         QFETCH(int, columns);
         QCOMPARE(desktop::grid_columns(width, picture), columns);
+    }
+
+    // The colour label as a band along the card's top edge; the hand mark
+    // beside the chip, its tip saying what was set by hand; anywhere else the
+    // tip tells the folder and the name, so that two IMG_0004.JPG differ.
+    void label_hand_mark_and_hover_text_data() {
+        QTest::addColumn<int>("label");
+        QTest::addColumn<bool>("status_by_hand");
+        QTest::addColumn<bool>("stars_by_hand");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("band");  // empty: the card's own white
+        QTest::addColumn<QString>("hand_tip");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("as the scan gave it, at the top") << int(Label::None) << false << false << ""
+                                                         << ""
+                                                         << ""
+                                                         << "IMG_0004.JPG";
+        QTest::newRow("red, verdict by hand") << int(Label::Red) << true << false << "101CANON"
+                                              << "#ef4444"
+                                              << "手动设置了判定"
+                                              << "101CANON/IMG_0004.JPG";
+        QTest::newRow("yellow, stars by hand") << int(Label::Yellow) << false << true << "102CANON"
+                                               << "#eab308"
+                                               << "手动设置了星级"
+                                               << "102CANON/IMG_0004.JPG";
+        QTest::newRow("green, both by hand") << int(Label::Green) << true << true << "day 1/cam b"
+                                             << "#22c55e"
+                                             << "手动设置了判定和星级"
+                                             << "day 1/cam b/IMG_0004.JPG";
+        QTest::newRow("blue, label only") << int(Label::Blue) << false << false << ""
+                                          << "#3b82f6"
+                                          << ""
+                                          << "IMG_0004.JPG";
+    }
+    void label_hand_mark_and_hover_text() {
+        QFETCH(int, label);
+        QFETCH(bool, status_by_hand);
+        QFETCH(bool, stars_by_hand);
+        QFETCH(QString, folder);
+        QFETCH(QString, band);
+        QFETCH(QString, hand_tip);
+        QFETCH(QString, tip);
+        Photo photo = photo_with_id(9);
+        photo.name = "IMG_0004.JPG";
+        photo.folder = folder.toStdString();
+        photo.label = static_cast<Label>(label);
+        if (status_by_hand) photo.by_hand.status = Status::Selected;
+        if (stars_by_hand) photo.by_hand.stars = 4;
+        OneCard one(photo);
+        const QImage painted = one.painted();
+        const QRect card = QRect(QPoint(0, 0), painted.size())
+                               .adjusted(CARD_MARGIN, CARD_MARGIN, -CARD_MARGIN, -CARD_MARGIN);
+        QCOMPARE(painted.pixelColor(card.center().x(), card.top() + 2),
+                 band.isEmpty() ? QColor("#ffffff") : QColor(band));
+
+        // Between the tick box and the chip the card is blank but for the
+        // hand mark; its tip is read where it was painted.
+        const CardGeometry geometry(card.size());
+        const int middle = card.top() + geometry.tick().center().y();
+        int hand_at = -1;
+        for (int x = card.left() + geometry.tick().right() + 2; x < card.left() + geometry.chip(0).left() - 2;
+             ++x)
+            if (painted.pixelColor(x, middle) != QColor("#ffffff")) {
+                hand_at = x;
+                break;
+            }
+        QCOMPARE(hand_at >= 0, !hand_tip.isEmpty());
+        if (hand_at >= 0) QCOMPARE(one.tip_at({hand_at + 2, middle}), hand_tip);
+
+        QCOMPARE(one.model.data(one.index(), Qt::ToolTipRole).toString(), tip);
+        QCOMPARE(one.tip_at(card.topLeft() + geometry.picture().center()), tip);
+        QCOMPARE(one.tip_at(card.topLeft() + geometry.status_buttons()[0].center()), QString("精选（P）"));
+    }
+
+    // Badges left of the chip never reach the tick box: on a narrow card the
+    // RAW badge gives way to the hand mark.
+    void badges_beside_the_chip_data() {
+        QTest::addColumn<int>("card_width");
+        QTest::addColumn<int>("picture_width");
+        QTest::addColumn<bool>("hand");
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<bool>("hand_shown");
+        QTest::addColumn<bool>("raw_shown");
+        QTest::newRow("full size, both") << 210 << 184 << true << true << true << true;
+        QTest::newRow("full size, RAW alone") << 210 << 184 << false << true << false << true;
+        QTest::newRow("half size, both") << 146 << 92 << true << true << true << false;
+        QTest::newRow("half size, RAW alone") << 146 << 92 << false << true << false << true;
+        QTest::newRow("neither") << 210 << 184 << false << false << false << false;
+    }
+    void badges_beside_the_chip() {
+        QFETCH(int, card_width);
+        QFETCH(int, picture_width);
+        QFETCH(bool, hand);
+        QFETCH(bool, raw);
+        QFETCH(bool, hand_shown);
+        QFETCH(bool, raw_shown);
+        const CardGeometry card(QSize(card_width, 310), picture_size(picture_width));
+        const QRect chip = card.chip(24);
+        // Text widths of "手动" and "RAW" in the chip's font.
+        const CardBadges badges = card.badges(chip, hand ? 22 : 0, raw ? 28 : 0);
+        QCOMPARE(!badges.hand.isNull(), hand_shown);
+        QCOMPARE(!badges.raw.isNull(), raw_shown);
+        QRect taken = chip;
+        for (const QRect& badge : {badges.hand, badges.raw}) {
+            if (badge.isNull()) continue;
+            QVERIFY(badge.right() < taken.left());
+            QVERIFY(badge.left() > card.tick().right());
+            QCOMPARE(badge.top(), chip.top());
+            taken = badge;
+        }
+        QVERIFY(!card.label_band().intersects(card.tick()) && !card.label_band().intersects(chip));
     }
 
     void card_parts_and_clicks() {

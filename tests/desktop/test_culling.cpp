@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "catalogue/hand_decisions.h"
+#include "catalogue/source_folders.h"
 #include "catalogue_rows.h"
 #include "input/focus_rule.h"
 #include "viewer/compare_view.h"
@@ -513,10 +514,23 @@ private Q_SLOTS:
         const qint64 first = insert_row("a.jpg", "selected", 90, "E0001");
         insert_row("b.jpg", "selected", 80, "E0001");
         const qint64 last = insert_row("c.jpg", "selected", 70);
+        // c.jpg lies in a card folder below the scanned one, with a red label
+        // and stars set by hand; a.jpg at the top has none of these.
+        {
+            db::Scope scope;
+            sources::record_scan_source(scope.conn(), "/photos", true);
+            scope.conn().exec(
+                "UPDATE images SET path = '/photos/101CANON/c.jpg', label = 'red' WHERE name = 'c.jpg'");
+        }
+        hand_decisions::apply({{.image_id = last, .marks = {.stars = 4}}});
         auto app = shown_app();
         QVERIFY(app);
         press(Qt::Key_Return);
         QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<LoupeView>(*app, "loupe"));
+        auto* folder = widget<QLabel>(*app, "loupe_folder");
+        auto* label = widget<QLabel>(*app, "loupe_label");
+        auto* hand = widget<QLabel>(*app, "loupe_hand");
+        QVERIFY(folder->isHidden() && label->isHidden() && hand->isHidden());
         // The group in words, not its identifier.
         auto* group = widget<QLabel>(*app, "loupe_groups");
         QCOMPARE(group->text(), QString("重复组 · 2 张"));
@@ -531,11 +545,17 @@ private Q_SLOTS:
         QCOMPARE(position->text(), QString("3 / 3"));
         QCOMPARE(app->findChild<QLabel*>("loupe_name")->text(), QString("c.jpg"));
         QCOMPARE(group->text(), QString("无分组"));
+        QVERIFY(!folder->isHidden() && !label->isHidden() && !hand->isHidden());
+        QCOMPARE(folder->text(), QString("101CANON"));
+        QVERIFY(folder->minimumSizeHint().width() < folder->sizeHint().width());  // shortened, never widening
+        QCOMPARE(label->text(), QString("● 红色"));
+        QCOMPARE(hand->toolTip(), QString("手动设置了星级"));
 
         press(Qt::Key_P);  // a verdict in the loupe acts on its photo
         QCOMPARE(status_of(last), std::string("selected"));
         press(Qt::Key_X);
         QCOMPARE(status_of(last), std::string("waste"));
+        QCOMPARE(hand->toolTip(), QString("手动设置了判定和星级"));
 
         press(Qt::Key_Escape);
         QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<QFrame>(*app, "main"));
