@@ -5,6 +5,7 @@
 
 #include "input/settings_store.h"
 #include "look/fonts.h"
+#include "look/label_look.h"
 #include "look/qt_text.h"
 
 namespace velmora::desktop {
@@ -52,10 +53,8 @@ ListingFilters::ListingFilters(QWidget* parent) : QWidget(parent) {
     // Photos by their colour label ("any" is no key of a label).
     labels_ = add("label_filter_var", "label_filter", true);
     labels_->addItem(QStringLiteral("颜色不限"), QStringLiteral("any"));
-    const QString label_words[] = {QStringLiteral("无颜色标签"), QStringLiteral("红色"),
-                                   QStringLiteral("黄色"), QStringLiteral("绿色"), QStringLiteral("蓝色")};
-    for (std::size_t i = 0; i < std::size(label_words); ++i)
-        labels_->addItem(label_words[i], qs(std::string(LABEL_KEYS[i])));
+    for (const std::string_view key : LABEL_KEYS)
+        labels_->addItem(label_word(*label_from_key(key)), qs(std::string(key)));
 
     for (const Choice& choice : choices_) {
         row->addWidget(choice.box);
