@@ -27,6 +27,24 @@
 
 namespace velmora::desktop {
 
+namespace {
+
+// The key help side by side in two columns, so that it fits the smallest
+// window's height.
+QString in_two_columns(const QStringList& lines) {
+    const qsizetype half = (lines.size() + 1) / 2;
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\"><tr>");
+    for (const QStringList& column : {lines.mid(0, half), lines.mid(half)}) {
+        QStringList escaped;
+        for (const QString& line : column) escaped << line.toHtmlEscaped();
+        html += QStringLiteral("<td style=\"padding-right: 32px; vertical-align: top;\">") +
+                escaped.join(QStringLiteral("<br>")) + QStringLiteral("</td>");
+    }
+    return html + QStringLiteral("</tr></table>");
+}
+
+}  // namespace
+
 QWidget* DesktopApp::build_surfaces() {
     surfaces_ = new QStackedWidget;
     surfaces_->setObjectName("surfaces");
@@ -73,7 +91,7 @@ QWidget* DesktopApp::build_surfaces() {
         addAction(view_key);
     }
 
-    help_overlay_ = new QLabel(actions_->help_text(), surfaces_);
+    help_overlay_ = new QLabel(in_two_columns(actions_->help_text().split(QLatin1Char('\n'))), surfaces_);
     help_overlay_->setObjectName("help_overlay");
     help_overlay_->setFont(ui_font(13));
     help_overlay_->setStyleSheet(

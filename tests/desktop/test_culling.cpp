@@ -714,6 +714,8 @@ private Q_SLOTS:
             press(Qt::Key_F1);
             QCOMPARE(help->isVisible(), shown);
         }
+        // Whole within the smallest window.
+        QVERIFY(help->y() >= 0 && help->geometry().bottom() < surfaces->height());
         press(Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         press(Qt::Key_F1);
