@@ -25,6 +25,7 @@ declare -A desktop_below=(
   [grid]="$engine look input background"
   [viewer]="$engine look input background grid"
   [window]="$engine look input background grid viewer"
+  [translations]=""  # the .ts files: no code, so nothing to include
 )
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 named='["<]([^">]*)[">]'

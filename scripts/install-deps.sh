@@ -9,6 +9,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
+  qt6-tools-dev qt6-l10n-tools  # lupdate and lrelease: the English texts are checked and built with the program
   qt6-translations-l10n libqt6svg6  # Chinese standard dialogs; the SVG icon
   libvips-dev libjpeg62-turbo-dev libraw-dev libheif-dev
   libwebp-dev libtiff-dev libdeflate-dev  # checks image data that the decoders read past without complaint
