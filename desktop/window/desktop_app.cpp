@@ -189,7 +189,7 @@ void DesktopApp::act(const std::function<void()>& action) {
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setWindowIcon(app_icon());
-    install_translations(qapp);
+    install_translations(qapp, chosen_language());
     if (!init_imaging(argv[0])) return 1;
     int code = 1;
     try {

@@ -5,19 +5,54 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "input/settings_store.h"
+
 namespace velmora::desktop {
 
-bool install_translations(QApplication& app) {
-    // The window is Chinese whatever the system's language.
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QLocale::setDefault(chinese);
+namespace {
+
+// Our translators carry this name, so a later call finds and replaces them.
+const QString TRANSLATOR_NAME = QStringLiteral("velmora_translator");
+
+bool install(QApplication& app, const QString& file, const QString& folder = {}) {
     auto* translator = new QTranslator(&app);
-    if (!translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    translator->setObjectName(TRANSLATOR_NAME);
+    if (!translator->load(file, folder)) {
         delete translator;
         return false;
     }
     return QApplication::installTranslator(translator);
+}
+
+}  // namespace
+
+std::optional<Language> language_named(const QString& word) {
+    if (word == QLatin1String("zh")) return Language::chinese;
+    if (word == QLatin1String("en")) return Language::english;
+    return std::nullopt;
+}
+
+QString language_word(Language language) {
+    return language == Language::english ? QStringLiteral("en") : QStringLiteral("zh");
+}
+
+Language chosen_language() {
+    if (const auto from_env = language_named(qEnvironmentVariable("VELMORA_LANG"))) return *from_env;
+    return language_named(settings_store().value("language").toString()).value_or(Language::chinese);
+}
+
+bool install_translations(QApplication& app, Language language) {
+    for (QTranslator* old : app.findChildren<QTranslator*>(TRANSLATOR_NAME, Qt::FindDirectChildrenOnly)) {
+        QApplication::removeTranslator(old);
+        delete old;
+    }
+    // The window speaks its own language whatever the system's.
+    if (language == Language::english) {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        return install(app, QStringLiteral(":/i18n/velmora_en.qm"));
+    }
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    return install(app, QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 }  // namespace velmora::desktop

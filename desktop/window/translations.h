@@ -1,13 +1,28 @@
-// Qt's own Simplified Chinese texts for the standard dialogs (buttons, the
-// folder chooser), so they speak the same language as the window.
+// The window's language: Chinese, the language its texts are written in, or
+// English from the built-in translation. Qt's own dialogs (buttons, the
+// folder chooser) follow.
 #pragma once
+
+#include <QString>
+#include <optional>
 
 class QApplication;
 
 namespace velmora::desktop {
 
-// Loads qtbase_zh_CN from Qt's translation folder; false when it is not
-// installed (the standard dialogs then stay in English).
-bool install_translations(QApplication& app);
+enum class Language { chinese, english };
+
+// The language a word names ("zh" or "en"); nothing for any other word.
+std::optional<Language> language_named(const QString& word);
+QString language_word(Language language);
+
+// VELMORA_LANG (en or zh, for scripts and tests) over the remembered
+// choice, Chinese when neither names a language.
+Language chosen_language();
+
+// Replaces the translations installed by an earlier call with those of
+// `language`; false when one is missing (for Chinese, Qt's own texts when
+// the system has no qtbase_zh_CN: the standard dialogs then stay English).
+bool install_translations(QApplication& app, Language language);
 
 }  // namespace velmora::desktop
