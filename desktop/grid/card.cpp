@@ -1,5 +1,6 @@
 #include "grid/card.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "domain/focus_marks.h"
@@ -16,23 +17,27 @@ namespace {
 const QColor UNKNOWN_STATUS_COLOR("#64748b");
 
 QString hand_note_of(const Marks& by_hand) {
-    if (by_hand.status && by_hand.stars) return QStringLiteral("手动设置了判定和星级");
-    if (by_hand.status) return QStringLiteral("手动设置了判定");
-    if (by_hand.stars) return QStringLiteral("手动设置了星级");
+    if (by_hand.status && by_hand.stars) return QCoreApplication::translate("Cards", "手动设置了判定和星级");
+    if (by_hand.status) return QCoreApplication::translate("Cards", "手动设置了判定");
+    if (by_hand.stars) return QCoreApplication::translate("Cards", "手动设置了星级");
     return {};
 }
 
 }  // namespace
 
 QString rating_line(std::int64_t stars, double quality_score) {
-    const QString star_text =
-        stars > 0 ? QString(QChar(0x2605)).repeated(static_cast<qsizetype>(stars)) : QStringLiteral("未评分");
+    const QString star_text = stars > 0 ? QString(QChar(0x2605)).repeated(static_cast<qsizetype>(stars))
+                                        : QCoreApplication::translate("Cards", "未评分");
     // nearbyint rounds halves to even under the default rounding mode.
     const auto score = static_cast<long long>(std::nearbyint(quality_score));
-    return star_text + QStringLiteral("  分数 ") + QString::number(score);
+    return QCoreApplication::translate("Cards", "%1  分数 %2").arg(star_text).arg(score);
 }
 
-QString tag_line(const std::string& tags) { return tags.empty() ? QStringLiteral("无标签") : qs(tags); }
+QString hand_mark() { return QCoreApplication::translate("Cards", "手动"); }
+
+QString tag_line(const std::string& tags) {
+    return tags.empty() ? QCoreApplication::translate("Cards", "无标签") : qs(tags);
+}
 
 Card make_card(const Photo& row) {
     Card card;

@@ -13,7 +13,7 @@ namespace velmora::desktop {
 
 // The word of the mark beside the chip of a photo whose verdict or stars
 // were set by hand.
-inline const QString HAND_MARK = QStringLiteral("手动");
+QString hand_mark();
 
 struct Card {
     qint64 id = 0;

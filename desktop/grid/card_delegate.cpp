@@ -180,7 +180,7 @@ void CardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->setBrush(HAND_MARK_FILL);
         p->drawRoundedRect(badge, 6, 6);
         p->setPen(HAND_MARK_TEXT);
-        p->drawText(badge, Qt::AlignCenter, HAND_MARK);
+        p->drawText(badge, Qt::AlignCenter, hand_mark());
     }
     if (const QRect& badge = top_row.badges.raw; !badge.isNull()) {
         // Outlined: the pair's RAW file.
@@ -238,7 +238,7 @@ CardDelegate::TopRow CardDelegate::top_row_of(const Card& card, const CardGeomet
     TopRow row;
     row.chip = geometry.chip(metrics.horizontalAdvance(card.chip_text));
     row.badges =
-        geometry.badges(row.chip, card.hand_note.isEmpty() ? 0 : metrics.horizontalAdvance(HAND_MARK),
+        geometry.badges(row.chip, card.hand_note.isEmpty() ? 0 : metrics.horizontalAdvance(hand_mark()),
                         card.raw ? metrics.horizontalAdvance(RAW_BADGE) : 0);
     return row;
 }
@@ -256,10 +256,10 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
         for (const KeyCommand& binding : command_table())
             if (const std::optional<Status> status = status_of(binding.command);
                 status && *status == STATUSES[static_cast<std::size_t>(hit.button)])
-                QToolTip::showText(event->globalPos(),
-                                   button_labels_[hit.button] +
-                                       QStringLiteral("（%1）").arg(binding.keys.front().toString()),
-                                   view, option.rect);
+                QToolTip::showText(
+                    event->globalPos(),
+                    Actions::tr("%1（%2）").arg(button_labels_[hit.button], binding.keys.front().toString()),
+                    view, option.rect);
         return true;
     }
     const Card card = static_cast<const CardModel*>(index.model())->card(index.row());

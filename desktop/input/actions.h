@@ -66,7 +66,7 @@ enum class KeyReach { results, viewer };
 
 struct KeyCommand {
     Intent command;
-    const char* text;
+    const char* text;  // in Chinese; shown through Actions::tr()
     std::vector<QKeySequence> keys;
     KeyReach reach;
 };

@@ -1,5 +1,7 @@
 #include "look/face_look.h"
 
+#include <QCoreApplication>
+
 namespace velmora::desktop {
 
 namespace {
@@ -11,17 +13,18 @@ const QColor NOT_JUDGED("#94a3b8");
 
 std::vector<MarkLook> face_mark_looks(const FaceMarks& marks) {
     std::vector<MarkLook> looks;
-    if (marks.eyes_closed) looks.push_back({QStringLiteral("闭眼"), EYES_CLOSED});
-    if (marks.soft) looks.push_back({QStringLiteral("脸部失焦"), SOFT});
+    if (marks.eyes_closed) looks.push_back({QCoreApplication::translate("Marks", "闭眼"), EYES_CLOSED});
+    if (marks.soft) looks.push_back({QCoreApplication::translate("Marks", "脸部失焦"), SOFT});
     return looks;
 }
 
 MarkLook face_box_look(const Face& face, double photo_sharpness) {
-    MarkLook look = !face.eyes_closed   ? MarkLook{QStringLiteral("眼睛未判断"), NOT_JUDGED}
-                    : *face.eyes_closed ? MarkLook{QStringLiteral("闭眼"), EYES_CLOSED}
-                                        : MarkLook{QStringLiteral("睁眼"), FINE};
+    MarkLook look = !face.eyes_closed
+                        ? MarkLook{QCoreApplication::translate("Marks", "眼睛未判断"), NOT_JUDGED}
+                    : *face.eyes_closed ? MarkLook{QCoreApplication::translate("Marks", "闭眼"), EYES_CLOSED}
+                                        : MarkLook{QCoreApplication::translate("Marks", "睁眼"), FINE};
     if (is_soft(face, photo_sharpness)) {
-        look.text += QStringLiteral(" · 脸部失焦");
+        look.text = QCoreApplication::translate("Marks", "%1 · 脸部失焦").arg(look.text);
         if (face.eyes_closed != true) look.colour = SOFT;
     }
     return look;

@@ -1,5 +1,6 @@
 #include "look/label_look.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cstddef>
 
@@ -13,10 +14,11 @@ QColor label_colour(Label label) {
 }
 
 QString label_word(Label label) {
-    static const std::array<QString, 5> words = {QStringLiteral("无颜色标签"), QStringLiteral("红色"),
-                                                 QStringLiteral("黄色"), QStringLiteral("绿色"),
-                                                 QStringLiteral("蓝色")};
-    return words[static_cast<std::size_t>(label)];
+    static constexpr std::array<const char*, 5> words = {
+        QT_TRANSLATE_NOOP("Labels", "无颜色标签"), QT_TRANSLATE_NOOP("Labels", "红色"),
+        QT_TRANSLATE_NOOP("Labels", "黄色"), QT_TRANSLATE_NOOP("Labels", "绿色"),
+        QT_TRANSLATE_NOOP("Labels", "蓝色")};
+    return QCoreApplication::translate("Labels", words[static_cast<std::size_t>(label)]);
 }
 
 }  // namespace velmora::desktop

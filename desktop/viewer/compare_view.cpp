@@ -71,7 +71,7 @@ CompareView::Pane CompareView::make_pane(int index) {
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
-    pane.keeper = new QLabel(QStringLiteral("组内最佳"));
+    pane.keeper = new QLabel(tr("组内最佳"));
     pane.keeper->setObjectName(QStringLiteral("compare_keeper_%1").arg(index));
     pane.keeper->setFont(ui_font(11, "bold"));
     pane.keeper->setStyleSheet(

@@ -24,7 +24,7 @@ QString zoom_text(const Zoom& zoom, QSizeF image, QSizeF view) {
     // A tiny fraction still reads as a figure, not as "0 %".
     const QString percent =
         QStringLiteral("%1 %").arg(std::max(1, qRound(current_scale(zoom, image, view) * 100)));
-    return zoom.fit ? QStringLiteral("适合 · ") + percent : percent;
+    return zoom.fit ? LoupeView::tr("适合 · %1").arg(percent) : percent;
 }
 
 LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* parent)
@@ -55,7 +55,7 @@ LoupeView::LoupeView(PreviewCache* cache, ThumbnailStore* pictures, QWidget* par
         return label;
     };
     keep_zoom_sign_ = header_label("loupe_keep_zoom", "#fbbf24");
-    keep_zoom_sign_->setText(QStringLiteral("保持缩放"));
+    keep_zoom_sign_->setText(tr("保持缩放"));
     keep_zoom_sign_->hide();
     zoom_ = header_label("loupe_zoom", "#cbd5e1");
     position_ = header_label("loupe_position", "#f8fafc");

@@ -41,13 +41,13 @@ void PhotoCanvas::set_message(QSize full_size, const QString& text) {
 
 void PhotoCanvas::show_preview(QSize full_size, const Preview* preview) {
     if (preview && !preview->error.isEmpty())
-        set_message(full_size, QStringLiteral("无法显示这张照片：") + preview->error);
+        set_message(full_size, tr("无法显示这张照片：%1").arg(preview->error));
     else if (preview && !preview->screen.isNull()) {
         screen_tones_ = preview->screen_tones;
         full_tones_ = preview->full.isNull() ? nullptr : preview->full_tones;
         set_photo(full_size, preview->screen, preview->full);
     } else
-        set_message(full_size, QStringLiteral("正在载入…"));
+        set_message(full_size, tr("正在载入…"));
 }
 
 void PhotoCanvas::set_zoom(const Zoom& zoom) {
@@ -71,7 +71,7 @@ void PhotoCanvas::changed() {
 
 void PhotoCanvas::add_loading_sign() {
     if (loading_sign_) return;
-    loading_sign_ = new QLabel(QStringLiteral("正在载入原图…"), this);
+    loading_sign_ = new QLabel(tr("正在载入原图…"), this);
     loading_sign_->setObjectName("loading_sign");
     loading_sign_->setFont(ui_font(12));
     loading_sign_->setStyleSheet(QStringLiteral(

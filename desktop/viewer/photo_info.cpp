@@ -31,11 +31,10 @@ Shown* info_label(const QString& name, int size, const char* weight, const char*
 
 QString group_text(const Photo& row) {
     const std::optional<compare_group::GroupSize> group = compare_group::group_size(row);
-    if (!group) return QStringLiteral("无分组");
+    if (!group) return PhotoInfo::tr("无分组");
     // In the order of compare_group::GroupKind.
-    const QString kinds[] = {QStringLiteral("相似组"), QStringLiteral("同名副本组"),
-                             QStringLiteral("重复组")};
-    return QStringLiteral("%1 · %2 张").arg(kinds[static_cast<int>(group->kind)]).arg(group->members);
+    const QString kinds[] = {PhotoInfo::tr("相似组"), PhotoInfo::tr("同名副本组"), PhotoInfo::tr("重复组")};
+    return PhotoInfo::tr("%1 · %2 张").arg(kinds[static_cast<int>(group->kind)]).arg(group->members);
 }
 
 QString facts_text(const PhotoFacts& facts) {
@@ -50,7 +49,7 @@ QString facts_text(const PhotoFacts& facts) {
         QString time = qs(facts.captured_at).replace(QLatin1Char('T'), QLatin1Char(' '));
         const qsizetype offset = time.indexOf(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$")));
         if (offset > 0) time.truncate(offset);
-        parts << (facts.captured_at_source == "file" ? time + QStringLiteral("（文件时间）") : time);
+        parts << (facts.captured_at_source == "file" ? PhotoInfo::tr("%1（文件时间）").arg(time) : time);
     }
     // The model alone where it names its maker, as most do.
     const QString make = qs(facts.make), model = qs(facts.model);
@@ -76,7 +75,7 @@ PhotoInfo::PhotoInfo(const QString& prefix, QWidget* parent) : QFrame(parent) {
     chip->setFixedHeight(24);
     chip->setMinimumWidth(48);
     hand = info_label(prefix + "_hand", 11, "bold", "#cbd5e1");
-    hand->setText(HAND_MARK);
+    hand->setText(hand_mark());
     hand->setStyleSheet(
         QStringLiteral("color: #cbd5e1; background: #334155; border-radius: 6px; padding: 0 6px;"));
     raw = info_label(prefix + "_raw", 11, "bold", "#e2e8f0");

@@ -120,7 +120,7 @@ QWidget* DesktopApp::build_culling_buttons() {
     // The switch says its state in words as well as in colour.
     QAction* advance = actions_->action(Intent::auto_advance);
     const auto show_state = [advance](bool on) {
-        advance->setIconText(on ? QStringLiteral("自动前进：开") : QStringLiteral("自动前进：关"));
+        advance->setIconText(on ? tr("自动前进：开") : tr("自动前进：关"));
     };
     connect(advance, &QAction::toggled, this, show_state);
     show_state(advance->isChecked());
@@ -128,16 +128,16 @@ QWidget* DesktopApp::build_culling_buttons() {
 }
 
 void DesktopApp::forget_hand_decisions() {
-    if (!dialogs_->ask_yes_no(QStringLiteral("清除手动调整"),
-                              QStringLiteral("确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，"
-                                             "以后重新筛选也不再保留它们。")))
+    if (!dialogs_->ask_yes_no(tr("清除手动调整"),
+                              tr("确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，"
+                                 "以后重新筛选也不再保留它们。")))
         return;
     const int forgotten = hand_decisions::clear_all();
     // The undo steps would put back what the user just asked to forget.
     hand_changes_->clear();
     catalogue_->announce();
     show_current();
-    set_status(QStringLiteral("已清除手动调整 %1 张。").arg(forgotten));
+    set_status(tr("已清除手动调整 %1 张。").arg(forgotten));
 }
 
 bool DesktopApp::auto_advance() const { return actions_->action(Intent::auto_advance)->isChecked(); }
@@ -251,8 +251,8 @@ void DesktopApp::perform(Intent command) {
 }
 
 void DesktopApp::set_stars(qint64 image_id, int stars) {
-    hand_change(stars ? QStringLiteral("%1 星").arg(stars) : QStringLiteral("恢复扫描星级"), image_id,
-                {{image_id, {.stars = stars}}}, true);
+    hand_change(stars ? tr("%1 星").arg(stars) : tr("恢复扫描星级"), image_id, {{image_id, {.stars = stars}}},
+                true);
 }
 
 void DesktopApp::hand_change(const QString& text, qint64 image_id,
@@ -296,7 +296,7 @@ void DesktopApp::open_compare() {
     if (!id) return;
     compare_group::Group group = compare_group::group_of(id);
     if (group.members.size() < 2) {
-        set_status(QStringLiteral("这张照片不在任何重复或相似组中。"));
+        set_status(tr("这张照片不在任何重复或相似组中。"));
         return;
     }
     surfaces_->setCurrentWidget(compare_);
@@ -309,8 +309,7 @@ void DesktopApp::keep_this_one() {
     const std::vector<qint64> members = front()->group_ids();
     if (members.empty()) return;
     const qint64 keep = front()->photo_id();
-    hand_change(QStringLiteral("保留这张"), keep, keeping::keep_one(keep, {members.begin(), members.end()}),
-                true);
+    hand_change(tr("保留这张"), keep, keeping::keep_one(keep, {members.begin(), members.end()}), true);
 }
 
 void DesktopApp::close_viewer() {

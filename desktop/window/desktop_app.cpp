@@ -94,7 +94,7 @@ QString initial_dir(const QString& value) {
     return qs(path_utf8(result));
 }
 
-QString status_text(const QString& text) { return text.isEmpty() ? QStringLiteral("准备就绪") : text; }
+QString status_text(const QString& text) { return text.isEmpty() ? DesktopApp::tr("准备就绪") : text; }
 
 void DesktopApp::set_status(const QString& text) {
     const QString message = status_text(text);
@@ -103,14 +103,12 @@ void DesktopApp::set_status(const QString& text) {
 }
 
 void DesktopApp::pick_source() {
-    const QString chosen =
-        dialogs_->choose_folder(QStringLiteral("选择原图文件夹"), initial_dir(source_var_->text()));
+    const QString chosen = dialogs_->choose_folder(tr("选择原图文件夹"), initial_dir(source_var_->text()));
     if (!chosen.isEmpty()) show_path(source_var_, chosen);
 }
 
 void DesktopApp::pick_output() {
-    const QString chosen =
-        dialogs_->choose_folder(QStringLiteral("选择输出文件夹"), initial_dir(output_var_->text()));
+    const QString chosen = dialogs_->choose_folder(tr("选择输出文件夹"), initial_dir(output_var_->text()));
     if (!chosen.isEmpty()) show_path(output_var_, chosen);
 }
 
@@ -142,11 +140,11 @@ bool DesktopApp::drop_paths(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
     const QString path = urls.first().toLocalFile();
     if (!QFileInfo(path).isDir()) {
-        set_status(QStringLiteral("请拖入文件夹：“%1”不是文件夹。").arg(QFileInfo(path).fileName()));
+        set_status(tr("请拖入文件夹：“%1”不是文件夹。").arg(QFileInfo(path).fileName()));
         return false;
     }
     show_path(source_var_, path);
-    set_status(QStringLiteral("原图文件夹已设为 %1。").arg(source_var_->text()));
+    set_status(tr("原图文件夹已设为 %1。").arg(source_var_->text()));
     return true;
 }
 
@@ -181,8 +179,8 @@ void DesktopApp::act(const std::function<void()>& action) {
         action();
     } catch (const std::exception& e) {
         // The action stops where it failed; the window goes on.
-        const UserError error = explain_error(e.what(), QStringLiteral("操作没有完成，窗口保持原样。"));
-        dialogs_->error(QStringLiteral("操作失败"), error.message, error.detail);
+        const UserError error = explain_error(e.what(), tr("操作没有完成，窗口保持原样。"));
+        dialogs_->error(tr("操作失败"), error.message, error.detail);
     }
 }
 

@@ -51,10 +51,13 @@ class ThumbnailStore;
 class ToggleSwitch;
 class ViewButtons;
 
-inline constexpr const char* SOURCE_PLACEHOLDER = "点击“选择”授权原图文件夹";
-inline constexpr const char* OUTPUT_PLACEHOLDER = "点击“选择”授权输出文件夹";
-inline constexpr const char* SCAN_BUTTON_TEXT = "开始筛选";
-inline constexpr const char* DEMO_BUTTON_TEXT = "载入 Tamsel 演示数据";
+inline constexpr const char* SOURCE_PLACEHOLDER =
+    QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "点击“选择”授权原图文件夹");
+inline constexpr const char* OUTPUT_PLACEHOLDER =
+    QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "点击“选择”授权输出文件夹");
+inline constexpr const char* SCAN_BUTTON_TEXT = QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "开始筛选");
+inline constexpr const char* DEMO_BUTTON_TEXT =
+    QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "载入 Tamsel 演示数据");
 
 // Columns of the result grid for a main-area width (at least 820 counts).
 int grid_columns(int main_width, int picture_width = PICTURE_WIDTHS[0]);

@@ -1,6 +1,7 @@
 #include "window/dialogs.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -16,7 +17,8 @@ void QtDialogs::information(const QString& title, const QString& message) {
 
 void QtDialogs::error(const QString& title, const QString& message, const QString& detail) {
     QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, parent_);
-    if (!detail.isEmpty()) box.setInformativeText(QStringLiteral("技术细节：") + detail);
+    if (!detail.isEmpty())
+        box.setInformativeText(QCoreApplication::translate("Dialogs", "技术细节：%1").arg(detail));
     box.exec();
 }
 

@@ -43,9 +43,8 @@ QStringList failure_items(const std::vector<exporting::ExportFailure>& failures,
 std::optional<fs::path> DesktopApp::output_root() {
     const std::string entry = text::trim(utf8(output_var_->text()));
     if (entry.empty()) {
-        dialogs_->information(QStringLiteral("请选择输出文件夹"),
-                              QStringLiteral("请先点击“选择”，授权导出图片的输出文件夹。"));
-        set_status(QStringLiteral("请先选择输出文件夹。"));
+        dialogs_->information(tr("请选择输出文件夹"), tr("请先点击“选择”，授权导出图片的输出文件夹。"));
+        set_status(tr("请先选择输出文件夹。"));
         return std::nullopt;
     }
     const fs::path root = paths::resolve_path(entry, paths::current_platform().home, fs::current_path());
@@ -54,7 +53,7 @@ std::optional<fs::path> DesktopApp::output_root() {
         sources::SourceFolders::load().check_output(root);
     } catch (const sources::OutputAmongSources& e) {
         const UserError error = explain_error(e.what(), QString());
-        dialogs_->error(QStringLiteral("不能导出到这个文件夹"), error.message, error.detail);
+        dialogs_->error(tr("不能导出到这个文件夹"), error.message, error.detail);
         set_status(error.message);
         return std::nullopt;
     }
@@ -64,20 +63,19 @@ std::optional<fs::path> DesktopApp::output_root() {
 
 void DesktopApp::export_checked() {
     if (checked_ids_.isEmpty()) {
-        dialogs_->information(QStringLiteral("没有勾选"), QStringLiteral("先勾选要导出的图片。"));
+        dialogs_->information(tr("没有勾选"), tr("先勾选要导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     const std::set<std::int64_t> ids(checked_ids_.begin(), checked_ids_.end());
-    start_export(
-        {{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
-        [](const QString& amount) { return QStringLiteral("已导出勾选 %1，原图未删除。").arg(amount); });
+    start_export({{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
+                 [](const QString& amount) { return tr("已导出勾选 %1，原图未删除。").arg(amount); });
 }
 
 void DesktopApp::export_current_view() {
     if (rows_.empty()) {
-        dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前分类没有可导出的图片。"));
+        dialogs_->information(tr("没有图片"), tr("当前分类没有可导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
@@ -87,7 +85,7 @@ void DesktopApp::export_current_view() {
     const QString folder = qs(path_utf8(target.filename()));
     // The listing as last shown: its search and its order.
     start_export({{rows_.all(), target}}, [folder](const QString& amount) {
-        return QStringLiteral("已导出 %1 %2，原图未删除。").arg(folder, amount);
+        return tr("已导出 %1 %2，原图未删除。").arg(folder, amount);
     });
 }
 
@@ -95,7 +93,7 @@ void DesktopApp::export_deduped(exporting::Deduped which) {
     // Its folder under the output folder, once there is something to copy.
     exporting::ExportBatch batch = exporting::deduped_batch({}, which);
     if (batch.rows.empty()) {
-        dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前没有可导出的图片。"));
+        dialogs_->information(tr("没有图片"), tr("当前没有可导出的图片。"));
         return;
     }
     const std::optional<fs::path> root = output_root();
@@ -103,7 +101,7 @@ void DesktopApp::export_deduped(exporting::Deduped which) {
     batch.target = *root / batch.target;
     const QString folder = qs(path_utf8(batch.target.filename()));
     start_export({std::move(batch)}, [folder](const QString& amount) {
-        return QStringLiteral("已导出%1 %2，原图未删除。").arg(folder, amount);
+        return tr("已导出%1 %2，原图未删除。").arg(folder, amount);
     });
 }
 
@@ -114,9 +112,8 @@ void DesktopApp::export_deduped_keepers() { export_deduped(exporting::Deduped::K
 void DesktopApp::export_all_categories() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    start_export(exporting::category_batches(*root), [](const QString& amount) {
-        return QStringLiteral("已按分类导出 %1，原图未删除。").arg(amount);
-    });
+    start_export(exporting::category_batches(*root),
+                 [](const QString& amount) { return tr("已按分类导出 %1，原图未删除。").arg(amount); });
 }
 
 void DesktopApp::open_output() {
@@ -133,7 +130,7 @@ void DesktopApp::write_xmp() {
     const std::vector<Photo> rows =
         ticked ? exporting::rows_by_ids({checked_ids_.begin(), checked_ids_.end()}) : rows_.all();
     if (rows.empty()) {
-        dialogs_->information(QStringLiteral("没有图片"), QStringLiteral("当前分类没有可写入 XMP 的图片。"));
+        dialogs_->information(tr("没有图片"), tr("当前分类没有可写入 XMP 的图片。"));
         return;
     }
     const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, xmp_profile());
@@ -141,40 +138,36 @@ void DesktopApp::write_xmp() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const sidecar::SidecarReport expected = sidecar::write_planned(plan, sidecar::Mode::DryRun);
     QApplication::restoreOverrideCursor();
-    const QString which = ticked
-                              ? QStringLiteral("勾选的 %1 张图片").arg(rows.size())
-                              : QStringLiteral("“%1”的 %2 张图片").arg(title_label_->text()).arg(rows.size());
-    QString question = QStringLiteral(
-                           "将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。\n\n"
-                           "只写 .xmp 文件，不改动任何照片；已有的 XMP 只改星级和关键词，其余内容原样保留。")
+    const QString which = ticked ? tr("勾选的 %1 张图片").arg(rows.size())
+                                 : tr("“%1”的 %2 张图片").arg(title_label_->text()).arg(rows.size());
+    QString question = tr("将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。\n\n"
+                          "只写 .xmp 文件，不改动任何照片；已有的 XMP 只改星级和关键词，其余内容原样保留。")
                            .arg(which)
                            .arg(expected.created.size())
                            .arg(expected.updated.size());
     if (!expected.unchanged.empty())
-        question +=
-            QStringLiteral("\n\n%1 个 XMP 已是当前的星级和关键词，不会改动。").arg(expected.unchanged.size());
+        question += tr("\n\n%1 个 XMP 已是当前的星级和关键词，不会改动。").arg(expected.unchanged.size());
     if (!expected.failures.empty())
-        question += QStringLiteral("\n\n%1 个 XMP 文件不能写入，将原样保留，写入后会列出原因。")
-                        .arg(expected.failures.size());
+        question +=
+            tr("\n\n%1 个 XMP 文件不能写入，将原样保留，写入后会列出原因。").arg(expected.failures.size());
     if (!plan.refused.empty())
-        question += QStringLiteral(
-                        "\n\n%1 张图片不写入：与别的图片同名（改用“XMP 逐个文件”可各写一个），或原图已不在。")
+        question += tr("\n\n%1 张图片不写入：与别的图片同名（改用“XMP 逐个文件”可各写一个），或原图已不在。")
                         .arg(plan.refused.size());
-    if (!dialogs_->ask_yes_no(QStringLiteral("写入 XMP"), question)) return;
+    if (!dialogs_->ask_yes_no(tr("写入 XMP"), question)) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const sidecar::SidecarReport report = sidecar::write_planned(plan);
     QApplication::restoreOverrideCursor();
-    QString text = QStringLiteral("已写入 XMP：新建 %1 个，更新 %2 个，%3 个无需改动，照片未改动。")
+    QString text = tr("已写入 XMP：新建 %1 个，更新 %2 个，%3 个无需改动，照片未改动。")
                        .arg(report.created.size())
                        .arg(report.updated.size())
                        .arg(report.unchanged.size());
-    if (!report.failures.empty()) text += QStringLiteral("%1 个没有写入。").arg(report.failures.size());
+    if (!report.failures.empty()) text += tr("%1 个没有写入。").arg(report.failures.size());
     set_status(text);
     if (report.failures.empty()) return;
-    dialogs_->show_list(QStringLiteral("部分 XMP 没有写入"),
-                        QStringLiteral("以下 %1 个 XMP 文件没有写入，原有文件保持原样，照片未改动。")
-                            .arg(report.failures.size()),
-                        failure_items(report.failures, QStringLiteral("无法写入。")));
+    dialogs_->show_list(
+        tr("部分 XMP 没有写入"),
+        tr("以下 %1 个 XMP 文件没有写入，原有文件保持原样，照片未改动。").arg(report.failures.size()),
+        failure_items(report.failures, tr("无法写入。")));
 }
 
 void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
@@ -186,7 +179,7 @@ void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
     export_progress_->setRange(0, 0);  // busy until the first copy
     export_stop_button_->setEnabled(true);
     export_row_->show();
-    set_status(QStringLiteral("正在导出，原图不会被删除或移动..."));
+    set_status(tr("正在导出，原图不会被删除或移动..."));
     exports_->start(std::move(batches));
 }
 
@@ -199,26 +192,25 @@ void DesktopApp::finish_export(const ExportOutcome& outcome) {
     export_row_->hide();
     for (QPushButton* b : export_buttons_) b->setEnabled(true);
     if (!outcome.error.empty()) {
-        const UserError error =
-            explain_error(outcome.error, QStringLiteral("导出没有开始，没有复制任何文件。"));
-        dialogs_->error(QStringLiteral("导出失败"), error.message, error.detail);
+        const UserError error = explain_error(outcome.error, tr("导出没有开始，没有复制任何文件。"));
+        dialogs_->error(tr("导出失败"), error.message, error.detail);
         set_status(error.message);
         return;
     }
     const exporting::ExportReport& report = outcome.report;
     // Photos are counted as photos; the RAW files that go with them apart.
-    QString amount = QStringLiteral("%1 张").arg(report.photos);
-    if (report.raw_files > 0) amount += QStringLiteral("（另附 RAW 文件 %1 个）").arg(report.raw_files);
-    QString text = report.stopped ? QStringLiteral("已停止导出：已复制 %1，原图未删除。").arg(amount)
-                                  : export_done_text_(amount);
-    if (report.sidecars > 0) text += QStringLiteral("附 XMP %1 个。").arg(report.sidecars);
-    if (!report.failures.empty()) text += QStringLiteral("%1 个文件复制失败。").arg(report.failures.size());
+    QString amount = tr("%1 张").arg(report.photos);
+    if (report.raw_files > 0) amount += tr("（另附 RAW 文件 %1 个）").arg(report.raw_files);
+    QString text =
+        report.stopped ? tr("已停止导出：已复制 %1，原图未删除。").arg(amount) : export_done_text_(amount);
+    if (report.sidecars > 0) text += tr("附 XMP %1 个。").arg(report.sidecars);
+    if (!report.failures.empty()) text += tr("%1 个文件复制失败。").arg(report.failures.size());
     set_status(text);
     if (report.failures.empty()) return;
-    dialogs_->show_list(QStringLiteral("部分图片没有导出"),
-                        QStringLiteral("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。")
-                            .arg(report.failures.size()),
-                        failure_items(report.failures, QStringLiteral("无法复制。")));
+    dialogs_->show_list(
+        tr("部分图片没有导出"),
+        tr("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。").arg(report.failures.size()),
+        failure_items(report.failures, tr("无法复制。")));
 }
 
 }  // namespace velmora::desktop

@@ -64,22 +64,31 @@ QLabel* label(const QString& text, const QFont& font, const char* name, const ch
 
 struct Command {
     const char* name;  // the operation's own
-    const char* text;
+    const char* text;  // in Chinese; shown through tr()
     void (DesktopApp::*run)();
     bool copies;  // starts an export, so waits while one runs
 };
 
 // Two to a row.
 const Command EXPORT_COMMANDS[] = {
-    {"check_all_current", "全选当前", &DesktopApp::check_all_current, false},
-    {"clear_checked", "清空勾选", &DesktopApp::clear_checked, false},
-    {"check_deduped_result", "勾选去重", &DesktopApp::check_deduped_result, false},
-    {"export_checked", "导出勾选", &DesktopApp::export_checked, true},
-    {"export_deduped_all", "去重后全部", &DesktopApp::export_deduped_all, true},
-    {"export_deduped_keepers", "导出精选去重", &DesktopApp::export_deduped_keepers, true},
-    {"export_current_view", "导出当前", &DesktopApp::export_current_view, true},
-    {"export_all_categories", "分类导出", &DesktopApp::export_all_categories, true},
-    {"open_output", "打开输出", &DesktopApp::open_output, false},
+    {"check_all_current", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "全选当前"),
+     &DesktopApp::check_all_current, false},
+    {"clear_checked", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "清空勾选"),
+     &DesktopApp::clear_checked, false},
+    {"check_deduped_result", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "勾选去重"),
+     &DesktopApp::check_deduped_result, false},
+    {"export_checked", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "导出勾选"),
+     &DesktopApp::export_checked, true},
+    {"export_deduped_all", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "去重后全部"),
+     &DesktopApp::export_deduped_all, true},
+    {"export_deduped_keepers", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "导出精选去重"),
+     &DesktopApp::export_deduped_keepers, true},
+    {"export_current_view", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "导出当前"),
+     &DesktopApp::export_current_view, true},
+    {"export_all_categories", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "分类导出"),
+     &DesktopApp::export_all_categories, true},
+    {"open_output", QT_TRANSLATE_NOOP("velmora::desktop::DesktopApp", "打开输出"), &DesktopApp::open_output,
+     false},
 };
 
 }  // namespace
@@ -122,7 +131,7 @@ QFrame* DesktopApp::build_sidebar() {
     auto* text_box = new QVBoxLayout;
     text_box->setSpacing(0);
     text_box->addWidget(label(APP_NAME, ui_font(20, "bold"), "brand_name"));
-    text_box->addWidget(label(QStringLiteral("本地桌面筛图工具"), ui_font(12), "brand_tagline"));
+    text_box->addWidget(label(tr("本地桌面筛图工具"), ui_font(12), "brand_tagline"));
     brand_row->addLayout(text_box, 1);
     place(grid, brand, 0, 0, {18, 20, 18, 14});
 
@@ -134,7 +143,7 @@ QFrame* DesktopApp::build_sidebar() {
 
     place(grid, build_export_block(), 3, 0, {16, 0, 16, 12});
 
-    side_status_ = label(QStringLiteral("准备就绪"), ui_font(12), "side_status");
+    side_status_ = label(tr("准备就绪"), ui_font(12), "side_status");
     side_status_->setFixedHeight(52);
     side_status_->setWordWrap(true);
     side_status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -151,17 +160,15 @@ QFrame* DesktopApp::build_settings_block() {
 
     source_var_ = new QLineEdit(qs(paths::locations().DEFAULT_FOLDER));
     source_var_->setObjectName("source_var");
-    path_picker(block, QStringLiteral("原图文件夹"), source_var_, 0, &DesktopApp::pick_source,
-                SOURCE_PLACEHOLDER);
+    path_picker(block, tr("原图文件夹"), source_var_, 0, &DesktopApp::pick_source, tr(SOURCE_PLACEHOLDER));
     output_var_ = new QLineEdit(qs(paths::locations().DEFAULT_OUTPUT_FOLDER));
     output_var_->setObjectName("output_var");
-    path_picker(block, QStringLiteral("输出文件夹"), output_var_, 2, &DesktopApp::pick_output,
-                OUTPUT_PLACEHOLDER);
+    path_picker(block, tr("输出文件夹"), output_var_, 2, &DesktopApp::pick_output, tr(OUTPUT_PLACEHOLDER));
 
     // The label row also shows the slider's value.
     auto* threshold_row = new QHBoxLayout;
     threshold_row->setContentsMargins(12, 10, 12, 2);
-    threshold_row->addWidget(label(QStringLiteral("相似严格度"), ui_font(12), nullptr, "field_label"), 1);
+    threshold_row->addWidget(label(tr("相似严格度"), ui_font(12), nullptr, "field_label"), 1);
     threshold_value_ = label(QString(), ui_font(12, "bold"), "threshold_value");
     threshold_row->addWidget(threshold_value_);
     grid->addLayout(threshold_row, 4, 0);
@@ -177,34 +184,34 @@ QFrame* DesktopApp::build_settings_block() {
     threshold_var_->setFocusPolicy(Qt::NoFocus);  // arrows stay with the grid after a drag
     place(grid, threshold_var_, 5, 0, {12, 0, 12, 0});
 
-    recursive_var_ = new ToggleSwitch(QStringLiteral("包含子文件夹"));
+    recursive_var_ = new ToggleSwitch(tr("包含子文件夹"));
     recursive_var_->setObjectName("recursive_var");
     recursive_var_->setFont(ui_font(12));
     place(grid, recursive_var_, 6, 0, {12, 10, 12, 4}, Qt::AlignLeft);
-    pair_raw_var_ = new ToggleSwitch(QStringLiteral("RAW+JPEG 合为一张"));
+    pair_raw_var_ = new ToggleSwitch(tr("RAW+JPEG 合为一张"));
     pair_raw_var_->setObjectName("pair_raw_var");
     pair_raw_var_->setFont(ui_font(12));
     pair_raw_var_->setChecked(true);
-    pair_raw_var_->setToolTip(QStringLiteral("同名的 RAW 与 JPEG 算作一张照片，RAW 随 JPEG 一起评定和导出"));
+    pair_raw_var_->setToolTip(tr("同名的 RAW 与 JPEG 算作一张照片，RAW 随 JPEG 一起评定和导出"));
     place(grid, pair_raw_var_, 7, 0, {12, 4, 12, 4}, Qt::AlignLeft);
-    bursts_var_ = new ToggleSwitch(QStringLiteral("连拍合组"));
+    bursts_var_ = new ToggleSwitch(tr("连拍合组"));
     bursts_var_->setObjectName("bursts_var");
     bursts_var_->setFont(ui_font(12));
     bursts_var_->setChecked(true);
-    bursts_var_->setToolTip(QStringLiteral(
-        "同一台相机在同一文件夹中相隔不超过 2 秒连续拍下的同一场景，合为一个相似组，一起比较"));
+    bursts_var_->setToolTip(
+        tr("同一台相机在同一文件夹中相隔不超过 2 秒连续拍下的同一场景，合为一个相似组，一起比较"));
     place(grid, bursts_var_, 8, 0, {12, 4, 12, 10}, Qt::AlignLeft);
 
-    scan_button_ = make_button(SCAN_BUTTON_TEXT, ui_font(13, "bold"), 40, nullptr);
+    scan_button_ = make_button(tr(SCAN_BUTTON_TEXT), ui_font(13, "bold"), 40, nullptr);
     scan_button_->setObjectName("scan_button");
     place(grid, scan_button_, 9, 0, {12, 0, 12, 12});
-    demo_button_ = make_button(DEMO_BUTTON_TEXT, ui_font(12), 36, "dark");
+    demo_button_ = make_button(tr(DEMO_BUTTON_TEXT), ui_font(12), 36, "dark");
     demo_button_->setObjectName("demo_button");
     place(grid, demo_button_, 10, 0, {12, 0, 12, 12});
     bind(scan_button_, &DesktopApp::scan_async);
     bind(demo_button_, &DesktopApp::load_demo_async);
-    progress_row_ = build_progress_row("scan", scans_, scan_progress_, stop_button_,
-                                       QStringLiteral("停止筛选"), &DesktopApp::stop_scan);
+    progress_row_ = build_progress_row("scan", scans_, scan_progress_, stop_button_, tr("停止筛选"),
+                                       &DesktopApp::stop_scan);
     place(grid, progress_row_, 11, 0, {12, 0, 12, 12});
     return block;
 }
@@ -258,7 +265,7 @@ void DesktopApp::path_picker(QFrame* parent, const QString& label_text, QLineEdi
     variable->setCursorPosition(0);      // show a long path from its start
     variable->installEventFilter(this);  // Esc returns to the grid
     place(line_grid, variable, 0, 0, {0, 0, 8, 0});
-    QPushButton* choose = make_button(QStringLiteral("选择"), ui_font(12), 34, "dark");
+    QPushButton* choose = make_button(tr("选择"), ui_font(12), 34, "dark");
     choose->setFixedWidth(64);
     line_grid->addWidget(choose, 0, 1);
     bind(choose, command);
@@ -277,7 +284,7 @@ QFrame* DesktopApp::build_export_block() {
     grid->setColumnStretch(1, 1);
     int i = 0;
     for (const Command& command : EXPORT_COMMANDS) {
-        QPushButton* b = make_button(command.text, ui_font(12), 34, "export");
+        QPushButton* b = make_button(tr(command.text), ui_font(12), 34, "export");
         b->setObjectName(command.name);
         b->setProperty("copies", command.copies);
         bind(b, command.run);
@@ -285,16 +292,16 @@ QFrame* DesktopApp::build_export_block() {
         export_buttons_.push_back(b);
         ++i;
     }
-    export_row_ = build_progress_row("export", exports_, export_progress_, export_stop_button_,
-                                     QStringLiteral("停止"), &DesktopApp::stop_export);
+    export_row_ = build_progress_row("export", exports_, export_progress_, export_stop_button_, tr("停止"),
+                                     &DesktopApp::stop_export);
     grid->addWidget(export_row_, i / 2, 0, 1, 2);  // under the last row of buttons
     // Decisions for the photographer's editor: XMP sidecars beside the
     // copies, or beside the originals on request.
-    export_xmp_var_ = new ToggleSwitch(QStringLiteral("导出时附带 XMP"));
+    export_xmp_var_ = new ToggleSwitch(tr("导出时附带 XMP"));
     export_xmp_var_->setObjectName("export_xmp_var");
     export_xmp_var_->setFont(ui_font(12));
     export_xmp_var_->setToolTip(
-        QStringLiteral("每个导出的副本旁写一个 XMP 文件：星级、废片标记、分类和标签，编辑软件可直接读取"));
+        tr("每个导出的副本旁写一个 XMP 文件：星级、废片标记、分类和标签，编辑软件可直接读取"));
     grid->addWidget(export_xmp_var_, i / 2 + 1, 0, 1, 2, Qt::AlignLeft);
     // Which sidecars, for which editors: one per photo named as most editors
     // look for it, or one per file for editors that read no other.
@@ -305,24 +312,22 @@ QFrame* DesktopApp::build_export_block() {
     xmp_profile_var_->setFocusPolicy(Qt::NoFocus);
     for (const sidecar::ProfileInfo& profile : sidecar::profiles()) {
         const bool stem = profile.profile == sidecar::Profile::Stem;
-        xmp_profile_var_->addItem(stem ? QStringLiteral("XMP 通用") : QStringLiteral("XMP 逐个文件"),
-                                  qs(std::string(profile.key)));
-        xmp_profile_var_->setItemData(
-            xmp_profile_var_->count() - 1,
-            (stem ? QStringLiteral("一张照片一个 XMP，以 RAW 文件命名，JPEG 与它共用：")
-                  : QStringLiteral("每个文件各一个 XMP，RAW+JPEG 的 JPEG 也有，按文件读取 XMP "
-                                   "的编辑软件能读到废片标记：")) +
-                qs(std::string(profile.example)),
-            Qt::ToolTipRole);
+        xmp_profile_var_->addItem(stem ? tr("XMP 通用") : tr("XMP 逐个文件"), qs(std::string(profile.key)));
+        xmp_profile_var_->setItemData(xmp_profile_var_->count() - 1,
+                                      (stem ? tr("一张照片一个 XMP，以 RAW 文件命名，JPEG 与它共用：")
+                                            : tr("每个文件各一个 XMP，RAW+JPEG 的 JPEG 也有，按文件读取 XMP "
+                                                 "的编辑软件能读到废片标记：")) +
+                                          qs(std::string(profile.example)),
+                                      Qt::ToolTipRole);
     }
     xmp_profile_var_->setToolTip(
-        QStringLiteral("XMP 的写法：通用（IMG_0001.xmp，多数编辑软件读取）或逐个文件（IMG_0001.JPG.xmp 与 "
-                       "IMG_0001.DNG.xmp）"));
+        tr("XMP 的写法：通用（IMG_0001.xmp，多数编辑软件读取）或逐个文件（IMG_0001.JPG.xmp 与 "
+           "IMG_0001.DNG.xmp）"));
     grid->addWidget(xmp_profile_var_, i / 2 + 2, 0);
-    QPushButton* write_xmp = make_button(QStringLiteral("写入 XMP"), ui_font(12), 34, "export");
+    QPushButton* write_xmp = make_button(tr("写入 XMP"), ui_font(12), 34, "export");
     write_xmp->setObjectName("write_xmp");
     write_xmp->setToolTip(
-        QStringLiteral("在原图旁为勾选的图片（未勾选时为当前分类）写入 XMP，只写 .xmp 文件，不改动照片"));
+        tr("在原图旁为勾选的图片（未勾选时为当前分类）写入 XMP，只写 .xmp 文件，不改动照片"));
     bind(write_xmp, &DesktopApp::write_xmp);
     grid->addWidget(write_xmp, i / 2 + 2, 1);
     return block;
@@ -343,11 +348,11 @@ GridSurface* DesktopApp::build_main() {
     QFrame* header = frame(nullptr);
     QGridLayout* header_grid = grid_of(header);
     header_grid->setColumnStretch(0, 1);
-    title_label_ = label(QStringLiteral("全部"), ui_font(26, "bold"), "title_label");
+    title_label_ = label(tr("全部"), ui_font(26, "bold"), "title_label");
     header_grid->addWidget(title_label_, 0, 0, Qt::AlignLeft);
     search_var_ = new QLineEdit;
     search_var_->setObjectName("search_var");
-    search_var_->setPlaceholderText(QStringLiteral("搜索文件名或文件夹"));
+    search_var_->setPlaceholderText(tr("搜索文件名或文件夹"));
     search_var_->setFont(ui_font(13));
     search_var_->setFixedSize(320, 36);
     search_var_->setClearButtonEnabled(true);
@@ -387,9 +392,9 @@ QFrame* DesktopApp::build_status_row() {
     status_row->addWidget(status_label_, 1);
     // How far the culling has come through what is shown.
     reviewed_label_ = label(QString(), ui_font(12, "bold"), "reviewed_label");
-    reviewed_label_->setToolTip(QStringLiteral("已手动设定判定、星级或颜色标签的图片"));
+    reviewed_label_->setToolTip(tr("已手动设定判定、星级或颜色标签的图片"));
     status_row->addWidget(reviewed_label_);
-    failures_button_ = make_button(QStringLiteral("查看无法读取的文件"), ui_font(12), 24, "link");
+    failures_button_ = make_button(tr("查看无法读取的文件"), ui_font(12), 24, "link");
     failures_button_->setObjectName("failures_button");
     bind(failures_button_, &DesktopApp::show_failed_files);
     failures_button_->hide();
@@ -407,7 +412,7 @@ QFrame* DesktopApp::build_status_row() {
     card_size_var_->setValue(card_size_var_->maximum());
     card_size_var_->setFixedWidth(90);
     card_size_var_->setFocusPolicy(Qt::NoFocus);
-    card_size_var_->setToolTip(QStringLiteral("卡片大小（Ctrl+= 放大，Ctrl+- 缩小）"));
+    card_size_var_->setToolTip(tr("卡片大小（Ctrl+= 放大，Ctrl+- 缩小）"));
     connect(card_size_var_, &QSlider::valueChanged, this, [this](int value) {
         act([&] {
             const int width = PICTURE_WIDTHS[PICTURE_WIDTHS.size() - 1 - static_cast<std::size_t>(value)];

@@ -32,27 +32,20 @@ ListingFilters::ListingFilters(QWidget* parent) : QWidget(parent) {
     row->setSpacing(10);
 
     sort_ = add("sort_var", "sort", false);
-    add_items(
-        sort_,
-        {QStringLiteral("排序：质量"), QStringLiteral("排序：拍摄时间"), QStringLiteral("排序：文件名")},
-        views::ORDER_KEYS);
+    add_items(sort_, {tr("排序：质量"), tr("排序：拍摄时间"), tr("排序：文件名")}, views::ORDER_KEYS);
     min_stars_ = add("min_stars_var", "min_stars", true);
-    min_stars_->addItem(QStringLiteral("全部星级"), 0);
-    for (int stars = 1; stars <= 4; ++stars)
-        min_stars_->addItem(QStringLiteral("%1 星以上").arg(stars), stars);
-    min_stars_->addItem(QStringLiteral("5 星"), 5);
+    min_stars_->addItem(tr("全部星级"), 0);
+    for (int stars = 1; stars <= 4; ++stars) min_stars_->addItem(tr("%1 星以上").arg(stars), stars);
+    min_stars_->addItem(tr("5 星"), 5);
     // Photos by what their faces say.
     faces_ = add("face_filter_var", "face_filter", true);
-    add_items(faces_,
-              {QStringLiteral("人脸不限"), QStringLiteral("闭眼或脸部失焦"), QStringLiteral("闭眼"),
-               QStringLiteral("脸部失焦")},
-              FACE_FILTER_KEYS);
+    add_items(faces_, {tr("人脸不限"), tr("闭眼或脸部失焦"), tr("闭眼"), tr("脸部失焦")}, FACE_FILTER_KEYS);
     // Photos by their focus at 100 %.
     focus_ = add("focus_filter_var", "focus_filter", true);
-    add_items(focus_, {QStringLiteral("对焦不限"), QStringLiteral("跑焦")}, FOCUS_FILTER_KEYS);
+    add_items(focus_, {tr("对焦不限"), tr("跑焦")}, FOCUS_FILTER_KEYS);
     // Photos by their colour label ("any" is no key of a label).
     labels_ = add("label_filter_var", "label_filter", true);
-    labels_->addItem(QStringLiteral("颜色不限"), QStringLiteral("any"));
+    labels_->addItem(tr("颜色不限"), QStringLiteral("any"));
     for (const std::string_view key : LABEL_KEYS)
         labels_->addItem(label_word(*label_from_key(key)), qs(std::string(key)));
 

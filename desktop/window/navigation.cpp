@@ -33,18 +33,17 @@ void DesktopApp::load_stats() { counts_->reload(); }
 void DesktopApp::load_content() {
     rows_ = ListedRows(views::query_ids(utf8(view_), utf8(search_var_->text()), filters_->arrangement()));
     const views::View* shown = views::view_of(utf8(view_));
-    title_label_->setText(shown ? qs(shown->word) : QStringLiteral("筛选结果"));
+    title_label_->setText(shown ? qs(shown->word) : tr("筛选结果"));
     if (view_ == QLatin1String("duplicate"))
-        set_status(QStringLiteral("%1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %2 张。")
+        set_status(tr("%1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %2 张。")
                        .arg(rows_.size())
                        .arg(checked_ids_.size()));
     else
         set_status(images_ticked_text());
     render_grid();
     reviewed_label_->setText(
-        rows_.empty()
-            ? QString()
-            : QStringLiteral("已审 %1 / %2").arg(views::reviewed_count(rows_.ids())).arg(rows_.size()));
+        rows_.empty() ? QString()
+                      : tr("已审 %1 / %2").arg(views::reviewed_count(rows_.ids())).arg(rows_.size()));
     show_empty_state();
 }
 
@@ -56,20 +55,19 @@ void DesktopApp::show_empty_state() {
     if (!rows_.empty())
         text.clear();
     else if (counts_->count_of(QStringLiteral("all")) == 0)
-        text = QStringLiteral(
-            "还没有筛选结果。\n在左侧选择原图文件夹后点击“开始筛选”，"
-            "也可以先载入 Tamsel 演示数据看看。");
+        text =
+            tr("还没有筛选结果。\n在左侧选择原图文件夹后点击“开始筛选”，"
+               "也可以先载入 Tamsel 演示数据看看。");
     else if (!search.isEmpty())
-        text = QStringLiteral("没有文件名或文件夹包含“%1”的图片。").arg(search);
+        text = tr("没有文件名或文件夹包含“%1”的图片。").arg(search);
     else if (!narrowing.isEmpty() && counts_->count_of(view_) > 0) {
         // The photos are there, a filter hides them: say which, and offer the way back.
         format = Qt::RichText;
-        text = QStringLiteral(
-                   "这个分类的 %1 张图片都被筛选条件“%2”隐藏了。<br><a href=\"clear\">清除筛选条件</a>")
+        text = tr("这个分类的 %1 张图片都被筛选条件“%2”隐藏了。<br><a href=\"clear\">清除筛选条件</a>")
                    .arg(counts_->count_of(view_))
-                   .arg(narrowing.join(QStringLiteral("、")).toHtmlEscaped());
+                   .arg(narrowing.join(tr("、")).toHtmlEscaped());
     } else
-        text = QStringLiteral("这个分类里还没有图片。");
+        text = tr("这个分类里还没有图片。");
     empty_label_->setTextFormat(format);
     empty_label_->setText(text);
     empty_label_->setVisible(!text.isEmpty());

@@ -27,14 +27,14 @@ namespace {
 constexpr int DEMO_THRESHOLD = 5;
 
 QString summary_counts(const scanner::ScanSummary& summary) {
-    QString text = QStringLiteral("%1 张").arg(summary.total);
-    if (summary.raw_companions > 0) text += QStringLiteral("，其中 %1 张带 RAW").arg(summary.raw_companions);
-    text += QStringLiteral("，重复 %1 组，相似 %2 组").arg(summary.exact_groups).arg(summary.similar_groups);
-    if (!summary.failed.empty()) text += QStringLiteral("，%1 个文件无法读取").arg(summary.failed.size());
-    if (summary.hand_kept > 0) text += QStringLiteral("，保留手动调整 %1 张").arg(summary.hand_kept);
+    QString text = DesktopApp::tr("%1 张").arg(summary.total);
+    if (summary.raw_companions > 0) text += DesktopApp::tr("，其中 %1 张带 RAW").arg(summary.raw_companions);
+    text += DesktopApp::tr("，重复 %1 组，相似 %2 组").arg(summary.exact_groups).arg(summary.similar_groups);
+    if (!summary.failed.empty()) text += DesktopApp::tr("，%1 个文件无法读取").arg(summary.failed.size());
+    if (summary.hand_kept > 0) text += DesktopApp::tr("，保留手动调整 %1 张").arg(summary.hand_kept);
     // The scan went on without faces; the reason is the library's own text.
-    if (!summary.faces_skipped.empty()) text += QStringLiteral("，未检查人脸（人脸模型不可用）");
-    return text + QStringLiteral("。");
+    if (!summary.faces_skipped.empty()) text += DesktopApp::tr("，未检查人脸（人脸模型不可用）");
+    return text + DesktopApp::tr("。");
 }
 
 // Where the photos of the folder about to be scanned lie, or nothing when
@@ -63,29 +63,27 @@ bool DesktopApp::reach_subfolders(const std::string& folder) {
         return true;
     }
     if (found->here > 0) return true;
-    const QString below = QStringLiteral("这个文件夹里没有照片，它的子文件夹里有 %1 张。").arg(found->below);
-    if (dialogs_->ask_yes_no(QStringLiteral("包含子文件夹"),
-                             below + QStringLiteral("包含子文件夹一起筛选吗？"))) {
+    const QString below = tr("这个文件夹里没有照片，它的子文件夹里有 %1 张。").arg(found->below);
+    if (dialogs_->ask_yes_no(tr("包含子文件夹"), below + tr("包含子文件夹一起筛选吗？"))) {
         recursive_var_->setChecked(true);
         return true;
     }
-    set_status(below + QStringLiteral("打开“包含子文件夹”即可筛选它们。"));
+    set_status(below + tr("打开“包含子文件夹”即可筛选它们。"));
     return false;
 }
 
 void DesktopApp::scan_async() {
     const std::string folder = text::trim(utf8(source_var_->text()));
     if (folder.empty()) {
-        dialogs_->information(QStringLiteral("请选择原图文件夹"),
-                              QStringLiteral("请先点击“选择”，授权要筛选的原图文件夹。"));
-        set_status(QStringLiteral("请先选择原图文件夹。"));
+        dialogs_->information(tr("请选择原图文件夹"), tr("请先点击“选择”，授权要筛选的原图文件夹。"));
+        set_status(tr("请先选择原图文件夹。"));
         return;
     }
     if (!reach_subfolders(folder)) return;
     scan_button_->setEnabled(false);
-    scan_button_->setText(QStringLiteral("筛选中..."));
+    scan_button_->setText(tr("筛选中..."));
     demo_button_->setEnabled(false);
-    set_status(QStringLiteral("正在筛选图片，原图不会被删除或移动..."));
+    set_status(tr("正在筛选图片，原图不会被删除或移动..."));
     // Taken now: moving the slider or the switch later does not change this scan.
     start_scan({.folder = folder,
                 .similar_threshold = threshold_var_->value(),
@@ -99,19 +97,18 @@ void DesktopApp::load_demo_async() {
     const std::filesystem::path& demo = paths::locations().TAMSEL_DEMO_DIR;
     std::error_code ec;
     if (!std::filesystem::exists(demo, ec)) {
-        dialogs_->error(QStringLiteral("演示数据不存在"), QStringLiteral("Tamsel 演示数据没有打进软件。"));
+        dialogs_->error(tr("演示数据不存在"), tr("Tamsel 演示数据没有打进软件。"));
         return;
     }
-    if (!dialogs_->ask_yes_no(
-            QStringLiteral("载入演示数据"),
-            QStringLiteral("确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。")))
+    if (!dialogs_->ask_yes_no(tr("载入演示数据"),
+                              tr("确认载入 Tamsel 演示数据？当前扫描结果会被替换，原图不会被删除。")))
         return;
     source_var_->setText(QDir::toNativeSeparators(qs(path_utf8(demo))));
     source_var_->setCursorPosition(0);
     scan_button_->setEnabled(false);
     demo_button_->setEnabled(false);
-    demo_button_->setText(QStringLiteral("载入中..."));
-    set_status(QStringLiteral("正在载入 Tamsel 演示数据..."));
+    demo_button_->setText(tr("载入中..."));
+    set_status(tr("正在载入 Tamsel 演示数据..."));
     // Fixed settings, whatever the slider and the switch show.
     start_scan(
         {.folder = path_utf8(demo), .similar_threshold = DEMO_THRESHOLD, .recursive = true, .demo = true});
@@ -136,20 +133,19 @@ void DesktopApp::scan_ended(const ScanOutcome& outcome) {
             show_scan_result(outcome.summary, outcome.demo);
             break;
         case ScanOutcome::End::failed: {
-            const UserError error =
-                explain_error(outcome.detail, QStringLiteral("筛选没有完成，之前的结果保持不变。"));
-            dialogs_->error(QStringLiteral("筛图失败"), error.message, error.detail);
+            const UserError error = explain_error(outcome.detail, tr("筛选没有完成，之前的结果保持不变。"));
+            dialogs_->error(tr("筛图失败"), error.message, error.detail);
             set_status(error.message);
             break;
         }
         case ScanOutcome::End::busy: {
-            const QString busy = QStringLiteral("另一个筛选正在进行，请稍后再试。");
-            dialogs_->error(QStringLiteral("筛图失败"), busy, qs(outcome.detail));
+            const QString busy = tr("另一个筛选正在进行，请稍后再试。");
+            dialogs_->error(tr("筛图失败"), busy, qs(outcome.detail));
             set_status(busy);
             break;
         }
         case ScanOutcome::End::stopped:
-            set_status(QStringLiteral("已停止筛选，结果未改变。"));
+            set_status(tr("已停止筛选，结果未改变。"));
             break;
     }
 }
@@ -167,22 +163,20 @@ void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo
         failed_files_ << display_name(failure.file) + QStringLiteral(": ") + qs(failure.reason);
     failures_button_->setVisible(!failed_files_.isEmpty());
     const QString counts = summary_counts(summary);
-    set_status(demo ? QStringLiteral("已载入 Tamsel 演示数据：") + counts
-                    : QStringLiteral("筛选完成：") + counts);
+    set_status(demo ? tr("已载入 Tamsel 演示数据：") + counts : tr("筛选完成：") + counts);
 }
 
 void DesktopApp::show_failed_files() {
-    dialogs_->show_list(
-        QStringLiteral("无法读取的文件"),
-        QStringLiteral("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files_.size()),
-        failed_files_);
+    dialogs_->show_list(tr("无法读取的文件"),
+                        tr("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files_.size()),
+                        failed_files_);
 }
 
 void DesktopApp::show_idle() {
     scan_button_->setEnabled(true);
-    scan_button_->setText(SCAN_BUTTON_TEXT);
+    scan_button_->setText(tr(SCAN_BUTTON_TEXT));
     demo_button_->setEnabled(true);
-    demo_button_->setText(DEMO_BUTTON_TEXT);
+    demo_button_->setText(tr(DEMO_BUTTON_TEXT));
     progress_row_->hide();
 }
 

@@ -14,13 +14,13 @@ void DesktopApp::toggle_checked(qint64 image_id) {
 }
 
 QString DesktopApp::images_ticked_text() const {
-    return QStringLiteral("%1 张图片，已勾选 %2 张。").arg(rows_.size()).arg(checked_ids_.size());
+    return tr("%1 张图片，已勾选 %2 张。").arg(rows_.size()).arg(checked_ids_.size());
 }
 
 void DesktopApp::check_all_current() {
     for (qint64 id : rows_.ids()) checked_ids_.insert(id);
     cards_->ticks_changed();
-    set_status(QStringLiteral("已勾选当前 %1 张。").arg(rows_.size()));
+    set_status(tr("已勾选当前 %1 张。").arg(rows_.size()));
 }
 
 void DesktopApp::check_deduped_result() {
@@ -29,13 +29,13 @@ void DesktopApp::check_deduped_result() {
     checked_ids_.clear();
     for (std::int64_t id : keepers) checked_ids_.insert(id);
     cards_->ticks_changed();
-    set_status(QStringLiteral("已勾选去重结果 %1 张。").arg(checked_ids_.size()));
+    set_status(tr("已勾选去重结果 %1 张。").arg(checked_ids_.size()));
 }
 
 void DesktopApp::clear_checked() {
     checked_ids_.clear();
     cards_->ticks_changed();
-    set_status(QStringLiteral("已清空勾选。"));
+    set_status(tr("已清空勾选。"));
 }
 
 }  // namespace velmora::desktop

@@ -1,4 +1,4 @@
-// Failures as the user reads them: a sentence in Chinese saying what went
+// Failures as the user reads them: a sentence in their language saying what went
 // wrong, with the engine's own (technical) text kept beneath it.
 #pragma once
 
