@@ -71,15 +71,6 @@ ListedRows camera_rows() {
 class TestCulling : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DesktopApp> shown_app() {
-        auto app = std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>());
-        app->show();
-        app->activateWindow();
-        if (!QTest::qWaitForWindowActive(app.get())) return nullptr;
-        widget<CardGridView>(*app, "grid_container")->setFocus();
-        return app;
-    }
-
     // Sends a key to whatever has the focus, as a person typing would.
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -208,7 +199,7 @@ private Q_SLOTS:
                               .height = 4000,
                               .quality_score = 90.0 - i});
         const auto ids = test_support::insert_rows(photos);
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         press(Qt::Key_Return);
         auto* loupe = widget<LoupeView>(*app, "loupe");
@@ -394,7 +385,7 @@ private Q_SLOTS:
         const qint64 b = insert_row("b.jpg", "selected", 80);
         const qint64 c = insert_row("c.jpg", "selected", 70);
         insert_row("d.jpg", "selected", 60);
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         QCOMPARE(app->current_id(), a);
         press(Qt::Key_Right);  // to b
@@ -457,7 +448,7 @@ private Q_SLOTS:
     void b_and_d_show_the_face_boxes_and_the_sharpest_region_in_the_loupe_and_compare() {
         insert_row("a.jpg", "selected", 90, "E1");
         insert_row("b.jpg", "selected", 80, "E1");
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         QVERIFY(widget<QLabel>(*app, "help_overlay")->text().contains(QStringLiteral("D　最清晰区域框")));
         const struct {
@@ -523,7 +514,7 @@ private Q_SLOTS:
                 "UPDATE images SET path = '/photos/101CANON/c.jpg', label = 'red' WHERE name = 'c.jpg'");
         }
         hand_decisions::apply({{.image_id = last, .marks = {.stars = 4}}});
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         press(Qt::Key_Return);
         QCOMPARE(widget<QStackedWidget>(*app, "surfaces")->currentWidget(), widget<LoupeView>(*app, "loupe"));
@@ -573,7 +564,7 @@ private Q_SLOTS:
         const qint64 pair_b = insert_row("pair_b.jpg", "waste", 40);
         set_group(pair_a, "S0002");
         set_group(pair_b, "S0002");
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
 
         press(Qt::Key_C);                   // on burst0
@@ -751,7 +742,7 @@ private Q_SLOTS:
         std::vector<qint64> ids;
         for (int i = 0; i < 30; ++i)
             ids.push_back(insert_row("f" + std::to_string(i) + ".jpg", "selected", 90 - i));
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         app->set_current_row(12);
         press(Qt::Key_Return);
@@ -775,7 +766,7 @@ private Q_SLOTS:
         for (int i = 0; i < 60; ++i)
             insert_row("IMG_" + std::to_string(1000 + i) + ".JPG", "selected", 90 - i);
         {
-            auto app = shown_app();
+            auto app = shown_window();
             QVERIFY(app);
             app->resize(1920, 1080);
             press(Qt::Key_B, Qt::ControlModifier);
@@ -792,7 +783,7 @@ private Q_SLOTS:
             QCOMPARE(widget<QSlider>(*app, "card_size_var")->value(), 1);
             app->close();
         }
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         QCOMPARE(widget<QSlider>(*app, "card_size_var")->value(), 1);
         widget<QSlider>(*app, "card_size_var")->setValue(3);
@@ -805,7 +796,7 @@ private Q_SLOTS:
         std::vector<qint64> ids;
         for (int i = 0; i < 6; ++i)
             ids.push_back(insert_row("p" + std::to_string(i) + ".jpg", "selected", 90 - i));
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         widget<QToolButton>(*app, "auto_advance")->defaultAction()->setChecked(false);
         press(Qt::Key_Right);
@@ -819,7 +810,7 @@ private Q_SLOTS:
         insert_row("a.jpg", "selected", 90);
         const qint64 b = insert_row("b.jpg", "selected", 80);
         const qint64 c = insert_row("c.jpg", "selected", 70);
-        auto app = shown_app();
+        auto app = shown_window();
         QVERIFY(app);
         app->update_status(b, Status::Empty);  // b moves down; the focus goes to c
         QCOMPARE(app->current_id(), c);

@@ -122,6 +122,17 @@ inline CardModel* cards(const QObject& app) {
     return qobject_cast<CardModel*>(widget<CardGridView>(app, "grid_container")->model());
 }
 
+// A shown, active window whose grid holds the keys, as a person finds it;
+// nothing when the window could not be made active.
+inline std::unique_ptr<DesktopApp> shown_window() {
+    auto app = std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>());
+    app->show();
+    app->activateWindow();
+    if (!QTest::qWaitForWindowActive(app.get())) return nullptr;
+    widget<CardGridView>(*app, "grid_container")->setFocus();
+    return app;
+}
+
 // Every test starts from an empty catalogue and the window's defaults: the
 // window remembers its settings as they change.
 inline void start_afresh() {

@@ -1,0 +1,108 @@
+// The window's language: VELMORA_LANG over the remembered choice, the
+// English texts in every part of the window (Qt's own key names too), and
+// Chinese again, untouched, once English is replaced.
+#include "window/translations.h"
+#include "window_fixture.h"
+
+using namespace velmora;
+using namespace velmora::desktop;
+using namespace velmora::desktop::testing;
+
+namespace {
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    // The texts of one window that stand for its parts: the sidebar, the
+    // grid's header and a card, the help, and the loupe.
+    static QStringList window_texts() {
+        insert_row("a.jpg");
+        auto app = shown_window();
+        if (!app) return {};
+        QStringList texts = {widget<QPushButton>(*app, "scan_button")->text(),
+                             widget<QPushButton>(*app, "export_checked")->text(),
+                             widget<ToggleSwitch>(*app, "recursive_var")->text(),
+                             widget<QLineEdit>(*app, "search_var")->placeholderText(),
+                             widget<QLabel>(*app, "reviewed_label")->text(),
+                             cards(*app)->card(0).tags};
+        press(Qt::Key_Return);
+        texts << widget<QLabel>(*app, "loupe_zoom")->text().section(QStringLiteral(" · "), 0, 0);
+        press(Qt::Key_Z, Qt::ShiftModifier);
+        texts << widget<QLabel>(*app, "loupe_keep_zoom")->text();
+        texts << widget<QLabel>(*app, "help_overlay")->text();
+        return texts;
+    }
+
+    // Restores VELMORA_LANG as the test found it.
+    struct EnvLanguage {
+        QByteArray saved = qgetenv("VELMORA_LANG");
+        bool was_set = qEnvironmentVariableIsSet("VELMORA_LANG");
+        ~EnvLanguage() {
+            if (was_set)
+                qputenv("VELMORA_LANG", saved);
+            else
+                qunsetenv("VELMORA_LANG");
+        }
+    };
+
+private Q_SLOTS:
+    void init() { start_afresh(); }
+    void cleanup() { install_translations(*qApp, Language::chinese); }
+
+    void the_environment_wins_over_the_remembered_choice_data() {
+        QTest::addColumn<QString>("env");  // "-": not set
+        QTest::addColumn<QString>("remembered");  // "-": nothing remembered
+        QTest::addColumn<bool>("english");
+        QTest::newRow("nothing: Chinese") << "-" << "-" << false;
+        QTest::newRow("remembered English") << "-" << "en" << true;
+        QTest::newRow("remembered Chinese") << "-" << "zh" << false;
+        QTest::newRow("a remembered word of no language") << "-" << "de" << false;
+        QTest::newRow("env English over remembered Chinese") << "en" << "zh" << true;
+        QTest::newRow("env Chinese over remembered English") << "zh" << "en" << false;
+        QTest::newRow("env of no language: the remembered one") << "fr" << "en" << true;
+        QTest::newRow("empty env: the remembered one") << "" << "en" << true;
+    }
+    void the_environment_wins_over_the_remembered_choice() {
+        QFETCH(QString, env);
+        QFETCH(QString, remembered);
+        QFETCH(bool, english);
+        const EnvLanguage restore;
+        if (env == "-")
+            qunsetenv("VELMORA_LANG");
+        else
+            qputenv("VELMORA_LANG", env.toUtf8());
+        if (remembered != "-") settings_store().setValue("language", remembered);
+        QCOMPARE(chosen_language(), english ? Language::english : Language::chinese);
+    }
+
+    void an_english_window_then_a_chinese_one() {
+        const EnvLanguage restore;
+        qputenv("VELMORA_LANG", "en");
+        QVERIFY(install_translations(*qApp, chosen_language()));
+        const QStringList english = window_texts();
+        QCOMPARE(english.mid(0, 8), QStringList({"Start culling", "Export ticked", "Include subfolders",
+                                                 "Search file names or folders", "Reviewed 0 / 1", "No tags",
+                                                 "Fit", "Keep zoom"}));
+        // The key names are Qt's own, in English too: Return and Enter are two.
+        QVERIFY(english.last().contains(QStringLiteral("Return / Enter / L\u3000Loupe / back to grid")));
+        QVERIFY(english.last().contains(QStringLiteral("K\u3000Keep this one")));
+
+        // Chinese replaces English whole: nothing of it stays behind.
+        QVERIFY(install_translations(*qApp, Language::chinese));
+        start_afresh();
+        const QStringList chinese = window_texts();
+        QCOMPARE(chinese.mid(0, 8), QStringList({"开始筛选", "导出勾选", "包含子文件夹", "搜索文件名或文件夹",
+                                                 "已审 0 / 1", "无标签", "适合", "保持缩放"}));
+        QVERIFY(chinese.last().contains(QStringLiteral("回车 / L\u3000放大查看 / 返回网格")));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_window_test<TestLanguage>(argc, argv); }
+
+#include "test_language.moc"
