@@ -872,7 +872,7 @@ Choose a photo folder on the left and click “Start culling”, or load the Tam
     </message>
     <message>
         <source>全选当前</source>
-        <translation>Tick all in view</translation>
+        <translation>Tick all</translation>
     </message>
     <message>
         <source>清空勾选</source>
@@ -880,7 +880,7 @@ Choose a photo folder on the left and click “Start culling”, or load the Tam
     </message>
     <message>
         <source>勾选去重</source>
-        <translation>Tick without duplicates</translation>
+        <translation>Tick deduped</translation>
     </message>
     <message>
         <source>导出勾选</source>
@@ -888,19 +888,19 @@ Choose a photo folder on the left and click “Start culling”, or load the Tam
     </message>
     <message>
         <source>去重后全部</source>
-        <translation>All without duplicates</translation>
+        <translation>All, deduped</translation>
     </message>
     <message>
         <source>导出精选去重</source>
-        <translation>Export picks, no duplicates</translation>
+        <translation>Picks, deduped</translation>
     </message>
     <message>
         <source>导出当前</source>
-        <translation>Export this view</translation>
+        <translation>Export view</translation>
     </message>
     <message>
         <source>分类导出</source>
-        <translation>Export by category</translation>
+        <translation>By category</translation>
     </message>
     <message>
         <source>打开输出</source>

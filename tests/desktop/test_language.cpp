@@ -1,6 +1,8 @@
 // The window's language: VELMORA_LANG over the remembered choice, the
 // English texts in every part of the window (Qt's own key names too), and
 // Chinese again, untouched, once English is replaced.
+#include <QScrollArea>
+
 #include "window/translations.h"
 #include "window_fixture.h"
 
@@ -54,17 +56,25 @@ private Q_SLOTS:
     void cleanup() { install_translations(*qApp, Language::chinese); }
 
     void the_environment_wins_over_the_remembered_choice_data() {
-        QTest::addColumn<QString>("env");  // "-": not set
+        QTest::addColumn<QString>("env");         // "-": not set
         QTest::addColumn<QString>("remembered");  // "-": nothing remembered
         QTest::addColumn<bool>("english");
-        QTest::newRow("nothing: Chinese") << "-" << "-" << false;
-        QTest::newRow("remembered English") << "-" << "en" << true;
-        QTest::newRow("remembered Chinese") << "-" << "zh" << false;
-        QTest::newRow("a remembered word of no language") << "-" << "de" << false;
-        QTest::newRow("env English over remembered Chinese") << "en" << "zh" << true;
-        QTest::newRow("env Chinese over remembered English") << "zh" << "en" << false;
-        QTest::newRow("env of no language: the remembered one") << "fr" << "en" << true;
-        QTest::newRow("empty env: the remembered one") << "" << "en" << true;
+        QTest::newRow("nothing: Chinese") << "-"
+                                          << "-" << false;
+        QTest::newRow("remembered English") << "-"
+                                            << "en" << true;
+        QTest::newRow("remembered Chinese") << "-"
+                                            << "zh" << false;
+        QTest::newRow("a remembered word of no language") << "-"
+                                                          << "de" << false;
+        QTest::newRow("env English over remembered Chinese") << "en"
+                                                             << "zh" << true;
+        QTest::newRow("env Chinese over remembered English") << "zh"
+                                                             << "en" << false;
+        QTest::newRow("env of no language: the remembered one") << "fr"
+                                                                << "en" << true;
+        QTest::newRow("empty env: the remembered one") << ""
+                                                       << "en" << true;
     }
     void the_environment_wins_over_the_remembered_choice() {
         QFETCH(QString, env);
@@ -77,6 +87,21 @@ private Q_SLOTS:
             qputenv("VELMORA_LANG", env.toUtf8());
         if (remembered != "-") settings_store().setValue("language", remembered);
         QCOMPARE(chosen_language(), english ? Language::english : Language::chinese);
+    }
+
+    // English runs longer than Chinese: the smallest window still holds the
+    // sidebar's widest row (two buttons side by side) and the results' rows.
+    void the_english_window_fits_its_smallest_size() {
+        const EnvLanguage restore;
+        qputenv("VELMORA_LANG", "en");
+        QVERIFY(install_translations(*qApp, chosen_language()));
+        auto app = shown_window();
+        QVERIFY(app);
+        app->resize(800, 600);
+        QCOMPARE(app->size(), QSize(1080, 720));
+        auto* scroll = widget<QScrollArea>(*app, "sidebar_scroll");
+        QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
+                 qPrintable(QString::number(scroll->widget()->minimumSizeHint().width())));
     }
 
     void an_english_window_then_a_chinese_one() {
