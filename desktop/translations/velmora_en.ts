@@ -117,7 +117,7 @@
     </message>
     <message>
         <source>XMP 文件名会超过文件系统允许的 255 字节，没有写入；改用“IMG_0001.xmp”命名可以写入。</source>
-        <translation>The XMP file name would be longer than the 255 bytes the file system allows, so it was not written; naming it like “IMG_0001.xmp” would work.</translation>
+        <translation>The XMP file name would be longer than the 255 bytes the file system allows, so it was not written; naming it like &quot;IMG_0001.xmp&quot; would work.</translation>
     </message>
     <message>
         <source>这个 XMP 文件会超过 16 MB，编辑软件一般不会写这么大的 XMP，没有改动它。</source>
@@ -224,7 +224,7 @@
     </message>
     <message>
         <source>恢复扫描星级</source>
-        <translation>Restore the scan’s stars</translation>
+        <translation>Restore the scan&apos;s stars</translation>
     </message>
     <message>
         <source>红色标签</source>
@@ -340,15 +340,15 @@
     </message>
     <message>
         <source>%1&#x3000;%2</source>
-        <translation>%1&#x3000;%2</translation>
+        <translation>%1 – %2</translation>
     </message>
     <message>
         <source>方向键 / Home / End / PageUp / PageDown&#x3000;在网格中移动</source>
-        <translation>Arrows / Home / End / PageUp / PageDown&#x3000;move in the grid</translation>
+        <translation>Arrows / Home / End / PageUp / PageDown – move in the grid</translation>
     </message>
     <message>
         <source>Ctrl+1 … Ctrl+%1&#x3000;%2</source>
-        <translation>Ctrl+1 … Ctrl+%1&#x3000;%2</translation>
+        <translation>Ctrl+1 … Ctrl+%1 – %2</translation>
     </message>
     <message>
         <source>、</source>
@@ -390,7 +390,7 @@
     </message>
     <message>
         <source>恢复扫描星级</source>
-        <translation>Restore the scan’s stars</translation>
+        <translation>Restore the scan&apos;s stars</translation>
     </message>
     <message>
         <source>这张照片不在任何重复或相似组中。</source>
@@ -414,7 +414,7 @@
     </message>
     <message>
         <source>请拖入文件夹：“%1”不是文件夹。</source>
-        <translation>Drop a folder: “%1” is not a folder.</translation>
+        <translation>Drop a folder: &quot;%1&quot; is not a folder.</translation>
     </message>
     <message>
         <source>原图文件夹已设为 %1。</source>
@@ -434,7 +434,7 @@
     </message>
     <message>
         <source>请先点击“选择”，授权导出图片的输出文件夹。</source>
-        <translation>First click “Choose” to give access to the folder the photos are exported to.</translation>
+        <translation>First click &quot;Choose&quot; to give access to the folder the photos are exported to.</translation>
     </message>
     <message>
         <source>请先选择输出文件夹。</source>
@@ -490,7 +490,7 @@
     </message>
     <message>
         <source>“%1”的 %2 张图片</source>
-        <translation>the %2 photos in “%1”</translation>
+        <translation>the %2 photos in &quot;%1&quot;</translation>
     </message>
     <message>
         <source>将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。
@@ -522,7 +522,7 @@ Only .xmp files are written and no photo is changed; in an existing XMP only the
 %1 张图片不写入：与别的图片同名（改用“XMP 逐个文件”可各写一个），或原图已不在。</source>
         <translation>
 
-%1 photos get no XMP: they share a name with another photo (“XMP per file” writes one for each), or the original is gone.</translation>
+%1 photos get no XMP: they share a name with another photo (&quot;XMP per file&quot; writes one for each), or the original is gone.</translation>
     </message>
     <message>
         <source>写入 XMP</source>
@@ -708,15 +708,15 @@ Only .xmp files are written and no photo is changed; in an existing XMP only the
         <source>还没有筛选结果。
 在左侧选择原图文件夹后点击“开始筛选”，也可以先载入 Tamsel 演示数据看看。</source>
         <translation>No culling results yet.
-Choose a photo folder on the left and click “Start culling”, or load the Tamsel demo to have a look first.</translation>
+Choose a photo folder on the left and click &quot;Start culling&quot;, or load the Tamsel demo to have a look first.</translation>
     </message>
     <message>
         <source>没有文件名或文件夹包含“%1”的图片。</source>
-        <translation>No photo has “%1” in its file name or folder.</translation>
+        <translation>No photo has &quot;%1&quot; in its file name or folder.</translation>
     </message>
     <message>
         <source>这个分类的 %1 张图片都被筛选条件“%2”隐藏了。&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;清除筛选条件&lt;/a&gt;</source>
-        <translation>All %1 photos of this view are hidden by the filters “%2”.&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;Clear the filters&lt;/a&gt;</translation>
+        <translation>All %1 photos of this view are hidden by the filters &quot;%2&quot;.&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;Clear the filters&lt;/a&gt;</translation>
     </message>
     <message>
         <source>、</source>
@@ -760,7 +760,7 @@ Choose a photo folder on the left and click “Start culling”, or load the Tam
     </message>
     <message>
         <source>打开“包含子文件夹”即可筛选它们。</source>
-        <translation>Turn on “Include subfolders” to cull them.</translation>
+        <translation>Turn on &quot;Include subfolders&quot; to cull them.</translation>
     </message>
     <message>
         <source>请选择原图文件夹</source>
@@ -768,7 +768,7 @@ Choose a photo folder on the left and click “Start culling”, or load the Tam
     </message>
     <message>
         <source>请先点击“选择”，授权要筛选的原图文件夹。</source>
-        <translation>First click “Choose” to give access to the photo folder to cull.</translation>
+        <translation>First click &quot;Choose&quot; to give access to the photo folder to cull.</translation>
     </message>
     <message>
         <source>请先选择原图文件夹。</source>
@@ -856,11 +856,11 @@ Choose a photo folder on the left and click “Start culling”, or load the Tam
     </message>
     <message>
         <source>点击“选择”授权原图文件夹</source>
-        <translation>Click “Choose” to give access to the photo folder</translation>
+        <translation>Click &quot;Choose&quot; to give access to the photo folder</translation>
     </message>
     <message>
         <source>点击“选择”授权输出文件夹</source>
-        <translation>Click “Choose” to give access to the output folder</translation>
+        <translation>Click &quot;Choose&quot; to give access to the output folder</translation>
     </message>
     <message>
         <source>开始筛选</source>

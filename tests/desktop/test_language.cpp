@@ -113,8 +113,8 @@ private Q_SLOTS:
                                                  "Search file names or folders", "Reviewed 0 / 1", "No tags",
                                                  "Fit", "Keep zoom"}));
         // The key names are Qt's own, in English too: Return and Enter are two.
-        QVERIFY(english.last().contains(QStringLiteral("Return / Enter / L\u3000Loupe / back to grid")));
-        QVERIFY(english.last().contains(QStringLiteral("K\u3000Keep this one")));
+        QVERIFY(english.last().contains(QStringLiteral("Return / Enter / L – Loupe / back to grid")));
+        QVERIFY(english.last().contains(QStringLiteral("K – Keep this one")));
 
         // Chinese replaces English whole: nothing of it stays behind.
         QVERIFY(install_translations(*qApp, Language::chinese));
