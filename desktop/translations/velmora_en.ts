@@ -906,6 +906,14 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
         <source>打开输出</source>
         <translation>Open output</translation>
     </message>
+    <message>
+        <source>界面语言 / Language</source>
+        <translation>Language / 界面语言</translation>
+    </message>
+    <message>
+        <source>界面语言已设为%1，下次启动 Velmora 时生效。</source>
+        <translation>Interface language set to %1; it takes effect the next time Velmora starts.</translation>
+    </message>
 </context>
 <context>
     <name>velmora::desktop::ListingFilters</name>

@@ -25,6 +25,7 @@
 #include "input/actions.h"
 #include "viewer/photo_canvas.h"
 #include "window/dialogs.h"
+#include "window/translations.h"
 
 class QLabel;
 class QComboBox;
@@ -148,6 +149,7 @@ private:
     QFrame* build_sidebar();
     QFrame* build_settings_block();
     QFrame* build_export_block();
+    QFrame* build_language_block();
     // A "done/total" bar following `runner`, with a stop button, hidden
     // until work starts.
     QFrame* build_progress_row(const char* name, BackgroundRunner* runner, QProgressBar*& bar,
@@ -202,6 +204,9 @@ private:
     void restore_settings();
     // Saves the settings whenever one of them changes.
     void remember_changes();
+    // Remembers the interface language (`name` as the choice shows it); the
+    // window takes it on its next start, since its texts are set as it is built.
+    void choose_language(Language language, const QString& name);
 
     // Culling from the keyboard: the grid's current card, the loupe and
     // compare in place of the main area, hand changes with undo (culling.cpp).

@@ -22,6 +22,7 @@
 #include "window/desktop_app.h"
 #include "window/grid_surface.h"
 #include "window/listing_filters.h"
+#include "window/translations.h"
 #include "window/view_buttons.h"
 
 namespace velmora::desktop {
@@ -149,7 +150,8 @@ QFrame* DesktopApp::build_sidebar() {
     side_status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     place(grid, side_status_, 4, 0, {16, 0, 16, 12});
 
-    grid->setRowStretch(5, 1);
+    place(grid, build_language_block(), 5, 0, {16, 0, 16, 16});
+    grid->setRowStretch(6, 1);
     return sidebar_;
 }
 
@@ -213,6 +215,29 @@ QFrame* DesktopApp::build_settings_block() {
     progress_row_ = build_progress_row("scan", scans_, scan_progress_, stop_button_, tr("停止筛选"),
                                        &DesktopApp::stop_scan);
     place(grid, progress_row_, 11, 0, {12, 0, 12, 12});
+    return block;
+}
+
+QFrame* DesktopApp::build_language_block() {
+    QFrame* block = frame("language_block", "block");
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(8);
+    row->addWidget(label(tr("界面语言 / Language"), ui_font(12), nullptr, "field_label"), 1);
+    auto* choice = new QComboBox;
+    choice->setObjectName("language_var");
+    choice->setFont(ui_font(12));
+    choice->setFocusPolicy(Qt::NoFocus);
+    // Each language by its own name, so that a reader of either finds theirs.
+    choice->addItem(QStringLiteral("中文"), language_word(Language::chinese));
+    choice->addItem(QStringLiteral("English"), language_word(Language::english));
+    choice->setCurrentIndex(choice->findData(language_word(chosen_language())));
+    connect(choice, &QComboBox::activated, this, [this, choice] {
+        act([&] {
+            choose_language(*language_named(choice->currentData().toString()), choice->currentText());
+        });
+    });
+    row->addWidget(choice);
     return block;
 }
 

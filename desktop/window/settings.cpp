@@ -1,8 +1,8 @@
 // Settings remembered between runs: the two folders, the threshold, the
 // subfolder, RAW and burst switches, the window's geometry, the last view, the
-// listing's order and what it keeps, and the XMP switch and naming. Each is
-// written as soon as it changes, so a run that ends abruptly loses none; the
-// geometry when the window closes.
+// listing's order and what it keeps, the XMP switch and naming, and the
+// interface language. Each is written as soon as it changes, so a run that
+// ends abruptly loses none; the geometry when the window closes.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -35,6 +35,11 @@ void DesktopApp::save_settings() const {
     settings.setValue("card_size", card_size_var_->value());
     settings.setValue("export_xmp", export_xmp_var_->isChecked());
     settings.setValue("xmp_profile", xmp_profile_var_->currentData());
+}
+
+void DesktopApp::choose_language(Language language, const QString& name) {
+    settings_store().setValue("language", language_word(language));
+    set_status(tr("界面语言已设为%1，下次启动 Velmora 时生效。").arg(name));
 }
 
 void DesktopApp::save_geometry() const { settings_store().setValue("geometry", saveGeometry()); }

@@ -1,6 +1,7 @@
 // The window's language: VELMORA_LANG over the remembered choice, the
 // English texts in every part of the window (Qt's own key names too), and
 // Chinese again, untouched, once English is replaced.
+#include <QComboBox>
 #include <QScrollArea>
 
 #include "window/translations.h"
@@ -102,6 +103,26 @@ private Q_SLOTS:
         auto* scroll = widget<QScrollArea>(*app, "sidebar_scroll");
         QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
                  qPrintable(QString::number(scroll->widget()->minimumSizeHint().width())));
+    }
+
+    // The choice is remembered at once and taken on the next start; the
+    // window keeps its language until then.
+    void the_chosen_language_is_remembered_for_the_next_start() {
+        const EnvLanguage restore;
+        qunsetenv("VELMORA_LANG");
+        FakeDialogs* dialogs = nullptr;
+        auto app = make_window(dialogs);
+        auto* choice = widget<QComboBox>(*app, "language_var");
+        QCOMPARE(choice->currentText(), QString("中文"));
+        choice->setCurrentIndex(choice->findData("en"));
+        Q_EMIT choice->activated(choice->currentIndex());
+        QCOMPARE(settings_store().value("language").toString(), QString("en"));
+        QCOMPARE(chosen_language(), Language::english);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("界面语言已设为English，下次启动 Velmora 时生效。"));
+        QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
+        // The next window shows the remembered language as chosen.
+        QCOMPARE(widget<QComboBox>(*make_window(dialogs), "language_var")->currentText(), QString("English"));
     }
 
     void an_english_window_then_a_chinese_one() {
