@@ -18,11 +18,11 @@ void register_stats(CLI::App& app, int& status) {
         const auto counts = views::load_counts();
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
-            const auto& [key, word] = views::VIEWS[i];
+            const views::View& view = views::VIEWS[i];
             if (*json)
-                out[std::string(key)] = counts.values[i];
+                out[std::string(view.key)] = counts.values[i];
             else
-                std::cout << key << "\t" << word << "\t" << counts.values[i] << "\n";
+                std::cout << view.key << "\t" << view.word << "\t" << counts.values[i] << "\n";
         }
         if (*json) std::cout << dump_json(out) << "\n";
         status = 0;

@@ -254,13 +254,13 @@ void Actions::add_viewer(QWidget* viewer) {
         if (binding.reach == KeyReach::viewer) viewer->addAction(actions_.at(binding.command));
 }
 
-QString Actions::help_text() const {
+QString Actions::help_text(Language language) const {
     QStringList lines;
     for (const KeyCommand& binding : command_table())
         if (!binding.keys.empty()) lines << tr("%1　%2").arg(keys_text(binding.keys), tr(binding.text));
     lines << tr("方向键 / Home / End / PageUp / PageDown　在网格中移动");
     QStringList view_words;
-    for (const views::View& view : views::VIEWS) view_words << QString::fromUtf8(view.word);
+    for (const views::View& view : views::VIEWS) view_words << QString::fromUtf8(view.word_in(language));
     lines << tr("Ctrl+1 … Ctrl+%1　%2").arg(views::VIEWS.size()).arg(view_words.join(tr("、")));
     return lines.join(QLatin1Char('\n'));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/label.h"
+#include "domain/language.h"
 #include "domain/status.h"
 
 class QAction;
@@ -88,8 +89,9 @@ public:
     void add_viewer(QWidget* viewer);
 
     QAction* action(Intent command) const { return actions_.at(command); }
-    // The key list for the help overlay: one "key — meaning" line each.
-    QString help_text() const;
+    // The key list for the help overlay: one "key — meaning" line each, the
+    // views named in `language` (the window's texts follow its translation).
+    QString help_text(Language language) const;
 
 Q_SIGNALS:
     void triggered(velmora::desktop::Intent command);

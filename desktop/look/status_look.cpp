@@ -3,11 +3,12 @@
 #include <array>
 #include <cstddef>
 
+#include "look/engine_words.h"
 #include "look/qt_text.h"
 
 namespace velmora::desktop {
 
-QString verdict_text(Status status) { return qs(status_word(status)); }
+QString verdict_text(Status status) { return qs(status_word(status, interface_language())); }
 
 QColor verdict_color(Status status) {
     // In the order of the enumeration.

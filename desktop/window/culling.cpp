@@ -15,6 +15,7 @@
 #include "input/hand_changes.h"
 #include "library/compare_group.h"
 #include "library/keep_one.h"
+#include "look/engine_words.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 #include "look/status_look.h"
@@ -91,7 +92,8 @@ QWidget* DesktopApp::build_surfaces() {
         addAction(view_key);
     }
 
-    help_overlay_ = new QLabel(in_two_columns(actions_->help_text().split(QLatin1Char('\n'))), surfaces_);
+    help_overlay_ = new QLabel(
+        in_two_columns(actions_->help_text(interface_language()).split(QLatin1Char('\n'))), surfaces_);
     help_overlay_->setObjectName("help_overlay");
     help_overlay_->setFont(ui_font(13));
     help_overlay_->setStyleSheet(

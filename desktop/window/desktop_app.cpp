@@ -25,6 +25,7 @@
 #include "look/qt_text.h"
 #include "look/theme.h"
 #include "platform/paths.h"
+#include "window/grid_surface.h"
 #include "window/termination.h"
 #include "window/translations.h"
 #include "window/user_errors.h"

@@ -4,6 +4,7 @@
 
 #include "input/catalogue_events.h"
 #include "library/views.h"
+#include "look/engine_words.h"
 #include "look/qt_text.h"
 #include "window/desktop_app.h"
 #include "window/listing_filters.h"
@@ -33,7 +34,7 @@ void DesktopApp::load_stats() { counts_->reload(); }
 void DesktopApp::load_content() {
     rows_ = ListedRows(views::query_ids(utf8(view_), utf8(search_var_->text()), filters_->arrangement()));
     const views::View* shown = views::view_of(utf8(view_));
-    title_label_->setText(shown ? qs(shown->word) : tr("筛选结果"));
+    title_label_->setText(shown ? view_word(*shown) : tr("筛选结果"));
     if (view_ == QLatin1String("duplicate"))
         set_status(tr("%1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %2 张。")
                        .arg(rows_.size())

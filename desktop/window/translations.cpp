@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "input/settings_store.h"
+#include "look/engine_words.h"
 
 namespace velmora::desktop {
 
@@ -47,6 +48,7 @@ bool install_translations(QApplication& app, Language language) {
         delete old;
     }
     // The window speaks its own language whatever the system's.
+    set_interface_language(language);
     if (language == Language::english) {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         return install(app, QStringLiteral(":/i18n/velmora_en.qm"));

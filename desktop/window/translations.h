@@ -6,11 +6,11 @@
 #include <QString>
 #include <optional>
 
+#include "domain/language.h"
+
 class QApplication;
 
 namespace velmora::desktop {
-
-enum class Language { chinese, english };
 
 // The language a word names ("zh" or "en"); nothing for any other word.
 std::optional<Language> language_named(const QString& word);

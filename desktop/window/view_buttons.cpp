@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "look/controls.h"
+#include "look/engine_words.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 
@@ -59,7 +60,7 @@ void ViewButtons::rebuild() {
     auto* grid = static_cast<QGridLayout*>(layout());
     for (std::size_t n = 0; n < views::VIEWS.size(); ++n) {
         const QString key = qs(views::VIEWS[n].key);
-        QString text = qs(views::VIEWS[n].word);
+        QString text = view_word(views::VIEWS[n]);
         if (counts) text += QLatin1Char('\n') + QString::number(counts_.values[n]);
         QPushButton* b =
             make_button(text, counts ? ui_font(13, "bold") : ui_font(13), counts ? 66 : 36, role);

@@ -9,14 +9,15 @@ namespace {
 struct Names {
     std::string_view key;
     std::string_view word;
+    std::string_view english;
 };
 
 // In the order of the enumeration.
 constexpr std::array<Names, 4> NAMES = {{
-    {"selected", "精选"},
-    {"weak", "较差"},
-    {"empty", "空镜"},
-    {"waste", "废片"},
+    {"selected", "精选", "Pick"},
+    {"weak", "较差", "Weak"},
+    {"empty", "空镜", "Empty"},
+    {"waste", "废片", "Reject"},
 }};
 
 const Names& names_of(Status status) { return NAMES[static_cast<std::size_t>(status)]; }
@@ -25,7 +26,9 @@ const Names& names_of(Status status) { return NAMES[static_cast<std::size_t>(sta
 
 std::string_view status_key(Status status) { return names_of(status).key; }
 
-std::string_view status_word(Status status) { return names_of(status).word; }
+std::string_view status_word(Status status, Language language) {
+    return language == Language::english ? names_of(status).english : names_of(status).word;
+}
 
 std::optional<Status> status_from_key(std::string_view key) {
     for (Status status : STATUSES)

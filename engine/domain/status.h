@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "domain/language.h"
+
 namespace velmora {
 
 // In listing order: a listing shows selected photos first, waste last.
@@ -22,8 +24,9 @@ std::string_view status_key(Status status);
 std::optional<Status> status_from_key(std::string_view key);
 
 // The verdict's word, as the window shows it and as the export by category
-// names its folder: 精选, 较差, 空镜, 废片.
-std::string_view status_word(Status status);
+// names its folder: 精选, 较差, 空镜, 废片; in English Pick, Weak, Empty,
+// Reject (short enough for a card's buttons; the view says "Empty scenes").
+std::string_view status_word(Status status, Language language = Language::chinese);
 
 // The verdict column as the catalogue holds it: one of the four statuses, or
 // any other text, which a catalogue edited by another program may hold (such

@@ -278,7 +278,7 @@ private Q_SLOTS:
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
         QApplication::installTranslator(&chinese);
         QWidget results;
-        const QStringList lines = Actions(&results).help_text().split('\n');
+        const QStringList lines = Actions(&results).help_text(Language::chinese).split('\n');
         QApplication::removeTranslator(&chinese);
         QVERIFY(lines.contains(QStringLiteral("回车 / L　放大查看 / 返回网格")));
         QVERIFY(lines.contains(QStringLiteral("Shift+Z　翻页时保持缩放和位置")));

@@ -21,7 +21,8 @@ class TestLanguage : public QObject {
     }
 
     // The texts of one window that stand for its parts: the sidebar, the
-    // grid's header and a card, the help, and the loupe.
+    // grid's header and a card (the engine's view and verdict words too),
+    // the help, and the loupe.
     static QStringList window_texts() {
         insert_row("a.jpg");
         auto app = shown_window();
@@ -31,7 +32,10 @@ class TestLanguage : public QObject {
                              widget<ToggleSwitch>(*app, "recursive_var")->text(),
                              widget<QLineEdit>(*app, "search_var")->placeholderText(),
                              widget<QLabel>(*app, "reviewed_label")->text(),
-                             cards(*app)->card(0).tags};
+                             cards(*app)->card(0).tags,
+                             widget<QLabel>(*app, "title_label")->text(),
+                             widget<QPushButton>(*app, "nav_waste")->text(),
+                             cards(*app)->card(0).chip_text};
         press(Qt::Key_Return);
         texts << widget<QLabel>(*app, "loupe_zoom")->text().section(QStringLiteral(" · "), 0, 0);
         press(Qt::Key_Z, Qt::ShiftModifier);
@@ -130,9 +134,9 @@ private Q_SLOTS:
         qputenv("VELMORA_LANG", "en");
         QVERIFY(install_translations(*qApp, chosen_language()));
         const QStringList english = window_texts();
-        QCOMPARE(english.mid(0, 8), QStringList({"Start culling", "Export ticked", "Include subfolders",
-                                                 "Search file names or folders", "Reviewed 0 / 1", "No tags",
-                                                 "Fit", "Keep zoom"}));
+        QCOMPARE(english.mid(0, 11), QStringList({"Start culling", "Export ticked", "Include subfolders",
+                                                  "Search file names or folders", "Reviewed 0 / 1", "No tags",
+                                                  "All", "Rejects", "Pick", "Fit", "Keep zoom"}));
         // The key names are Qt's own, in English too: Return and Enter are two.
         QVERIFY(english.last().contains(QStringLiteral("Return / Enter / L – Loupe / back to grid")));
         QVERIFY(english.last().contains(QStringLiteral("K – Keep this one")));
@@ -141,8 +145,9 @@ private Q_SLOTS:
         QVERIFY(install_translations(*qApp, Language::chinese));
         start_afresh();
         const QStringList chinese = window_texts();
-        QCOMPARE(chinese.mid(0, 8), QStringList({"开始筛选", "导出勾选", "包含子文件夹", "搜索文件名或文件夹",
-                                                 "已审 0 / 1", "无标签", "适合", "保持缩放"}));
+        QCOMPARE(chinese.mid(0, 11),
+                 QStringList({"开始筛选", "导出勾选", "包含子文件夹", "搜索文件名或文件夹", "已审 0 / 1",
+                              "无标签", "全部", "废片", "精选", "适合", "保持缩放"}));
         QVERIFY(chinese.last().contains(QStringLiteral("回车 / L\u3000放大查看 / 返回网格")));
     }
 };

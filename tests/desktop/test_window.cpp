@@ -36,7 +36,7 @@ QPushButton* count_button(const DesktopApp& app, std::string_view view) {
 
 QStringList count_texts(const DesktopApp& app) {
     QStringList texts;
-    for (const auto& [view, label] : views::VIEWS) texts << count_button(app, view)->text();
+    for (const views::View& view : views::VIEWS) texts << count_button(app, view.key)->text();
     return texts;
 }
 
@@ -57,9 +57,9 @@ QStringList listed_names(const DesktopApp& app) {
 
 QString current_nav(const DesktopApp& app) {
     QStringList marked;
-    for (const auto& [view, label] : views::VIEWS) {
+    for (const views::View& view : views::VIEWS) {
         const auto* b =
-            widget<QPushButton>(app, "nav_" + QString::fromUtf8(view.data(), qsizetype(view.size())));
+            widget<QPushButton>(app, "nav_" + QString::fromUtf8(view.key.data(), qsizetype(view.key.size())));
         if (b->property("current").toBool()) marked << b->text();
     }
     return marked.join(",");

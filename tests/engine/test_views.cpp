@@ -77,6 +77,11 @@ TEST(ViewTables, KeysAndWords) {
     EXPECT_EQ(views::status_of_view("all"), std::nullopt);
     // A verdict's view shows the verdict's word.
     for (Status status : STATUSES) EXPECT_EQ(views::view_of(status_key(status))->word, status_word(status));
+    // Every word has its English: a verdict for one photo, a view for many.
+    for (const views::View& view : views::VIEWS) EXPECT_FALSE(view.english.empty()) << view.key;
+    EXPECT_EQ(views::view_of("waste")->word_in(Language::english), "Rejects");
+    EXPECT_EQ(views::view_of("waste")->word_in(Language::chinese), "废片");
+    EXPECT_EQ(status_word(Status::Waste, Language::english), "Reject");
 }
 
 TEST_F(Views, EmptyCatalogueCountsZero) {
