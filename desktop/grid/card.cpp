@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "domain/focus_marks.h"
+#include "domain/tags.h"
 #include "look/display_name.h"
+#include "look/engine_words.h"
 #include "look/face_look.h"
 #include "look/focus_look.h"
 #include "look/qt_text.h"
@@ -36,7 +38,11 @@ QString rating_line(std::int64_t stars, double quality_score) {
 QString hand_mark() { return QCoreApplication::translate("Cards", "手动"); }
 
 QString tag_line(const std::string& tags) {
-    return tags.empty() ? QCoreApplication::translate("Cards", "无标签") : qs(tags);
+    if (tags.empty()) return QCoreApplication::translate("Cards", "无标签");
+    QStringList shown;
+    for (const QString& tag : qs(tags).split(QLatin1Char(',')))
+        shown << qs(tag_in(utf8(tag), interface_language()));
+    return shown.join(QCoreApplication::translate("Cards", ","));
 }
 
 Card make_card(const Photo& row) {

@@ -31,6 +31,10 @@
         <source>无标签</source>
         <translation>No tags</translation>
     </message>
+    <message>
+        <source>,</source>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>

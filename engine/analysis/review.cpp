@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/extensions.h"
+#include "domain/tags.h"
 #include "platform/text.h"
 #include "platform/unicode_regex.h"
 
@@ -10,9 +11,6 @@ namespace velmora::analysis {
 
 const std::array<std::string_view, 8> EMPTY_SCENE_WORDS = {"空镜", "环境",  "场布",  "布置",
                                                            "场景", "venue", "scene", "detail"};
-
-const std::array<std::string_view, 10> TAG_ORDER = {"组内最佳", "重复",   "严重模糊", "模糊", "过曝",
-                                                    "欠曝",     "低反差", "低饱和",   "空镜", "推荐"};
 
 namespace {
 
@@ -79,10 +77,10 @@ Review base_review(const std::string& name, const ImageMetrics& m, double qualit
 
 std::string sorted_tags(const std::set<std::string>& tags) {
     std::string out;
-    for (std::string_view tag : TAG_ORDER) {
-        if (!tags.count(std::string(tag))) continue;
+    for (const Tag& tag : TAGS) {
+        if (!tags.count(std::string(tag.word))) continue;
         if (!out.empty()) out += ',';
-        out += tag;
+        out += tag.word;
     }
     return out;
 }

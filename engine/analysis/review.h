@@ -11,7 +11,6 @@
 namespace velmora::analysis {
 
 extern const std::array<std::string_view, 8> EMPTY_SCENE_WORDS;
-extern const std::array<std::string_view, 10> TAG_ORDER;
 
 struct Review {
     Status review_status = Status::Selected;
@@ -21,7 +20,7 @@ struct Review {
 
 Review base_review(const std::string& name, const ImageMetrics& metrics, double quality_score);
 
-// Tags in TAG_ORDER joined by ",".
+// Tags in the order of TAGS (domain/tags.h) joined by ",".
 std::string sorted_tags(const std::set<std::string>& tags);
 
 // `ext` is the extension in the letter case of the name (with its dot).

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QScrollArea>
 
+#include "grid/card.h"
+#include "look/qt_text.h"
 #include "window/translations.h"
 #include "window_fixture.h"
 
@@ -127,6 +129,16 @@ private Q_SLOTS:
         QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
         // The next window shows the remembered language as chosen.
         QCOMPARE(widget<QComboBox>(*make_window(dialogs), "language_var")->currentText(), QString("English"));
+    }
+
+    // The analysis stores its tags in Chinese; the card shows ours in the
+    // window's language and a tag another program wrote as it is.
+    void our_tags_follow_the_language_and_others_stay() {
+        const QString stored = QStringLiteral("组内最佳,推荐,客户选片");
+        QVERIFY(install_translations(*qApp, Language::english));
+        QCOMPARE(tag_line(utf8(stored)), QString("Keeper, Recommended, 客户选片"));
+        QVERIFY(install_translations(*qApp, Language::chinese));
+        QCOMPARE(tag_line(utf8(stored)), stored);
     }
 
     void an_english_window_then_a_chinese_one() {
