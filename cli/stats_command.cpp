@@ -1,4 +1,5 @@
 // `velmora-cli stats`: the counts strip's count of every view.
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -16,13 +17,16 @@ void register_stats(CLI::App& app, int& status) {
     cmd->callback([json, &status] {
         db::init_db();
         const auto counts = views::load_counts();
+        // The keys stay; the words follow VELMORA_LANG (Chinese unless "en").
+        const char* chosen = std::getenv("VELMORA_LANG");
+        const Language language = language_from_key(chosen ? chosen : "").value_or(Language::chinese);
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
             const views::View& view = views::VIEWS[i];
             if (*json)
                 out[std::string(view.key)] = counts.values[i];
             else
-                std::cout << view.key << "\t" << view.word << "\t" << counts.values[i] << "\n";
+                std::cout << view.key << "\t" << view.word_in(language) << "\t" << counts.values[i] << "\n";
         }
         if (*json) std::cout << dump_json(out) << "\n";
         status = 0;

@@ -229,12 +229,13 @@ QFrame* DesktopApp::build_language_block() {
     choice->setFont(ui_font(12));
     choice->setFocusPolicy(Qt::NoFocus);
     // Each language by its own name, so that a reader of either finds theirs.
-    choice->addItem(QStringLiteral("中文"), language_word(Language::chinese));
-    choice->addItem(QStringLiteral("English"), language_word(Language::english));
-    choice->setCurrentIndex(choice->findData(language_word(chosen_language())));
+    choice->addItem(QStringLiteral("中文"), qs(language_key(Language::chinese)));
+    choice->addItem(QStringLiteral("English"), qs(language_key(Language::english)));
+    choice->setCurrentIndex(choice->findData(qs(language_key(chosen_language()))));
     connect(choice, &QComboBox::activated, this, [this, choice] {
         act([&] {
-            choose_language(*language_named(choice->currentData().toString()), choice->currentText());
+            choose_language(*language_from_key(utf8(choice->currentData().toString())),
+                            choice->currentText());
         });
     });
     row->addWidget(choice);

@@ -38,7 +38,7 @@ void DesktopApp::save_settings() const {
 }
 
 void DesktopApp::choose_language(Language language, const QString& name) {
-    settings_store().setValue("language", language_word(language));
+    settings_store().setValue("language", qs(language_key(language)));
     set_status(tr("界面语言已设为%1，下次启动 Velmora 时生效。").arg(name));
 }
 

@@ -27,19 +27,10 @@ bool install(QApplication& app, const QString& file, const QString& folder = {})
 
 }  // namespace
 
-std::optional<Language> language_named(const QString& word) {
-    if (word == QLatin1String("zh")) return Language::chinese;
-    if (word == QLatin1String("en")) return Language::english;
-    return std::nullopt;
-}
-
-QString language_word(Language language) {
-    return language == Language::english ? QStringLiteral("en") : QStringLiteral("zh");
-}
-
 Language chosen_language() {
-    if (const auto from_env = language_named(qEnvironmentVariable("VELMORA_LANG"))) return *from_env;
-    return language_named(settings_store().value("language").toString()).value_or(Language::chinese);
+    if (const auto from_env = language_from_key(qgetenv("VELMORA_LANG").toStdString())) return *from_env;
+    return language_from_key(settings_store().value("language").toString().toStdString())
+        .value_or(Language::chinese);
 }
 
 bool install_translations(QApplication& app, Language language) {

@@ -3,18 +3,11 @@
 // folder chooser) follow.
 #pragma once
 
-#include <QString>
-#include <optional>
-
 #include "domain/language.h"
 
 class QApplication;
 
 namespace velmora::desktop {
-
-// The language a word names ("zh" or "en"); nothing for any other word.
-std::optional<Language> language_named(const QString& word);
-QString language_word(Language language);
 
 // VELMORA_LANG (en or zh, for scripts and tests) over the remembered
 // choice, Chinese when neither names a language.

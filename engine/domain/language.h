@@ -1,9 +1,24 @@
 // The languages the program speaks: Chinese, the default, and English. The
-// words it writes out (views, verdicts) exist in both.
+// words it writes out (views, verdicts, tags) exist in both.
 #pragma once
+
+#include <optional>
+#include <string_view>
 
 namespace velmora {
 
 enum class Language { chinese, english };
+
+// The key of a language as VELMORA_LANG and the settings give it: "zh", "en".
+inline std::string_view language_key(Language language) {
+    return language == Language::english ? "en" : "zh";
+}
+
+// The language of a key; nothing for any other text.
+inline std::optional<Language> language_from_key(std::string_view key) {
+    if (key == "zh") return Language::chinese;
+    if (key == "en") return Language::english;
+    return std::nullopt;
+}
 
 }  // namespace velmora

@@ -77,6 +77,9 @@ TEST(CliCatalogue, ScanListAndStatsAsJson) {
     EXPECT_EQ(keys, "all,unreviewed,recommend,selected,weak,empty,waste,duplicate,");
     EXPECT_EQ(stats["unreviewed"], 2);
     EXPECT_EQ(stats["all"], 2);
+    // The words beside the keys follow VELMORA_LANG.
+    EXPECT_NE(cli("stats").out.find("waste\t废片\t"), std::string::npos);
+    EXPECT_NE(cli("stats", false, "VELMORA_LANG=en").out.find("waste\tRejects\t"), std::string::npos);
 
     // A failed scan reports the error and leaves the catalogue alone.
     const CliRun missing = cli("scan '" + (src / "nowhere").string() + "'", true);
