@@ -103,11 +103,13 @@ std::vector<fs::path> list_image_files(const fs::path& folder, bool recursive,
 FolderSurvey survey_folder(const fs::path& folder, const std::vector<fs::path>& skipped) {
     FolderSurvey survey;
     survey.here = list_image_files(folder, false, skipped).size();
-    survey.below = list_image_files(folder, true, skipped).size() - survey.here;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (text::unicode_lower(entry.path().filename().string()) == "dcim" && entry.is_directory(ec))
             survey.camera_card = true;
+    // A big tree is walked only when its photos could matter.
+    if (survey.here == 0 || survey.camera_card)
+        survey.below = list_image_files(folder, true, skipped).size() - survey.here;
     return survey;
 }
 

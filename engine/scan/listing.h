@@ -34,7 +34,10 @@ std::vector<std::filesystem::path> list_image_files(const std::filesystem::path&
 // Where the photos of `folder` (absolute and resolved) are: how many lie in
 // it, how many in its subfolders at any depth (listed as a recursive scan
 // lists them), and whether it holds a camera's DCIM folder, as a memory
-// card or a copy of one does. Fails as list_image_files does.
+// card or a copy of one does. The subfolders are walked only for a folder
+// with no photos of its own or a card (otherwise `below` is 0), so a folder
+// of photos above a large tree costs one listing. Fails as list_image_files
+// does.
 struct FolderSurvey {
     std::size_t here = 0;
     std::size_t below = 0;
