@@ -16,6 +16,7 @@
 #include "profile_option.h"
 #include "row_output.h"
 #include "selection.h"
+#include "words_language.h"
 
 namespace velmora::cli {
 
@@ -33,15 +34,18 @@ struct ExportOptions {
 };
 
 std::vector<exporting::ExportBatch> batches_of(const ExportOptions& opts, const std::filesystem::path& root) {
-    const std::optional<sidecar::Profile> sidecars =
-        opts.xmp ? std::optional(opts.profile.profile()) : std::nullopt;
-    if (opts.by_verdict) return exporting::category_batches(root, sidecars);
+    const Language language = words_language();
+    const std::optional<sidecar::Options> sidecars =
+        opts.xmp ? std::optional(opts.profile.options()) : std::nullopt;
+    if (opts.by_verdict) return exporting::category_batches(root, language, sidecars);
     if (opts.deduped)
         return {exporting::deduped_batch(
-            root, opts.keepers ? exporting::Deduped::Keepers : exporting::Deduped::All, sidecars)};
+            root, opts.keepers ? exporting::Deduped::Keepers : exporting::Deduped::All, language, sidecars)};
     if (!opts.selection.ids.empty())
-        return {{selected_rows(opts.selection), root / path_from_utf8(exporting::CHECKED_FOLDER), sidecars}};
-    return {{selected_rows(opts.selection), exporting::view_folder(root, opts.selection.view), sidecars}};
+        return {{selected_rows(opts.selection), root / path_from_utf8(exporting::CHECKED_FOLDER.in(language)),
+                 sidecars}};
+    return {{selected_rows(opts.selection), exporting::view_folder(root, opts.selection.view, language),
+             sidecars}};
 }
 
 }  // namespace
@@ -52,12 +56,13 @@ void register_export(CLI::App& app, int& status) {
     auto* positional = cmd->add_option("output", opts->output, "Output folder (the older form of --to)");
     cmd->add_option("--to", opts->output, "Output folder (never inside the scanned folder)")
         ->excludes(positional);
-    add_selection(cmd, opts->selection, "into the view's folder (--ids: into 手动勾选)");
+    add_selection(cmd, opts->selection, "into the view's folder (--ids: into 手动勾选, Ticked in English)");
     const Selection& s = opts->selection;
     auto* deduped =
         cmd->add_flag("--deduped", opts->deduped, "The best of every group and every single photo")
             ->excludes(s.view_option, s.search_option, s.ids_option);
-    cmd->add_flag("--keepers", opts->keepers, "With --deduped: leave out 废片 photos, into 精选去重")
+    cmd->add_flag("--keepers", opts->keepers,
+                  "With --deduped: leave out 废片 photos, into 精选去重 (Picks deduped)")
         ->needs(deduped);
     cmd->add_flag("--by-verdict,--by-status", opts->by_verdict, "Every photo, into one folder per verdict")
         ->excludes(s.view_option, s.search_option, s.ids_option, deduped);
@@ -65,6 +70,10 @@ void register_export(CLI::App& app, int& status) {
         cmd->add_flag("--xmp", opts->xmp, "An XMP sidecar with stars, verdict and tags beside each copy");
     add_profile_option(cmd, opts->profile, xmp);
     cmd->add_flag("--json", opts->json, "Print the outcome as a JSON object");
+    cmd->footer(
+        "The folders and the sidecars' keywords are in Chinese, or in English with VELMORA_LANG=en: "
+        "手动勾选 / Ticked, 去重后全部 / All deduped, 精选去重 / Picks deduped, 按分类整理 / By category, "
+        "and each view's own word.");
     cmd->callback([opts, &status] {
         if (opts->output.empty()) throw CLI::RequiredError("--to");
         db::init_db();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/sidecar.h"
+#include "words_language.h"
 
 namespace velmora::cli {
 
@@ -13,6 +14,8 @@ struct ProfileOption {
     std::string key = std::string(sidecar::profiles().front().key);
 
     sidecar::Profile profile() const { return *sidecar::profile_from_key(key); }
+    // With keywords in the CLI's words language.
+    sidecar::Options options() const { return {profile(), words_language()}; }
 };
 
 // Adds --profile and --naming (either one), each needing `needs` when given.

@@ -1,5 +1,4 @@
 // `velmora-cli stats`: the counts strip's count of every view.
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -7,6 +6,7 @@
 #include "commands.h"
 #include "library/views.h"
 #include "row_output.h"
+#include "words_language.h"
 
 namespace velmora::cli {
 
@@ -17,9 +17,7 @@ void register_stats(CLI::App& app, int& status) {
     cmd->callback([json, &status] {
         db::init_db();
         const auto counts = views::load_counts();
-        // The keys stay; the words follow VELMORA_LANG (Chinese unless "en").
-        const char* chosen = std::getenv("VELMORA_LANG");
-        const Language language = language_from_key(chosen ? chosen : "").value_or(Language::chinese);
+        const Language language = words_language();
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
         for (std::size_t i = 0; i < views::VIEWS.size(); ++i) {
             const views::View& view = views::VIEWS[i];

@@ -92,11 +92,12 @@ void register_xmp(CLI::App& app, int& status) {
         "Left alone and reported with the reason: a sidecar that is not XMP we can edit (not well-formed, "
         "a document type declaration, keywords in another form), one that is read-only, hard-linked or "
         "another user's, and one whose name would be too long for a file name. Exit status 1 when a "
-        "sidecar was not written.");
+        "sidecar was not written. The keywords are in Chinese, or in English with VELMORA_LANG=en; "
+        "either language's keywords of ours are replaced.");
     cmd->callback([opts, &status] {
         db::init_db();
         const sidecar::SidecarPlan plan =
-            sidecar::plan_beside_originals(selected_rows(opts->selection), opts->profile.profile());
+            sidecar::plan_beside_originals(selected_rows(opts->selection), opts->profile.options());
         if (!opts->json)
             for (const auto& f : plan.refused)
                 std::cerr << "skipped: " << text::terminal_safe(f.file) << ": "

@@ -43,7 +43,7 @@ xmp::Fields fields_from(std::uint8_t stars, std::uint8_t verdict, std::uint8_t t
     }
     // The higher values of the verdict byte: in a group, and its keeper.
     if (verdict / 5 % 2) photo.similar_group = "S0001";
-    return sidecar::fields_of(photo, verdict / 10 % 2);
+    return sidecar::fields_of(photo, verdict / 10 % 2, Language::chinese);
 }
 
 // Why `text` is not namespace-well-formed XML, as expat says, or empty.

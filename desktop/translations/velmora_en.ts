@@ -385,14 +385,6 @@
         <translation>Clear every verdict and star rating set by hand? The photos go back to what the culling gave them, and later scans will not keep them either.</translation>
     </message>
     <message>
-        <source>已清除手动调整 %1 张。</source>
-        <translation>Hand changes cleared from %1 photos.</translation>
-    </message>
-    <message>
-        <source>%1 星</source>
-        <translation>%1 stars</translation>
-    </message>
-    <message>
         <source>恢复扫描星级</source>
         <translation>Restore the scan&apos;s stars</translation>
     </message>
@@ -470,7 +462,7 @@
     </message>
     <message>
         <source>已导出 %1 %2，原图未删除。</source>
-        <translation>Exported %1: %2. The originals were not deleted.</translation>
+        <translation>Exported %2 into &quot;%1&quot;. The originals were not deleted.</translation>
     </message>
     <message>
         <source>当前没有可导出的图片。</source>
@@ -478,7 +470,7 @@
     </message>
     <message>
         <source>已导出%1 %2，原图未删除。</source>
-        <translation>Exported %1: %2. The originals were not deleted.</translation>
+        <translation>Exported %2 into &quot;%1&quot;. The originals were not deleted.</translation>
     </message>
     <message>
         <source>已按分类导出 %1，原图未删除。</source>
@@ -487,14 +479,6 @@
     <message>
         <source>当前分类没有可写入 XMP 的图片。</source>
         <translation>This view has no photos to write XMP for.</translation>
-    </message>
-    <message>
-        <source>勾选的 %1 张图片</source>
-        <translation>the %1 ticked photos</translation>
-    </message>
-    <message>
-        <source>“%1”的 %2 张图片</source>
-        <translation>the %2 photos in &quot;%1&quot;</translation>
     </message>
     <message>
         <source>将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。
@@ -545,10 +529,6 @@ Only .xmp files are written and no photo is changed; in an existing XMP only the
         <translation>Some XMP files were not written</translation>
     </message>
     <message>
-        <source>以下 %1 个 XMP 文件没有写入，原有文件保持原样，照片未改动。</source>
-        <translation>These %1 XMP files were not written; the existing files are as they were and no photo was changed.</translation>
-    </message>
-    <message>
         <source>无法写入。</source>
         <translation>Could not be written.</translation>
     </message>
@@ -565,32 +545,12 @@ Only .xmp files are written and no photo is changed; in an existing XMP only the
         <translation>Export failed</translation>
     </message>
     <message>
-        <source>%1 张</source>
-        <translation>%1 photos</translation>
-    </message>
-    <message>
-        <source>（另附 RAW 文件 %1 个）</source>
-        <translation> (plus %1 RAW files)</translation>
-    </message>
-    <message>
         <source>已停止导出：已复制 %1，原图未删除。</source>
         <translation>Export stopped: %1 copied. The originals were not deleted.</translation>
     </message>
     <message>
-        <source>附 XMP %1 个。</source>
-        <translation> %1 XMP files beside them.</translation>
-    </message>
-    <message>
-        <source>%1 个文件复制失败。</source>
-        <translation> %1 files could not be copied.</translation>
-    </message>
-    <message>
         <source>部分图片没有导出</source>
         <translation>Some photos were not exported</translation>
-    </message>
-    <message>
-        <source>以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。</source>
-        <translation>These %1 files were not copied; the copies already made are whole and the originals were not changed.</translation>
     </message>
     <message>
         <source>无法复制。</source>
@@ -701,10 +661,6 @@ Only .xmp files are written and no photo is changed; in an existing XMP only the
         <translation>Culling results</translation>
     </message>
     <message>
-        <source>%1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %2 张。</source>
-        <translation>%1 photos without duplicates; each duplicate or similar group keeps only its best. %2 ticked.</translation>
-    </message>
-    <message>
         <source>已审 %1 / %2</source>
         <translation>Reviewed %1 / %2</translation>
     </message>
@@ -719,10 +675,6 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
         <translation>No photo has &quot;%1&quot; in its file name or folder.</translation>
     </message>
     <message>
-        <source>这个分类的 %1 张图片都被筛选条件“%2”隐藏了。&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;清除筛选条件&lt;/a&gt;</source>
-        <translation>All %1 photos of this view are hidden by the filters &quot;%2&quot;.&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;Clear the filters&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>, </translation>
     </message>
@@ -733,18 +685,6 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
     <message>
         <source>，其中 %1 张带 RAW</source>
         <translation>, %1 with RAW</translation>
-    </message>
-    <message>
-        <source>，重复 %1 组，相似 %2 组</source>
-        <translation>, %1 duplicate groups, %2 similar groups</translation>
-    </message>
-    <message>
-        <source>，%1 个文件无法读取</source>
-        <translation>, %1 files unreadable</translation>
-    </message>
-    <message>
-        <source>，保留手动调整 %1 张</source>
-        <translation>, hand changes kept on %1 photos</translation>
     </message>
     <message>
         <source>，未检查人脸（人脸模型不可用）</source>
@@ -839,20 +779,8 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
         <translation>Unreadable files</translation>
     </message>
     <message>
-        <source>以下 %1 个文件无法读取，已跳过；原图没有改动。</source>
-        <translation>These %1 files could not be read and were skipped; the originals were not changed.</translation>
-    </message>
-    <message>
-        <source>%1 张图片，已勾选 %2 张。</source>
-        <translation>%1 photos, %2 ticked.</translation>
-    </message>
-    <message>
         <source>已勾选当前 %1 张。</source>
         <translation>Ticked all %1 in this view.</translation>
-    </message>
-    <message>
-        <source>已勾选去重结果 %1 张。</source>
-        <translation>Ticked %1 photos without duplicates.</translation>
     </message>
     <message>
         <source>已清空勾选。</source>
@@ -918,6 +846,143 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
         <source>界面语言已设为%1，下次启动 Velmora 时生效。</source>
         <translation>Interface language set to %1; it takes effect the next time Velmora starts.</translation>
     </message>
+    <message numerus="yes">
+        <source>已清除手动调整 %n 张。</source>
+        <translation>
+            <numerusform>Hand changes cleared from %n photo.</numerusform>
+            <numerusform>Hand changes cleared from %n photos.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 星</source>
+        <translation>
+            <numerusform>%n star</numerusform>
+            <numerusform>%n stars</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>勾选的 %n 张图片</source>
+        <translation>
+            <numerusform>the ticked photo</numerusform>
+            <numerusform>the %n ticked photos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>“%1”的 %n 张图片</source>
+        <translation>
+            <numerusform>the photo in &quot;%1&quot;</numerusform>
+            <numerusform>the %n photos in &quot;%1&quot;</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>以下 %n 个 XMP 文件没有写入，原有文件保持原样，照片未改动。</source>
+        <translation>
+            <numerusform>This XMP file was not written; the existing file is as it was and no photo was changed.</numerusform>
+            <numerusform>These %n XMP files were not written; the existing files are as they were and no photo was changed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 张</source>
+        <translation>
+            <numerusform>%n photo</numerusform>
+            <numerusform>%n photos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（另附 RAW 文件 %n 个）</source>
+        <translation>
+            <numerusform> (plus %n RAW file)</numerusform>
+            <numerusform> (plus %n RAW files)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>附 XMP %n 个。</source>
+        <translation>
+            <numerusform> %n XMP file beside it.</numerusform>
+            <numerusform> %n XMP files beside them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文件复制失败。</source>
+        <translation>
+            <numerusform> %n file could not be copied.</numerusform>
+            <numerusform> %n files could not be copied.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>以下 %n 个文件没有复制；已经导出的副本完好，原图未改动。</source>
+        <translation>
+            <numerusform>This file was not copied; the copies already made are whole and the originals were not changed.</numerusform>
+            <numerusform>These %n files were not copied; the copies already made are whole and the originals were not changed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %1 张。</source>
+        <translation>
+            <numerusform>%n photo without duplicates; each duplicate or similar group keeps only its best. %1 ticked.</numerusform>
+            <numerusform>%n photos without duplicates; each duplicate or similar group keeps only its best. %1 ticked.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>这个分类的 %n 张图片都被筛选条件“%1”隐藏了。&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;清除筛选条件&lt;/a&gt;</source>
+        <translation>
+            <numerusform>The photo of this view is hidden by the filters &quot;%1&quot;.&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;Clear the filters&lt;/a&gt;</numerusform>
+            <numerusform>All %n photos of this view are hidden by the filters &quot;%1&quot;.&lt;br&gt;&lt;a href=&quot;clear&quot;&gt;Clear the filters&lt;/a&gt;</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，重复 %n 组</source>
+        <translation>
+            <numerusform>, %n duplicate group</numerusform>
+            <numerusform>, %n duplicate groups</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，相似 %n 组</source>
+        <translation>
+            <numerusform>, %n similar group</numerusform>
+            <numerusform>, %n similar groups</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，%n 个文件无法读取</source>
+        <translation>
+            <numerusform>, %n file unreadable</numerusform>
+            <numerusform>, %n files unreadable</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，保留手动调整 %n 张</source>
+        <translation>
+            <numerusform>, hand changes kept on %n photo</numerusform>
+            <numerusform>, hand changes kept on %n photos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>以下 %n 个文件无法读取，已跳过；原图没有改动。</source>
+        <translation>
+            <numerusform>This file could not be read and was skipped; the originals were not changed.</numerusform>
+            <numerusform>These %n files could not be read and were skipped; the originals were not changed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 张图片，已勾选 %1 张。</source>
+        <translation>
+            <numerusform>%n photo, %1 ticked.</numerusform>
+            <numerusform>%n photos, %1 ticked.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已勾选去重结果 %n 张。</source>
+        <translation>
+            <numerusform>Ticked %n photo without duplicates.</numerusform>
+            <numerusform>Ticked %n photos without duplicates.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Velmora输出</source>
+        <translation>Velmora Output</translation>
+    </message>
 </context>
 <context>
     <name>velmora::desktop::ListingFilters</name>
@@ -936,10 +1001,6 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
     <message>
         <source>全部星级</source>
         <translation>Any stars</translation>
-    </message>
-    <message>
-        <source>%1 星以上</source>
-        <translation>%1 stars and up</translation>
     </message>
     <message>
         <source>5 星</source>
@@ -972,6 +1033,13 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
     <message>
         <source>颜色不限</source>
         <translation>Any colour</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 星以上</source>
+        <translation>
+            <numerusform>%n star and up</numerusform>
+            <numerusform>%n stars and up</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1019,12 +1087,15 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
         <translation>Duplicate group</translation>
     </message>
     <message>
-        <source>%1 · %2 张</source>
-        <translation>%1 · %2 photos</translation>
-    </message>
-    <message>
         <source>%1（文件时间）</source>
         <translation>%1 (file time)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n 张</source>
+        <translation>
+            <numerusform>%1 · %n photo</numerusform>
+            <numerusform>%1 · %n photos</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -34,7 +34,8 @@ QString group_text(const Photo& row) {
     if (!group) return PhotoInfo::tr("无分组");
     // In the order of compare_group::GroupKind.
     const QString kinds[] = {PhotoInfo::tr("相似组"), PhotoInfo::tr("同名副本组"), PhotoInfo::tr("重复组")};
-    return PhotoInfo::tr("%1 · %2 张").arg(kinds[static_cast<int>(group->kind)]).arg(group->members);
+    return PhotoInfo::tr("%1 · %n 张", nullptr, static_cast<int>(group->members))
+        .arg(kinds[static_cast<int>(group->kind)]);
 }
 
 QString facts_text(const PhotoFacts& facts) {

@@ -139,7 +139,7 @@ void DesktopApp::forget_hand_decisions() {
     hand_changes_->clear();
     catalogue_->announce();
     show_current();
-    set_status(tr("已清除手动调整 %1 张。").arg(forgotten));
+    set_status(tr("已清除手动调整 %n 张。", nullptr, forgotten));
 }
 
 bool DesktopApp::auto_advance() const { return actions_->action(Intent::auto_advance)->isChecked(); }
@@ -253,8 +253,8 @@ void DesktopApp::perform(Intent command) {
 }
 
 void DesktopApp::set_stars(qint64 image_id, int stars) {
-    hand_change(stars ? tr("%1 星").arg(stars) : tr("恢复扫描星级"), image_id, {{image_id, {.stars = stars}}},
-                true);
+    hand_change(stars ? tr("%n 星", nullptr, stars) : tr("恢复扫描星级"), image_id,
+                {{image_id, {.stars = stars}}}, true);
 }
 
 void DesktopApp::hand_change(const QString& text, qint64 image_id,

@@ -194,8 +194,8 @@ private:
     void stop_export();
     void finish_export(const ExportOutcome& outcome);
     // Which sidecars are written and how they are named, as the export
-    // block's choice says.
-    sidecar::Profile xmp_profile() const;
+    // block's choice says, with keywords in the window's language.
+    sidecar::Options sidecar_options() const;
 
     // Remembered between runs: the folders, threshold, subfolder switch,
     // window geometry and last view (settings.cpp).

@@ -13,6 +13,7 @@
 #include "library/export.h"
 #include "library/original_sidecars.h"
 #include "library/picks.h"
+#include "look/engine_words.h"
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
@@ -69,7 +70,8 @@ void DesktopApp::export_checked() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
     const std::set<std::int64_t> ids(checked_ids_.begin(), checked_ids_.end());
-    start_export({{exporting::rows_by_ids(ids), *root / utf8_path(exporting::CHECKED_FOLDER)}},
+    start_export({{exporting::rows_by_ids(ids),
+                   *root / utf8_path(exporting::CHECKED_FOLDER.in(interface_language()))}},
                  [](const QString& amount) { return tr("已导出勾选 %1，原图未删除。").arg(amount); });
 }
 
@@ -80,8 +82,8 @@ void DesktopApp::export_current_view() {
     }
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    // The duplicate view's label is "重复去重" too.
-    const fs::path target = exporting::view_folder(*root, utf8(view_));
+    // The duplicate view's folder is named as the view ("重复去重") too.
+    const fs::path target = exporting::view_folder(*root, utf8(view_), interface_language());
     const QString folder = qs(path_utf8(target.filename()));
     // The listing as last shown: its search and its order.
     start_export({{rows_.all(), target}}, [folder](const QString& amount) {
@@ -91,7 +93,7 @@ void DesktopApp::export_current_view() {
 
 void DesktopApp::export_deduped(exporting::Deduped which) {
     // Its folder under the output folder, once there is something to copy.
-    exporting::ExportBatch batch = exporting::deduped_batch({}, which);
+    exporting::ExportBatch batch = exporting::deduped_batch({}, which, interface_language());
     if (batch.rows.empty()) {
         dialogs_->information(tr("没有图片"), tr("当前没有可导出的图片。"));
         return;
@@ -112,7 +114,7 @@ void DesktopApp::export_deduped_keepers() { export_deduped(exporting::Deduped::K
 void DesktopApp::export_all_categories() {
     const std::optional<fs::path> root = output_root();
     if (!root) return;
-    start_export(exporting::category_batches(*root),
+    start_export(exporting::category_batches(*root, interface_language()),
                  [](const QString& amount) { return tr("已按分类导出 %1，原图未删除。").arg(amount); });
 }
 
@@ -120,9 +122,10 @@ void DesktopApp::open_output() {
     if (const std::optional<fs::path> root = output_root()) platform_utils::open_path(*root);
 }
 
-sidecar::Profile DesktopApp::xmp_profile() const {
-    return sidecar::profile_from_key(utf8(xmp_profile_var_->currentData().toString()))
-        .value_or(sidecar::Profile::Stem);
+sidecar::Options DesktopApp::sidecar_options() const {
+    return {sidecar::profile_from_key(utf8(xmp_profile_var_->currentData().toString()))
+                .value_or(sidecar::Profile::Stem),
+            interface_language()};
 }
 
 void DesktopApp::write_xmp() {
@@ -133,13 +136,14 @@ void DesktopApp::write_xmp() {
         dialogs_->information(tr("没有图片"), tr("当前分类没有可写入 XMP 的图片。"));
         return;
     }
-    const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, xmp_profile());
+    const sidecar::SidecarPlan plan = sidecar::plan_beside_originals(rows, sidecar_options());
     // Read and edited as the write will, so the question tells what it will do.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const sidecar::SidecarReport expected = sidecar::write_planned(plan, sidecar::Mode::DryRun);
     QApplication::restoreOverrideCursor();
-    const QString which = ticked ? tr("勾选的 %1 张图片").arg(rows.size())
-                                 : tr("“%1”的 %2 张图片").arg(title_label_->text()).arg(rows.size());
+    const int count = static_cast<int>(rows.size());
+    const QString which = ticked ? tr("勾选的 %n 张图片", nullptr, count)
+                                 : tr("“%1”的 %n 张图片", nullptr, count).arg(title_label_->text());
     QString question = tr("将在原图旁为%1新建 %2 个、更新 %3 个 XMP 文件。\n\n"
                           "只写 .xmp 文件，不改动任何照片；已有的 XMP 只改星级和关键词，其余内容原样保留。")
                            .arg(which)
@@ -164,17 +168,17 @@ void DesktopApp::write_xmp() {
     if (!report.failures.empty()) text += tr("%1 个没有写入。").arg(report.failures.size());
     set_status(text);
     if (report.failures.empty()) return;
-    dialogs_->show_list(
-        tr("部分 XMP 没有写入"),
-        tr("以下 %1 个 XMP 文件没有写入，原有文件保持原样，照片未改动。").arg(report.failures.size()),
-        failure_items(report.failures, tr("无法写入。")));
+    dialogs_->show_list(tr("部分 XMP 没有写入"),
+                        tr("以下 %n 个 XMP 文件没有写入，原有文件保持原样，照片未改动。", nullptr,
+                           static_cast<int>(report.failures.size())),
+                        failure_items(report.failures, tr("无法写入。")));
 }
 
 void DesktopApp::start_export(std::vector<exporting::ExportBatch> batches,
                               std::function<QString(const QString&)> done_text) {
     export_done_text_ = std::move(done_text);
     if (export_xmp_var_->isChecked())
-        for (exporting::ExportBatch& batch : batches) batch.sidecars = xmp_profile();
+        for (exporting::ExportBatch& batch : batches) batch.sidecars = sidecar_options();
     for (QPushButton* b : export_buttons_) b->setEnabled(!b->property("copies").toBool());
     export_progress_->setRange(0, 0);  // busy until the first copy
     export_stop_button_->setEnabled(true);
@@ -199,18 +203,19 @@ void DesktopApp::finish_export(const ExportOutcome& outcome) {
     }
     const exporting::ExportReport& report = outcome.report;
     // Photos are counted as photos; the RAW files that go with them apart.
-    QString amount = tr("%1 张").arg(report.photos);
-    if (report.raw_files > 0) amount += tr("（另附 RAW 文件 %1 个）").arg(report.raw_files);
+    QString amount = tr("%n 张", nullptr, report.photos);
+    if (report.raw_files > 0) amount += tr("（另附 RAW 文件 %n 个）", nullptr, report.raw_files);
     QString text =
         report.stopped ? tr("已停止导出：已复制 %1，原图未删除。").arg(amount) : export_done_text_(amount);
-    if (report.sidecars > 0) text += tr("附 XMP %1 个。").arg(report.sidecars);
-    if (!report.failures.empty()) text += tr("%1 个文件复制失败。").arg(report.failures.size());
+    if (report.sidecars > 0) text += tr("附 XMP %n 个。", nullptr, report.sidecars);
+    if (!report.failures.empty())
+        text += tr("%n 个文件复制失败。", nullptr, static_cast<int>(report.failures.size()));
     set_status(text);
     if (report.failures.empty()) return;
-    dialogs_->show_list(
-        tr("部分图片没有导出"),
-        tr("以下 %1 个文件没有复制；已经导出的副本完好，原图未改动。").arg(report.failures.size()),
-        failure_items(report.failures, tr("无法复制。")));
+    dialogs_->show_list(tr("部分图片没有导出"),
+                        tr("以下 %n 个文件没有复制；已经导出的副本完好，原图未改动。", nullptr,
+                           static_cast<int>(report.failures.size())),
+                        failure_items(report.failures, tr("无法复制。")));
 }
 
 }  // namespace velmora::desktop

@@ -163,7 +163,12 @@ QFrame* DesktopApp::build_settings_block() {
     source_var_ = new QLineEdit(qs(paths::locations().DEFAULT_FOLDER));
     source_var_->setObjectName("source_var");
     path_picker(block, tr("原图文件夹"), source_var_, 0, &DesktopApp::pick_source, tr(SOURCE_PLACEHOLDER));
-    output_var_ = new QLineEdit(qs(paths::locations().DEFAULT_OUTPUT_FOLDER));
+    // The default output folder is named in the window's language.
+    const std::string default_output = paths::locations().DEFAULT_OUTPUT_FOLDER;
+    output_var_ = new QLineEdit(
+        default_output.empty()
+            ? QString()
+            : qs(path_utf8(utf8_path(default_output).parent_path() / utf8_path(utf8(tr("Velmora输出"))))));
     output_var_->setObjectName("output_var");
     path_picker(block, tr("输出文件夹"), output_var_, 2, &DesktopApp::pick_output, tr(OUTPUT_PLACEHOLDER));
 

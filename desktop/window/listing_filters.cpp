@@ -35,7 +35,7 @@ ListingFilters::ListingFilters(QWidget* parent) : QWidget(parent) {
     add_items(sort_, {tr("排序：质量"), tr("排序：拍摄时间"), tr("排序：文件名")}, views::ORDER_KEYS);
     min_stars_ = add("min_stars_var", "min_stars", true);
     min_stars_->addItem(tr("全部星级"), 0);
-    for (int stars = 1; stars <= 4; ++stars) min_stars_->addItem(tr("%1 星以上").arg(stars), stars);
+    for (int stars = 1; stars <= 4; ++stars) min_stars_->addItem(tr("%n 星以上", nullptr, stars), stars);
     min_stars_->addItem(tr("5 星"), 5);
     // Photos by what their faces say.
     faces_ = add("face_filter_var", "face_filter", true);

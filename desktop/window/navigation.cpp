@@ -36,8 +36,8 @@ void DesktopApp::load_content() {
     const views::View* shown = views::view_of(utf8(view_));
     title_label_->setText(shown ? view_word(*shown) : tr("筛选结果"));
     if (view_ == QLatin1String("duplicate"))
-        set_status(tr("%1 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %2 张。")
-                       .arg(rows_.size())
+        set_status(tr("%n 张重复去重结果；每个重复/相似组只保留最佳。已勾选 %1 张。", nullptr,
+                      static_cast<int>(rows_.size()))
                        .arg(checked_ids_.size()));
     else
         set_status(images_ticked_text());
@@ -64,8 +64,8 @@ void DesktopApp::show_empty_state() {
     else if (!narrowing.isEmpty() && counts_->count_of(view_) > 0) {
         // The photos are there, a filter hides them: say which, and offer the way back.
         format = Qt::RichText;
-        text = tr("这个分类的 %1 张图片都被筛选条件“%2”隐藏了。<br><a href=\"clear\">清除筛选条件</a>")
-                   .arg(counts_->count_of(view_))
+        text = tr("这个分类的 %n 张图片都被筛选条件“%1”隐藏了。<br><a href=\"clear\">清除筛选条件</a>",
+                  nullptr, static_cast<int>(counts_->count_of(view_)))
                    .arg(narrowing.join(tr("、")).toHtmlEscaped());
     } else
         text = tr("这个分类里还没有图片。");

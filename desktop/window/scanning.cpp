@@ -27,11 +27,13 @@ namespace {
 constexpr int DEMO_THRESHOLD = 5;
 
 QString summary_counts(const scanner::ScanSummary& summary) {
-    QString text = DesktopApp::tr("%1 张").arg(summary.total);
+    QString text = DesktopApp::tr("%n 张", nullptr, summary.total);
     if (summary.raw_companions > 0) text += DesktopApp::tr("，其中 %1 张带 RAW").arg(summary.raw_companions);
-    text += DesktopApp::tr("，重复 %1 组，相似 %2 组").arg(summary.exact_groups).arg(summary.similar_groups);
-    if (!summary.failed.empty()) text += DesktopApp::tr("，%1 个文件无法读取").arg(summary.failed.size());
-    if (summary.hand_kept > 0) text += DesktopApp::tr("，保留手动调整 %1 张").arg(summary.hand_kept);
+    text += DesktopApp::tr("，重复 %n 组", nullptr, summary.exact_groups);
+    text += DesktopApp::tr("，相似 %n 组", nullptr, summary.similar_groups);
+    if (!summary.failed.empty())
+        text += DesktopApp::tr("，%n 个文件无法读取", nullptr, static_cast<int>(summary.failed.size()));
+    if (summary.hand_kept > 0) text += DesktopApp::tr("，保留手动调整 %n 张", nullptr, summary.hand_kept);
     // The scan went on without faces; the reason is the library's own text.
     if (!summary.faces_skipped.empty()) text += DesktopApp::tr("，未检查人脸（人脸模型不可用）");
     return text + DesktopApp::tr("。");
@@ -167,9 +169,10 @@ void DesktopApp::show_scan_result(const scanner::ScanSummary& summary, bool demo
 }
 
 void DesktopApp::show_failed_files() {
-    dialogs_->show_list(tr("无法读取的文件"),
-                        tr("以下 %1 个文件无法读取，已跳过；原图没有改动。").arg(failed_files_.size()),
-                        failed_files_);
+    dialogs_->show_list(
+        tr("无法读取的文件"),
+        tr("以下 %n 个文件无法读取，已跳过；原图没有改动。", nullptr, static_cast<int>(failed_files_.size())),
+        failed_files_);
 }
 
 void DesktopApp::show_idle() {

@@ -14,7 +14,7 @@ void DesktopApp::toggle_checked(qint64 image_id) {
 }
 
 QString DesktopApp::images_ticked_text() const {
-    return tr("%1 张图片，已勾选 %2 张。").arg(rows_.size()).arg(checked_ids_.size());
+    return tr("%n 张图片，已勾选 %1 张。", nullptr, static_cast<int>(rows_.size())).arg(checked_ids_.size());
 }
 
 void DesktopApp::check_all_current() {
@@ -29,7 +29,7 @@ void DesktopApp::check_deduped_result() {
     checked_ids_.clear();
     for (std::int64_t id : keepers) checked_ids_.insert(id);
     cards_->ticks_changed();
-    set_status(tr("已勾选去重结果 %1 张。").arg(checked_ids_.size()));
+    set_status(tr("已勾选去重结果 %n 张。", nullptr, static_cast<int>(checked_ids_.size())));
 }
 
 void DesktopApp::clear_checked() {

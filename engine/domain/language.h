@@ -21,4 +21,12 @@ inline std::optional<Language> language_from_key(std::string_view key) {
     return std::nullopt;
 }
 
+// A word the program writes out, in both languages.
+struct Wording {
+    std::string_view chinese;
+    std::string_view english;
+
+    std::string_view in(Language language) const { return language == Language::english ? english : chinese; }
+};
+
 }  // namespace velmora

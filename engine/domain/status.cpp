@@ -10,14 +10,15 @@ struct Names {
     std::string_view key;
     std::string_view word;
     std::string_view english;
+    std::string_view english_keyword;
 };
 
 // In the order of the enumeration.
 constexpr std::array<Names, 4> NAMES = {{
-    {"selected", "精选", "Pick"},
-    {"weak", "较差", "Weak"},
-    {"empty", "空镜", "Empty"},
-    {"waste", "废片", "Reject"},
+    {"selected", "精选", "Pick", "Selected"},
+    {"weak", "较差", "Weak", "Weak"},
+    {"empty", "空镜", "Empty", "Empty scene"},
+    {"waste", "废片", "Reject", "Rejected"},
 }};
 
 const Names& names_of(Status status) { return NAMES[static_cast<std::size_t>(status)]; }
@@ -28,6 +29,10 @@ std::string_view status_key(Status status) { return names_of(status).key; }
 
 std::string_view status_word(Status status, Language language) {
     return language == Language::english ? names_of(status).english : names_of(status).word;
+}
+
+std::string_view status_keyword(Status status, Language language) {
+    return language == Language::english ? names_of(status).english_keyword : names_of(status).word;
 }
 
 std::optional<Status> status_from_key(std::string_view key) {

@@ -23,10 +23,15 @@ std::string_view status_key(Status status);
 // The status of a key; nothing for any other text.
 std::optional<Status> status_from_key(std::string_view key);
 
-// The verdict's word, as the window shows it and as the export by category
-// names its folder: 精选, 较差, 空镜, 废片; in English Pick, Weak, Empty,
-// Reject (short enough for a card's buttons; the view says "Empty scenes").
+// The verdict's word, as the window shows it: 精选, 较差, 空镜, 废片; in
+// English Pick, Weak, Empty, Reject (short enough for a card's buttons; the
+// view says "Empty scenes").
 std::string_view status_word(Status status, Language language = Language::chinese);
+
+// The verdict as a keyword in a photo's sidecar: the word in Chinese; in
+// English Selected, Weak, Empty scene, Rejected, which read as what the
+// photo is.
+std::string_view status_keyword(Status status, Language language);
 
 // The verdict column as the catalogue holds it: one of the four statuses, or
 // any other text, which a catalogue edited by another program may hold (such

@@ -80,10 +80,11 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     };
     const std::set<std::int64_t> keepers = picks::group_keepers();
     const auto write_sidecars = [&](const Photo& photo, const ExportBatch& batch) {
-        const xmp::Fields fields = sidecar::fields_of(photo, keepers.contains(photo.id));
-        for (const fs::path& file : sidecar::sidecar_subjects(photo, *batch.sidecars)) {
+        const sidecar::Options& options = *batch.sidecars;
+        const xmp::Fields fields = sidecar::fields_of(photo, keepers.contains(photo.id), options.language);
+        for (const fs::path& file : sidecar::sidecar_subjects(photo, options.profile)) {
             const fs::path copy = batch.target / path_from_utf8(export_name(photo.id, file));
-            const fs::path path = sidecar::sidecar_path(copy, *batch.sidecars);
+            const fs::path path = sidecar::sidecar_path(copy, options.profile);
             try {
                 sidecar::write_sidecar(path, fields);
                 ++report.sidecars;
@@ -110,26 +111,30 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
     return report;
 }
 
-fs::path view_folder(const fs::path& root, std::string_view view) {
+fs::path view_folder(const fs::path& root, std::string_view view, Language language) {
     const views::View* known = views::view_of(view);
-    return root / path_from_utf8(known ? known->word : "当前分类");
+    return root / path_from_utf8(known ? known->word_in(language) : OTHER_VIEW_FOLDER.in(language));
 }
 
-std::vector<ExportBatch> category_batches(const fs::path& root, std::optional<sidecar::Profile> sidecars) {
-    const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER);
+std::vector<ExportBatch> category_batches(const fs::path& root, Language language,
+                                          std::optional<sidecar::Options> sidecars) {
+    const fs::path sorted = root / path_from_utf8(CATEGORIES_FOLDER.in(language));
     std::vector<ExportBatch> batches;
     db::Scope scope;
+    // Each verdict's folder is named as the view that lists it.
     for (Status status : STATUSES)
-        batches.push_back(
-            {rows_with_status(scope.conn(), status), sorted / path_from_utf8(status_word(status)), sidecars});
+        batches.push_back({rows_with_status(scope.conn(), status),
+                           view_folder(sorted, status_key(status), language), sidecars});
     return batches;
 }
 
-ExportBatch deduped_batch(const fs::path& root, Deduped which, std::optional<sidecar::Profile> sidecars) {
+ExportBatch deduped_batch(const fs::path& root, Deduped which, Language language,
+                          std::optional<sidecar::Options> sidecars) {
     std::vector<Photo> rows = picks::deduped_rows(true);
-    if (which == Deduped::All) return {std::move(rows), root / path_from_utf8(DEDUPED_FOLDER), sidecars};
+    if (which == Deduped::All)
+        return {std::move(rows), root / path_from_utf8(DEDUPED_FOLDER.in(language)), sidecars};
     std::erase_if(rows, [](const Photo& photo) { return photo.review_status == Status::Waste; });
-    return {std::move(rows), root / path_from_utf8(DEDUPED_KEEPERS_FOLDER), sidecars};
+    return {std::move(rows), root / path_from_utf8(DEDUPED_KEEPERS_FOLDER.in(language)), sidecars};
 }
 
 std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids) {

@@ -22,25 +22,28 @@ namespace velmora::exporting {
 // a name that would pass 255 bytes is shortened, keeping its extension.
 std::string export_name(std::int64_t image_id, const std::filesystem::path& source);
 
-// The fixed folders of the output root that exports write into.
-inline constexpr std::string_view CHECKED_FOLDER = "手动勾选";
-inline constexpr std::string_view DEDUPED_FOLDER = "去重后全部";
-inline constexpr std::string_view DEDUPED_KEEPERS_FOLDER = "精选去重";
-inline constexpr std::string_view CATEGORIES_FOLDER = "按分类整理";
-// The folder of one view's export: its label, or "当前分类" for a key
+// The fixed folders of the output root that exports write into, named in
+// the language of the interface that exports.
+inline constexpr Wording CHECKED_FOLDER{"手动勾选", "Ticked"};
+inline constexpr Wording DEDUPED_FOLDER{"去重后全部", "All deduped"};
+inline constexpr Wording DEDUPED_KEEPERS_FOLDER{"精选去重", "Picks deduped"};
+inline constexpr Wording CATEGORIES_FOLDER{"按分类整理", "By category"};
+inline constexpr Wording OTHER_VIEW_FOLDER{"当前分类", "Current view"};
+// The folder of one view's export: its word, or OTHER_VIEW_FOLDER for a key
 // outside the table of views.
-std::filesystem::path view_folder(const std::filesystem::path& root, std::string_view view);
+std::filesystem::path view_folder(const std::filesystem::path& root, std::string_view view,
+                                  Language language);
 
 // Rows to copy into one folder.
 struct ExportBatch {
     ExportBatch(std::vector<Photo> rows, std::filesystem::path target,
-                std::optional<sidecar::Profile> sidecars = std::nullopt)
+                std::optional<sidecar::Options> sidecars = std::nullopt)
         : rows(std::move(rows)), target(std::move(target)), sidecars(sidecars) {}
     std::vector<Photo> rows;
     std::filesystem::path target;
-    // Set: XMP sidecars with the photo's decisions beside its copies, as
-    // the profile names them.
-    std::optional<sidecar::Profile> sidecars;
+    // Set: XMP sidecars with the photo's decisions beside its copies, named
+    // and worded as the options say.
+    std::optional<sidecar::Options> sidecars;
 };
 
 // file: the source, as the catalogue holds it.
@@ -73,16 +76,16 @@ ExportReport copy_batches(const std::vector<ExportBatch>& batches, const ExportP
                           const std::atomic<bool>* stop = nullptr);
 
 // The export by category: one batch per verdict, best first, each into its
-// label's folder under CATEGORIES_FOLDER, with sidecars when asked.
-std::vector<ExportBatch> category_batches(const std::filesystem::path& root,
-                                          std::optional<sidecar::Profile> sidecars = std::nullopt);
+// view's folder under CATEGORIES_FOLDER, with sidecars when asked.
+std::vector<ExportBatch> category_batches(const std::filesystem::path& root, Language language,
+                                          std::optional<sidecar::Options> sidecars = std::nullopt);
 
 // Which photos the de-duplicated export takes: the pick of every duplicate
 // group and every photo in no group (去重后全部, into DEDUPED_FOLDER), or
 // those of them that are not 废片 (into DEDUPED_KEEPERS_FOLDER).
 enum class Deduped { All, Keepers };
-ExportBatch deduped_batch(const std::filesystem::path& root, Deduped which,
-                          std::optional<sidecar::Profile> sidecars = std::nullopt);
+ExportBatch deduped_batch(const std::filesystem::path& root, Deduped which, Language language,
+                          std::optional<sidecar::Options> sidecars = std::nullopt);
 
 // Rows of the given ids, highest quality first (any number of ids).
 std::vector<Photo> rows_by_ids(const std::set<std::int64_t>& image_ids);

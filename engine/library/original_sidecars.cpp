@@ -13,7 +13,7 @@ namespace velmora::sidecar {
 
 namespace fs = std::filesystem;
 
-SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Profile profile) {
+SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, const Options& options) {
     // The file a sidecar is written for, and the photo (index into rows) it belongs to.
     struct Claim {
         std::size_t row;
@@ -25,14 +25,14 @@ SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Profile profil
     std::vector<fs::path> order;
     SidecarPlan plan;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        for (const fs::path& file : sidecar_subjects(rows[i], profile)) {
+        for (const fs::path& file : sidecar_subjects(rows[i], options.profile)) {
             std::error_code gone;
             if (!fs::exists(file, gone)) {
                 plan.refused.push_back(
                     {utf8_of(file), "the photo is no longer there, so it gets no sidecar"});
                 continue;
             }
-            const fs::path path = sidecar_path(file, profile);
+            const fs::path path = sidecar_path(file, options.profile);
             Claim claim{i, file};
             const auto [it, fresh] = owner.try_emplace(path, claim);
             if (fresh) {
@@ -53,7 +53,7 @@ SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Profile profil
     const std::set<std::int64_t> keepers = grouped ? picks::group_keepers() : std::set<std::int64_t>{};
     for (const fs::path& path : order) {
         const Photo& photo = rows[owner.at(path).row];
-        plan.sidecars.push_back({path, fields_of(photo, keepers.contains(photo.id))});
+        plan.sidecars.push_back({path, fields_of(photo, keepers.contains(photo.id), options.language)});
     }
     return plan;
 }

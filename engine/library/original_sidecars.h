@@ -24,13 +24,13 @@ struct SidecarPlan {
     std::vector<exporting::ExportFailure> refused;
 };
 
-// The sidecars of `profile` beside the photos: one per photo, beside its RAW
+// The sidecars beside the photos, as `options` name and word them: one per photo, beside its RAW
 // file when it has one, or one beside each of its files. Where two photos
 // would share a sidecar's name (IMG_0001.JPG and IMG_0001.PNG by their stem),
 // a RAW file keeps it, else the first photo; the others are refused, as is a
 // file that is gone. Which photo each duplicate group keeps is read from the
 // catalogue (its tags agree with that).
-SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, Profile profile);
+SidecarPlan plan_beside_originals(const std::vector<Photo>& rows, const Options& options);
 
 // The sidecars by what was done to them (or, in a dry run, would be).
 struct SidecarReport {

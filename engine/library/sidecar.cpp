@@ -13,6 +13,7 @@
 
 #include "analysis/extensions.h"
 #include "catalogue/mark_columns.h"
+#include "domain/tags.h"
 #include "platform/file_moves.h"
 #include "platform/path_text.h"
 #include "platform/temporary_file.h"
@@ -127,13 +128,18 @@ fs::path sidecar_path(const fs::path& file, Profile profile) {
     return file.parent_path() / path_from_utf8(base + ".xmp");
 }
 
-xmp::Fields fields_of(const Photo& photo, bool group_keeper) {
+xmp::Fields fields_of(const Photo& photo, bool group_keeper, Language language) {
     xmp::Fields fields;
     const Marks marks = marks::shown_on(photo);
     const std::optional<Status> status = marks.status->status();
     fields.rating = status == Status::Waste ? -1 : std::clamp(*marks.stars, 0, 5);
     fields.label = xmp::label_word(*marks.label);
-    if (status) fields.keywords.emplace_back(status_word(*status));
+    const auto add = [&](std::string_view word) {
+        // 空镜 is a verdict and a tag: one keyword.
+        if (std::find(fields.keywords.begin(), fields.keywords.end(), word) == fields.keywords.end())
+            fields.keywords.emplace_back(word);
+    };
+    if (status) add(status_keyword(*status, language));
     const auto agrees = [&](std::string_view tag) {
         if (tag == "推荐") return status == Status::Selected;
         if (tag == "组内最佳") return group_keeper;
@@ -143,7 +149,7 @@ xmp::Fields fields_of(const Photo& photo, bool group_keeper) {
     for (std::size_t at = 0; at < photo.tags.size();) {
         const std::size_t comma = std::min(photo.tags.find(',', at), photo.tags.size());
         const std::string_view tag = std::string_view(photo.tags).substr(at, comma - at);
-        if (!tag.empty() && agrees(tag)) fields.keywords.emplace_back(tag);
+        if (!tag.empty() && agrees(tag)) add(tag_in(tag, language));
         at = comma + 1;
     }
     for (const std::string& word : fields.keywords)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "domain/language.h"
 #include "domain/photo.h"
 #include "library/xmp_packet.h"
 
@@ -31,6 +32,13 @@ struct ProfileInfo {
     std::string_view example;  // the sidecar names it gives a RAW+JPEG pair
 };
 
+// How an export or a write beside the originals makes its sidecars: named
+// by the profile, with keywords in the language of the interface that asks.
+struct Options {
+    Profile profile = Profile::Stem;
+    Language language = Language::chinese;
+};
+
 // Every profile, the default first.
 std::span<const ProfileInfo> profiles();
 
@@ -48,12 +56,13 @@ std::vector<std::filesystem::path> sidecar_subjects(const Photo& photo, Profile 
 std::filesystem::path sidecar_path(const std::filesystem::path& file, Profile profile);
 
 // A photo's decisions as sidecar fields: its stars (-1 for waste), its
-// colour label, its verdict word and the tags that agree with it, as keywords and as
-// "Velmora|…" paths. `group_keeper`: the photo is the one its duplicate
-// group keeps (picks.h). Only a 精选 photo is 推荐, only the keeper is
-// 组内最佳, and only a member thrown out for the keeper is 重复: what the
-// scan wrote and the user changed since would otherwise contradict.
-xmp::Fields fields_of(const Photo& photo, bool group_keeper);
+// colour label, its verdict and the tags that agree with it as keywords in
+// `language`, each once, and as "Velmora|…" paths. `group_keeper`: the photo
+// is the one its duplicate group keeps (picks.h). Only a 精选 photo is 推荐,
+// only the keeper is 组内最佳, and only a member thrown out for the keeper is
+// 重复: what the scan wrote and the user changed since would otherwise
+// contradict.
+xmp::Fields fields_of(const Photo& photo, bool group_keeper, Language language);
 
 enum class Outcome { Created, Updated, Unchanged };
 

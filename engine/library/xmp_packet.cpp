@@ -203,7 +203,11 @@ public:
         }
         if (lists.empty()) throw BadPacket("the sidecar holds no XMP (no rdf:RDF element)");
         std::set<std::string> ours_flat(fields.keywords.begin(), fields.keywords.end());
-        for (Status s : STATUSES) ours_flat.emplace(status_word(s));
+        // A verdict is ours in either language, so a photo written in the
+        // other one never keeps both words.
+        for (Status s : STATUSES)
+            for (Language language : {Language::chinese, Language::english})
+                ours_flat.emplace(status_keyword(s, language));
         // Every earlier path of ours names a flat keyword of ours.
         for (std::size_t i = 0; i < elements.size(); ++i)
             if (elements[i].kind == Kind::Paths)

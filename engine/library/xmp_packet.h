@@ -17,7 +17,7 @@ struct Fields {
     int rating = 0;                     // 1–5 stars, 0 none, -1 rejected
     std::string label;                  // label_word(); "" for none
     std::vector<std::string> keywords;  // flat keywords (dc:subject)
-    std::vector<std::string> paths;     // "Velmora|精选" (lr:hierarchicalSubject)
+    std::vector<std::string> paths;     // "Velmora|精选", "Velmora|Selected" (lr:hierarchicalSubject)
 };
 
 // A colour label as editors write xmp:Label: "Red", "Yellow", "Green",
@@ -39,7 +39,8 @@ public:
 // rating replaced, the label replaced and noted as ours (with none, a label
 // our note says we wrote taken out, anyone else's kept, and the note with
 // it), our earlier keywords (every "Velmora|…" path, its last
-// part and any verdict word among the flat keywords) replaced by `fields'`
+// part and any verdict keyword, in either language, among the flat
+// keywords) replaced by `fields'`
 // and every other keyword kept; a keyword property holding one value rather
 // than a list gets a list with that value first. New lines follow the
 // packet's own line ends and indentation, and a list that already holds

@@ -259,15 +259,54 @@ TEST_F(Export, TheDedupedExportsTakeEveryPickOrOnlyTheKeepers) {
         for (const Photo& p : batch.rows) out.push_back(p.name);
         return out;
     };
-    const exporting::ExportBatch all = exporting::deduped_batch(dir_, exporting::Deduped::All);
+    const exporting::ExportBatch all =
+        exporting::deduped_batch(dir_, exporting::Deduped::All, Language::chinese);
     EXPECT_EQ(names(all),
               (std::vector<std::string>{"kept.jpg", "blurred.jpg", "weak.jpg", "alone waste.jpg"}));
     EXPECT_EQ(all.target, dir_ / "去重后全部");
-    const exporting::ExportBatch keepers =
-        exporting::deduped_batch(dir_, exporting::Deduped::Keepers, sidecar::Profile::PerFile);
+    const exporting::ExportBatch keepers = exporting::deduped_batch(
+        dir_, exporting::Deduped::Keepers, Language::chinese, sidecar::Options{sidecar::Profile::PerFile});
     EXPECT_EQ(names(keepers), (std::vector<std::string>{"kept.jpg", "weak.jpg"}));
     EXPECT_EQ(keepers.target, dir_ / "精选去重");
-    EXPECT_EQ(keepers.sidecars, sidecar::Profile::PerFile);
+    EXPECT_EQ(keepers.sidecars->profile, sidecar::Profile::PerFile);
+}
+
+// The fixed folders and the views' folders are named in the language of the
+// interface that exports; a view the table does not know gets the
+// "current view" folder.
+TEST_F(Export, FoldersAreNamedInTheExportsLanguage) {
+    db::init_db();
+    struct Case {
+        Language language;
+        std::vector<std::string> categories;
+        std::string deduped, keepers, duplicates, unknown;
+    };
+    const Case cases[] = {
+        {Language::chinese,
+         {"按分类整理/精选", "按分类整理/较差", "按分类整理/空镜", "按分类整理/废片"},
+         "去重后全部",
+         "精选去重",
+         "重复去重",
+         "当前分类"},
+        {Language::english,
+         {"By category/Picks", "By category/Weak", "By category/Empty scenes", "By category/Rejects"},
+         "All deduped",
+         "Picks deduped",
+         "Duplicates",
+         "Current view"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> categories;
+        for (const exporting::ExportBatch& batch : exporting::category_batches(dir_, c.language))
+            categories.push_back(batch.target.lexically_relative(dir_).string());
+        EXPECT_EQ(categories, c.categories);
+        EXPECT_EQ(exporting::deduped_batch(dir_, exporting::Deduped::All, c.language).target,
+                  dir_ / c.deduped);
+        EXPECT_EQ(exporting::deduped_batch(dir_, exporting::Deduped::Keepers, c.language).target,
+                  dir_ / c.keepers);
+        EXPECT_EQ(exporting::view_folder(dir_, "duplicate", c.language), dir_ / c.duplicates);
+        EXPECT_EQ(exporting::view_folder(dir_, "elsewhere", c.language), dir_ / c.unknown);
+    }
 }
 
 // The command line counts photos and their RAW files apart, and --keepers
@@ -304,4 +343,14 @@ TEST(ExportCli, CountsPhotosAndRawFilesApartAndKeepersLeaveWasteOut) {
     EXPECT_EQ(report["raw_files"], 1);
     EXPECT_EQ(report["sidecars"], 2);  // the JPEG's and the RAW file's
     EXPECT_EQ(test_support::names_in(dir / "out" / "精选去重").size(), 4u);
+
+    // In English, the folders and the keywords are English.
+    const auto english = cli("export --by-verdict --xmp --json --to " + out, false, "VELMORA_LANG=en");
+    ASSERT_EQ(english.status, 0) << english.out;
+    EXPECT_EQ(test_support::names_in(dir / "out" / "By category" / "Rejects").size(), 2u);
+    const fs::path copy = exporting::export_name(std::stoll(single), "IMG_0002.JPG");
+    std::ifstream sidecar(dir / "out" / "By category" / "Rejects" / fs::path(copy).replace_extension(".xmp"));
+    const std::string text((std::istreambuf_iterator<char>(sidecar)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Velmora|Rejected"), std::string::npos) << text;
+    EXPECT_EQ(text.find("废片"), std::string::npos) << text;
 }

@@ -51,7 +51,8 @@ protected:
     }
 
     exporting::ExportReport export_view(const fs::path& output, const std::string& view = "all") {
-        return exporting::copy_batches({{views::query_rows(view, ""), exporting::view_folder(output, view)}});
+        return exporting::copy_batches(
+            {{views::query_rows(view, ""), exporting::view_folder(output, view, Language::chinese)}});
     }
 
     test_support::TempDir dir_{"velmora-export-safety-"};

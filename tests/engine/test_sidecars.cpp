@@ -113,7 +113,7 @@ TEST(Sidecar, KeywordsAgreeWithTheVerdictAndTheGroupsKeeper) {
     for (const Case& c : cases) {
         Photo p = photo(1, "/photos/a.jpg", c.status, 3, c.tags);
         if (c.grouped) p.name_group = "N0001";
-        EXPECT_EQ(sidecar::fields_of(p, c.keeper).keywords, c.keywords) << c.tags;
+        EXPECT_EQ(sidecar::fields_of(p, c.keeper, Language::chinese).keywords, c.keywords) << c.tags;
     }
 }
 
@@ -155,7 +155,8 @@ TEST(Sidecar, EditorsReadEveryVerdictAndStarValue) {
         Photo p = photo(1, dir / "IMG_0001.JPG", c.status, c.stars, c.tags);
         p.similar_group = "S0001";
         const bool keeper = c.tags == "组内最佳";
-        EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(p, keeper)), sidecar::Outcome::Created);
+        EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(p, keeper, Language::chinese)),
+                  sidecar::Outcome::Created);
         const ReadBack got = read_back(path);
         EXPECT_EQ(got.rating, c.rating);
         EXPECT_EQ(got.subject, c.subject);
@@ -212,8 +213,8 @@ TEST(Sidecar, UpdatesAnEditorsSidecarChangingOnlyOurFields) {
     const fs::path path = dir / "DSC_0042.NEF.xmp";
     write(path, EDITORS_SIDECAR);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const xmp::Fields fields =
-        sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 4, "组内最佳"), true);
+    const xmp::Fields fields = sidecar::fields_of(
+        photo(1, dir / "DSC_0042.NEF", Status::Selected, 4, "组内最佳"), true, Language::chinese);
     EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
 
     std::string expected = EDITORS_SIDECAR;
@@ -241,13 +242,58 @@ TEST(Sidecar, UpdatesAnEditorsSidecarChangingOnlyOurFields) {
     EXPECT_EQ(read(path), expected);
 }
 
+// Our keywords are written in the language of the interface that writes them,
+// and a sidecar written in one language and then the other holds only the
+// last one's words: ours in either language are replaced, the user's kept.
+TEST(Sidecar, OurWordsFollowTheLanguageAndNeverGatherTwice) {
+    struct Case {
+        Language language;
+        Words subject;
+    };
+    const Case cases[] = {
+        {Language::chinese, {"family", "精选", "组内最佳", "推荐"}},
+        {Language::english, {"family", "Selected", "Keeper", "Recommended"}},
+        {Language::chinese, {"family", "精选", "组内最佳", "推荐"}},
+    };
+    test_support::TempDir dir("velmora-xmp-");
+    const fs::path path = dir / "DSC_0042.xmp";
+    // An editor's sidecar with the user's keyword and a verdict an English
+    // write left flat, without its path.
+    write(
+        path,
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+ <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+  <dc:subject><rdf:Bag><rdf:li>family</rdf:li><rdf:li>Rejected</rdf:li></rdf:Bag></dc:subject>
+ </rdf:Description></rdf:RDF></x:xmpmeta>)");
+    const Photo kept = photo(1, dir / "DSC_0042.NEF", Status::Selected, 4, "组内最佳,推荐");
+    std::string first_chinese;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(language_key(c.language)));
+        EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(kept, true, c.language)),
+                  sidecar::Outcome::Updated);
+        const ReadBack got = read_back(path);
+        EXPECT_EQ(got.subject, c.subject);
+        Words ours;
+        for (std::size_t i = 1; i < c.subject.size(); ++i) ours.push_back("Velmora|" + c.subject[i]);
+        EXPECT_EQ(got.hierarchy, ours);
+        // Back in Chinese, the file is the one the first Chinese write made.
+        if (first_chinese.empty()) first_chinese = read(path);
+        if (c.language == Language::chinese) EXPECT_EQ(read(path), first_chinese);
+    }
+    // An empty scene is a verdict and a tag: one keyword in each language.
+    const Photo empty = photo(2, dir / "a.jpg", Status::Empty, 1, "空镜");
+    EXPECT_EQ(sidecar::fields_of(empty, false, Language::chinese).keywords, Words{"空镜"});
+    EXPECT_EQ(sidecar::fields_of(empty, false, Language::english).keywords, Words{"Empty scene"});
+}
+
 // A label is written as editors name it; taking it off in Velmora takes out
 // the one we wrote, and never one the user set or changed in an editor.
 TEST(Sidecar, EditorsReadTheColourLabelAndOnlyOursIsTakenOff) {
     test_support::TempDir dir("velmora-xmp-");
     const fs::path path = dir / "DSC_0042.NEF.xmp";
     const auto fields = [&](Label label) {
-        return sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 3, {}, label), false);
+        return sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 3, {}, label), false,
+                                  Language::chinese);
     };
     const std::pair<Label, std::string> words[] = {{Label::Red, "Red"},
                                                    {Label::Yellow, "Yellow"},
@@ -325,9 +371,10 @@ TEST(Sidecar, AddsOurFieldsWhereAnEditorHasNone) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir / "a.xmp";
         write(path, c.packet);
-        EXPECT_EQ(sidecar::write_sidecar(
-                      path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Weak, 3, "模糊"), false)),
-                  sidecar::Outcome::Updated);
+        EXPECT_EQ(
+            sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Weak, 3, "模糊"),
+                                                            false, Language::chinese)),
+            sidecar::Outcome::Updated);
         const ReadBack got = read_back(path);
         EXPECT_EQ(got.rating, "3");
         EXPECT_EQ(got.subject, (Words{"较差", "模糊"}));
@@ -366,8 +413,8 @@ TEST(Sidecar, APlainKeywordBecomesTheFirstItemOfTheList) {
         SCOPED_TRACE(c.subject);
         const fs::path path = dir / "a.xmp";
         write(path, packet(c.subject));
-        const xmp::Fields fields =
-            sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 4, "推荐"), false);
+        const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 4, "推荐"),
+                                                      false, Language::chinese);
         EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
         const ReadBack got = read_back(path);
         EXPECT_EQ(got.subject, c.read);
@@ -396,7 +443,8 @@ TEST(Sidecar, EveryDescriptionListOfAPacketIsEdited) {
         " </rdf:RDF>\n";
     const fs::path path = dir / "a.xmp";
     write(path, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n" + list + list + "</x:xmpmeta>\n");
-    const xmp::Fields fields = sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 4), false);
+    const xmp::Fields fields =
+        sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 4), false, Language::chinese);
     EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
     const std::string text = read(path);
     EXPECT_EQ(text.find("Rating=\"4\""), std::string::npos) << text;
@@ -481,7 +529,7 @@ TEST(Sidecar, WritesInTheFilesOwnLayoutAndOnlyWhenSomethingChanged) {
         // Twice each: the second finds nothing to do.
         for (const Photo& p : {photo(1, dir / "a.jpg", Status::Selected, 4, "组内最佳"),
                                photo(1, dir / "a.jpg", Status::Weak, 2, "模糊")}) {
-            const xmp::Fields fields = sidecar::fields_of(p, false);
+            const xmp::Fields fields = sidecar::fields_of(p, false, Language::chinese);
             EXPECT_EQ(sidecar::write_sidecar(path, fields), sidecar::Outcome::Updated);
             const std::string written = read(path);
             check_layout(c, written);
@@ -565,8 +613,8 @@ TEST(Sidecar, LeavesWhatItCannotReadAsItIs) {
         const std::string before = regular ? read(path) : "";
         const auto mode = fs::symlink_status(path).permissions();
         try {
-            sidecar::write_sidecar(path,
-                                   sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 0), false));
+            sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Waste, 0), false,
+                                                            Language::chinese));
             ADD_FAILURE() << "written: " << (regular ? read(path) : "");
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -591,9 +639,9 @@ TEST(Sidecar, ARewriteKeepsTheOwnerAndGroup) {
     const fs::path path = dir / "a.xmp";
     write(path, EDITORS_SIDECAR);
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(
-        sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 3), false)),
-        sidecar::Outcome::Updated);
+    EXPECT_EQ(sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "a.jpg", Status::Selected, 3),
+                                                              false, Language::chinese)),
+              sidecar::Outcome::Updated);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -613,9 +661,10 @@ TEST(Sidecar, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 200;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(sidecar::write_sidecar(
-                     path, sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 5), false)),
-                 std::system_error);
+    EXPECT_THROW(
+        sidecar::write_sidecar(path, sidecar::fields_of(photo(1, dir / "DSC_0042.NEF", Status::Selected, 5),
+                                                        false, Language::chinese)),
+        std::system_error);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(read(path), EDITORS_SIDECAR);
@@ -637,7 +686,7 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
                                      pair,
                                      photo(6, dir / "gone.JPG", Status::Selected, 5)};
 
-    const sidecar::SidecarPlan stem = sidecar::plan_beside_originals(rows, sidecar::Profile::Stem);
+    const sidecar::SidecarPlan stem = sidecar::plan_beside_originals(rows, {sidecar::Profile::Stem});
     std::vector<std::string> names;
     for (const auto& s : stem.sidecars) names.push_back(s.path.filename().string());
     // A RAW file keeps a shared name, else the first photo does.
@@ -662,7 +711,7 @@ TEST(Sidecar, BesideOriginalsOnePerPhotoNeverAPhotoTouched) {
     EXPECT_NE(read(dir / "IMG_3.xmp").find("crs:Exposure2012=\"+0.35\""), std::string::npos);
 
     // Per file, every file its own, the JPEG of the RAW+JPEG pair too.
-    const sidecar::SidecarPlan per_file = sidecar::plan_beside_originals(rows, sidecar::Profile::PerFile);
+    const sidecar::SidecarPlan per_file = sidecar::plan_beside_originals(rows, {sidecar::Profile::PerFile});
     names.clear();
     for (const auto& s : per_file.sidecars) names.push_back(s.path.filename().string());
     EXPECT_EQ(names, (Words{"IMG_1.JPG.xmp", "IMG_1.PNG.xmp", "IMG_2.JPG.xmp", "IMG_2.DNG.xmp",
@@ -697,7 +746,8 @@ TEST(Sidecar, ExportWritesThemBesideTheCopiesInEitherProfile) {
          {Case{sidecar::Profile::Stem, {"0007_a.xmp", "0008_b.xmp"}},
           Case{sidecar::Profile::PerFile, {"0007_a.JPG.xmp", "0008_b.JPG.xmp", "0008_b.NEF.xmp"}}}) {
         const fs::path target = out / std::string(sidecar::profile_key(c.profile));
-        const exporting::ExportReport report = exporting::copy_batches({{rows, target, c.profile}});
+        const exporting::ExportReport report =
+            exporting::copy_batches({{rows, target, sidecar::Options{c.profile}}});
         EXPECT_EQ(report.copied, 3);
         EXPECT_EQ(report.photos, 2);
         EXPECT_EQ(report.raw_files, 1);

@@ -1,0 +1,17 @@
+// The language of the words the CLI writes out (the stats column, export
+// folders, sidecar keywords): VELMORA_LANG, en or zh, Chinese unless it says
+// English. Keys and JSON stay the same in both.
+#pragma once
+
+#include <cstdlib>
+
+#include "domain/language.h"
+
+namespace velmora::cli {
+
+inline Language words_language() {
+    const char* chosen = std::getenv("VELMORA_LANG");
+    return language_from_key(chosen ? chosen : "").value_or(Language::chinese);
+}
+
+}  // namespace velmora::cli
