@@ -13,6 +13,7 @@
 #include "look/toggle_switch.h"
 #include "platform/paths.h"
 #include "window/desktop_app.h"
+#include "window/translations.h"
 #include "window_fixture.h"
 
 using namespace velmora;
@@ -396,6 +397,48 @@ private Q_SLOTS:
         QCOMPARE(read_text(src() / "a.JPG"), std::string("a.JPG"));
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                  QString("已写入 XMP：新建 2 个，更新 0 个，0 个无需改动，照片未改动。"));
+    }
+
+    // An English window exports into English folders and writes English
+    // keywords; the Chinese words an earlier write left are replaced, not
+    // kept beside them.
+    void an_english_window_exports_and_writes_in_english() {
+        skip_ids_to(7);
+        const qint64 kept = insert_file_row(src(), "a.JPG", "selected", 80);
+        insert_file_row(src(), "b.JPG", "waste", 20);
+        struct Chinese {
+            ~Chinese() { install_translations(*qApp, Language::chinese); }
+        } restore;
+        QVERIFY(install_translations(*qApp, Language::english));
+        auto app = make_app();
+        dialogs_->yes_answer = true;
+        widget<QComboBox>(*app, "xmp_profile_var")->setCurrentIndex(1);
+        install_translations(*qApp, Language::chinese);
+        widget<QPushButton>(*app, "write_xmp")->click();  // the Chinese words first
+        QVERIFY(read_text(src() / "a.JPG.xmp").find("Velmora|精选") != std::string::npos);
+        QVERIFY(install_translations(*qApp, Language::english));
+        widget<QPushButton>(*app, "write_xmp")->click();
+        const std::string english = read_text(src() / "a.JPG.xmp");
+        QVERIFY2(english.find("Velmora|Selected") != std::string::npos, english.c_str());
+        QVERIFY2(english.find("精选") == std::string::npos, english.c_str());
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("XMP written: 0 created, 2 updated, 0 already current; no photo was changed."));
+
+        widget<ToggleSwitch>(*app, "export_xmp_var")->setChecked(true);
+        app->toggle_checked(kept);
+        app->export_checked();
+        wait_for_export(*app);
+        QCOMPARE(files_in(out() / "Ticked"), QStringList({"0007_a.JPG", "0007_a.JPG.xmp"}));
+        QVERIFY(read_text(out() / "Ticked" / "0007_a.JPG.xmp").find("Velmora|Selected") != std::string::npos);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("Exported the ticked photos: 1 photo. The originals were not deleted. "
+                         "1 XMP file beside it."));
+        app->export_deduped_all();
+        wait_for_export(*app);
+        QCOMPARE(files_in(out() / "All deduped").size(), 4);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
+                 QString("Exported 2 photos into \"All deduped\". The originals were not deleted. "
+                         "2 XMP files beside them."));
     }
 
     // A sidecar the user made read-only is counted before the question,
