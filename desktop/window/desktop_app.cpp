@@ -29,6 +29,7 @@
 #include "window/termination.h"
 #include "window/translations.h"
 #include "window/user_errors.h"
+#include "window/window_host.h"
 
 namespace velmora::desktop {
 
@@ -86,6 +87,8 @@ DesktopApp::DesktopApp(std::unique_ptr<Dialogs> dialogs, Workers workers, QWidge
     connect(exports_, &ExportRunner::finished, this,
             [this](const ExportOutcome& outcome) { act([&] { finish_export(outcome); }); });
 }
+
+bool DesktopApp::at_work() const { return !progress_row_->isHidden() || !export_row_->isHidden(); }
 
 QString initial_dir(const QString& value) {
     const std::filesystem::path home = paths::current_platform().home;
@@ -194,9 +197,9 @@ int main(int argc, char** argv) {
     try {
         paths::locations();  // fix every location before the window exists
         db::name_this_process("the Velmora window");
-        DesktopApp window;
-        close_on_termination(&window);
-        window.show();
+        WindowHost host([] { return std::make_unique<DesktopApp>(); });
+        close_on_termination();
+        host.open();
         code = qapp.exec();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Velmora could not start: %s\n", e.what());

@@ -76,6 +76,15 @@ struct Workers {
     };
 };
 
+// What a window made again in another language takes over from the one it
+// replaces, beyond what the settings keep: the search, the ticks and the
+// photo the user was on.
+struct WindowPlace {
+    QString search;
+    QSet<qint64> checked;
+    qint64 current = 0;
+};
+
 class DesktopApp : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +98,13 @@ public:
     const ListedRows& rows() const { return rows_; }
     const QSet<qint64>& checked_ids() const { return checked_ids_; }
     qint64 current_id() const;
+
+    // Work in the background: a scan or an export running.
+    bool at_work() const;
+    // Saves what the window remembers and says where the user is, for the
+    // window that takes its place.
+    WindowPlace take_leave();
+    void resume(const WindowPlace& place);
 
     // Marks `view` current and refreshes navigation, counts and listing.
     void set_view(const QString& view);
@@ -130,6 +146,10 @@ public:
     // XMP sidecars beside the original photos of the ticked photos, else of
     // the current view, after the user said yes to how many.
     void write_xmp();
+
+Q_SIGNALS:
+    // The user chose `language` while nothing ran in the background.
+    void language_chosen(velmora::Language language);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -204,8 +224,9 @@ private:
     void restore_settings();
     // Saves the settings whenever one of them changes.
     void remember_changes();
-    // Remembers the interface language (`name` as the choice shows it); the
-    // window takes it on its next start, since its texts are set as it is built.
+    // Remembers the interface language (`name` as the choice shows it) and
+    // asks for a window in it, made at once; while work runs in the
+    // background, the next start takes it, with a note.
     void choose_language(Language language, const QString& name);
 
     // Culling from the keyboard: the grid's current card, the loupe and

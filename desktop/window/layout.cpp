@@ -14,6 +14,7 @@
 #include "library/sidecar.h"
 #include "library/views.h"
 #include "look/controls.h"
+#include "look/engine_words.h"
 #include "look/fonts.h"
 #include "look/qt_text.h"
 #include "look/toggle_switch.h"
@@ -22,7 +23,6 @@
 #include "window/desktop_app.h"
 #include "window/grid_surface.h"
 #include "window/listing_filters.h"
-#include "window/translations.h"
 #include "window/view_buttons.h"
 
 namespace velmora::desktop {
@@ -236,7 +236,8 @@ QFrame* DesktopApp::build_language_block() {
     // Each language by its own name, so that a reader of either finds theirs.
     choice->addItem(QStringLiteral("中文"), qs(language_key(Language::chinese)));
     choice->addItem(QStringLiteral("English"), qs(language_key(Language::english)));
-    choice->setCurrentIndex(choice->findData(qs(language_key(chosen_language()))));
+    // The language the window speaks, which VELMORA_LANG may have chosen.
+    choice->setCurrentIndex(choice->findData(qs(language_key(interface_language()))));
     connect(choice, &QComboBox::activated, this, [this, choice] {
         act([&] {
             choose_language(*language_from_key(utf8(choice->currentData().toString())),

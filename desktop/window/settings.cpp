@@ -39,7 +39,24 @@ void DesktopApp::save_settings() const {
 
 void DesktopApp::choose_language(Language language, const QString& name) {
     settings_store().setValue("language", qs(language_key(language)));
-    set_status(tr("界面语言已设为%1，下次启动 Velmora 时生效。").arg(name));
+    // A window made again would drop the running work's progress and its end.
+    if (at_work())
+        set_status(tr("界面语言已设为%1，下次启动 Velmora 时生效。").arg(name));
+    else
+        Q_EMIT language_chosen(language);
+}
+
+WindowPlace DesktopApp::take_leave() {
+    save_settings();
+    save_geometry();
+    return {search_var_->text(), checked_ids_, current_id()};
+}
+
+void DesktopApp::resume(const WindowPlace& place) {
+    search_var_->setText(place.search);
+    checked_ids_ = place.checked;
+    load_content();
+    set_current_row(std::max(0, rows_.row_of(place.current)));
 }
 
 void DesktopApp::save_geometry() const { settings_store().setValue("geometry", saveGeometry()); }

@@ -1,6 +1,6 @@
 #include "window/termination.h"
 
-#include <QWidget>
+#include <QApplication>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -27,13 +27,13 @@ void on_signal(int) {
 
 }  // namespace
 
-void close_on_termination(QWidget* window) {
+void close_on_termination() {
     if (wake[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, wake) != 0) return;
-    auto* notifier = new QSocketNotifier(wake[1], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    auto* notifier = new QSocketNotifier(wake[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(wake[1], &byte, 1);
-        window->close();
+        QApplication::closeAllWindows();
     });
     struct sigaction action {};
     action.sa_handler = on_signal;
@@ -45,7 +45,7 @@ void close_on_termination(QWidget* window) {
 #else
 
 // Elsewhere the system ends a window through its own close message.
-void close_on_termination(QWidget*) {}
+void close_on_termination() {}
 
 #endif
 

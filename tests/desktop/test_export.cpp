@@ -3,10 +3,8 @@
 // buttons of the export block.
 #include <QComboBox>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "catalogue/companions.h"
 #include "image_fixtures.h"
@@ -66,22 +64,6 @@ QStringList files_in(const fs::path& folder) {
 void wait_for_export(const DesktopApp& app) {
     QTRY_VERIFY_WITH_TIMEOUT(widget<QFrame>(app, "export_row")->isHidden(), 240000);
 }
-
-// Lets a test hold a stand-in export until it says so.
-struct Latch {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void release() {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-};
 
 }  // namespace
 

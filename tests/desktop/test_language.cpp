@@ -1,12 +1,16 @@
 // The window's language: VELMORA_LANG over the remembered choice, the
-// English texts in every part of the window (Qt's own key names too), and
-// Chinese again, untouched, once English is replaced.
+// English texts in every part of the window (Qt's own key names too),
+// Chinese again, untouched, once English is replaced, and a choice taken at
+// once by a new window unless work runs in the background.
 #include <QComboBox>
 #include <QScrollArea>
+#include <memory>
 
 #include "grid/card.h"
+#include "image_fixtures.h"
 #include "look/qt_text.h"
 #include "window/translations.h"
+#include "window/window_host.h"
 #include "window_fixture.h"
 
 using namespace velmora;
@@ -111,24 +115,77 @@ private Q_SLOTS:
                  qPrintable(QString::number(scroll->widget()->minimumSizeHint().width())));
     }
 
-    // The choice is remembered at once and taken on the next start; the
-    // window keeps its language until then.
-    void the_chosen_language_is_remembered_for_the_next_start() {
+    static void choose(DesktopApp& app, const QString& key) {
+        auto* choice = widget<QComboBox>(app, "language_var");
+        choice->setCurrentIndex(choice->findData(key));
+        Q_EMIT choice->activated(choice->currentIndex());
+    }
+
+    // The choice is remembered at once, and a window in the new language
+    // takes the old one's place where the user was: the view, the search,
+    // the ticks and the current photo.
+    void choosing_a_language_remakes_the_window_in_it() {
         const EnvLanguage restore;
         qunsetenv("VELMORA_LANG");
-        FakeDialogs* dialogs = nullptr;
-        auto app = make_window(dialogs);
-        auto* choice = widget<QComboBox>(*app, "language_var");
-        QCOMPARE(choice->currentText(), QString("中文"));
-        choice->setCurrentIndex(choice->findData("en"));
-        Q_EMIT choice->activated(choice->currentIndex());
+        insert_row("a.jpg");
+        const qint64 ticked = insert_row("b.jpg");
+        insert_row("ab.jpg");
+        WindowHost host([] { return std::make_unique<DesktopApp>(std::make_unique<FakeDialogs>()); });
+        host.open();
+        DesktopApp* chinese = host.window();
+        QCOMPARE(widget<QComboBox>(*chinese, "language_var")->currentText(), QString("中文"));
+        chinese->toggle_checked(ticked);
+        QTest::keyClicks(widget<QLineEdit>(*chinese, "search_var"), "b");
+        chinese->set_current_row(1);
+        const qint64 current = chinese->current_id();
+
+        choose(*chinese, "en");
         QCOMPARE(settings_store().value("language").toString(), QString("en"));
-        QCOMPARE(chosen_language(), Language::english);
+        QTRY_VERIFY(host.window() != chinese);
+        DesktopApp& english = *host.window();
+        QVERIFY(english.isVisible());
+        QCOMPARE(widget<QPushButton>(english, "scan_button")->text(), QString("Start culling"));
+        QCOMPARE(widget<QComboBox>(english, "language_var")->currentText(), QString("English"));
+        QCOMPARE(widget<QLineEdit>(english, "search_var")->text(), QString("b"));
+        QCOMPARE(english.rows().size(), 2u);
+        QCOMPARE(english.checked_ids(), QSet<qint64>({ticked}));
+        QCOMPARE(english.current_id(), current);
+        QCOMPARE(widget<QLabel>(english, "status_label")->text(), QString("2 photos, 1 ticked."));
+
+        choose(english, "zh");
+        QTRY_VERIFY(host.window() != &english);
+        QCOMPARE(widget<QPushButton>(*host.window(), "scan_button")->text(), QString("开始筛选"));
+    }
+
+    // While an export runs, the window stays as it is and the next start
+    // takes the language, with a note.
+    void while_work_runs_the_next_start_takes_the_language() {
+        const EnvLanguage restore;
+        qunsetenv("VELMORA_LANG");
+        insert_row("a.jpg");
+        const test_support::TempDir output("velmora-language-");
+        auto latch = std::make_shared<Latch>();
+        WindowHost host([latch] {
+            return std::make_unique<DesktopApp>(
+                std::make_unique<FakeDialogs>(),
+                Workers{.copy = [latch](const auto&, const auto&, const auto*) {
+                    latch->wait();
+                    return exporting::ExportReport{};
+                }});
+        });
+        host.open();
+        DesktopApp* app = host.window();
+        widget<QLineEdit>(*app, "output_var")->setText(QString::fromStdString(output.path().string()));
+        app->export_current_view();
+        choose(*app, "en");
+        QCOMPARE(settings_store().value("language").toString(), QString("en"));
         QCOMPARE(widget<QLabel>(*app, "status_label")->text(),
                  QString("界面语言已设为English，下次启动 Velmora 时生效。"));
+        QCoreApplication::processEvents();
+        QCOMPARE(host.window(), app);
         QCOMPARE(widget<QPushButton>(*app, "scan_button")->text(), QString("开始筛选"));
-        // The next window shows the remembered language as chosen.
-        QCOMPARE(widget<QComboBox>(*make_window(dialogs), "language_var")->currentText(), QString("English"));
+        latch->release();
+        QTRY_VERIFY(widget<QFrame>(*app, "export_row")->isHidden());
     }
 
     // The analysis stores its tags in Chinese; the card shows ours in the

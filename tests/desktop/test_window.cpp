@@ -471,7 +471,7 @@ private Q_SLOTS:
                   std::pair{"bursts", QVariant(false)}, std::pair{"sort", QVariant("time")},
                   std::pair{"view", QVariant("weak")}, std::pair{"xmp_profile", QVariant("per-file")}})
                 QCOMPARE(saved.value(key).toString(), value.toString());
-            close_on_termination(app.get());
+            close_on_termination();
             ::raise(SIGTERM);
             QTRY_VERIFY(!app->isVisible());
         }

@@ -14,8 +14,10 @@
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -95,6 +97,22 @@ inline std::unique_ptr<DesktopApp> make_window(FakeDialogs*& dialogs, Workers wo
     dialogs = fake.get();
     return std::make_unique<DesktopApp>(std::move(fake), std::move(workers));
 }
+
+// Lets a test hold a stand-in worker until it says so.
+struct Latch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+};
 
 // Waits on a worker thread for `flag` (the stop flag, or the test's). A
 // test that never raises it fails the work with this text instead of

@@ -1,0 +1,36 @@
+#include "window/window_host.h"
+
+#include <QApplication>
+
+#include "window/translations.h"
+
+namespace velmora::desktop {
+
+WindowHost::WindowHost(Make make, QObject* parent) : QObject(parent), make_(std::move(make)) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::open() {
+    adopt(make_());
+    window_->show();
+}
+
+void WindowHost::adopt(std::unique_ptr<DesktopApp> window) {
+    window_ = std::move(window);
+    // Queued: the old window goes only once its choice box has finished.
+    connect(window_.get(), &DesktopApp::language_chosen, this, &WindowHost::speak, Qt::QueuedConnection);
+}
+
+void WindowHost::speak(Language language) {
+    std::unique_ptr<DesktopApp> old = std::move(window_);
+    const WindowPlace place = old->take_leave();
+    install_translations(*qApp, language);
+    // The new window is shown before the old one closes, so the run never
+    // has no window (which would end it).
+    adopt(make_());
+    window_->resume(place);
+    window_->show();
+    old->close();
+}
+
+}  // namespace velmora::desktop
