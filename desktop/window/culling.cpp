@@ -104,6 +104,19 @@ QWidget* DesktopApp::build_surfaces() {
     return surfaces_;
 }
 
+void DesktopApp::fit_help() {
+    // Its own width when that fits the surfaces, else theirs, a long line
+    // wrapping within its column.
+    const int room = surfaces_->width() - 32;
+    help_overlay_->setWordWrap(false);
+    help_overlay_->setMinimumSize(0, 0);
+    help_overlay_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    help_overlay_->adjustSize();
+    if (help_overlay_->width() <= room) return;
+    help_overlay_->setWordWrap(true);
+    help_overlay_->setFixedSize(room, help_overlay_->heightForWidth(room));
+}
+
 QWidget* DesktopApp::build_culling_buttons() {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
@@ -211,7 +224,7 @@ void DesktopApp::perform(Intent command) {
                 hand_changes_->redo();
                 break;
             case Intent::help:
-                help_overlay_->adjustSize();
+                fit_help();
                 help_overlay_->move((surfaces_->width() - help_overlay_->width()) / 2,
                                     (surfaces_->height() - help_overlay_->height()) / 2);
                 help_overlay_->setVisible(!help_overlay_->isVisible());

@@ -233,6 +233,7 @@ private:
     // compare in place of the main area, hand changes with undo (culling.cpp).
     QWidget* build_surfaces();
     QWidget* build_culling_buttons();  // forget hand changes, auto-advance
+    void fit_help();                   // sizes the key help to the surfaces
     void perform(Intent command);
     void set_stars(qint64 image_id, int stars);
     void open_loupe();

@@ -113,6 +113,12 @@ private Q_SLOTS:
         auto* scroll = widget<QScrollArea>(*app, "sidebar_scroll");
         QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
                  qPrintable(QString::number(scroll->widget()->minimumSizeHint().width())));
+        // The key help's longer English lines wrap inside the main area.
+        press(Qt::Key_F1);
+        auto* help = widget<QLabel>(*app, "help_overlay");
+        QVERIFY(help->isVisible());
+        QVERIFY(widget<QWidget>(*app, "surfaces")->rect().contains(help->geometry()));
+        QVERIFY(help->height() >= help->heightForWidth(help->width()));
     }
 
     static void choose(DesktopApp& app, const QString& key) {
