@@ -380,13 +380,20 @@ GridSurface* DesktopApp::build_main() {
     QFrame* header = frame(nullptr);
     QGridLayout* header_grid = grid_of(header);
     header_grid->setColumnStretch(0, 1);
+    header_grid->setColumnStretch(2, 100);  // the search field first, up to its widest
     title_label_ = label(tr("全部"), ui_font(26, "bold"), "title_label");
+    title_label_->setContentsMargins(0, 0, 16, 0);  // never against the buttons
     header_grid->addWidget(title_label_, 0, 0, Qt::AlignLeft);
     search_var_ = new QLineEdit;
     search_var_->setObjectName("search_var");
     search_var_->setPlaceholderText(tr("搜索文件名或文件夹"));
     search_var_->setFont(ui_font(13));
-    search_var_->setFixedSize(320, 36);
+    // As wide as 320 when the header has room, narrower before the view's
+    // name or the buttons beside it would be pushed out (a long English name).
+    search_var_->setFixedHeight(36);
+    search_var_->setMinimumWidth(160);
+    search_var_->setMaximumWidth(320);
+    search_var_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     search_var_->setClearButtonEnabled(true);
     // The clear button empties the field without a key release.
     connect(search_var_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -394,7 +401,7 @@ GridSurface* DesktopApp::build_main() {
     });
     search_var_->installEventFilter(this);
     header_grid->addWidget(build_culling_buttons(), 0, 1, Qt::AlignRight);
-    header_grid->addWidget(search_var_, 0, 2, Qt::AlignRight);
+    header_grid->addWidget(search_var_, 0, 2);
     place(grid, header, 0, 0, {22, 22, 22, 12});
 
     counts_ = new ViewButtons(ViewButtons::Kind::Counts);

@@ -29,7 +29,12 @@ void WindowHost::speak(Language language) {
     // has no window (which would end it).
     adopt(make_());
     window_->resume(place);
+    // In the old one's place and state, and in front with the keys.
+    window_->setGeometry(old->geometry());
+    window_->setWindowState(old->windowState());
     window_->show();
+    window_->raise();
+    window_->activateWindow();
     old->close();
 }
 

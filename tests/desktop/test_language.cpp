@@ -113,6 +113,20 @@ private Q_SLOTS:
         auto* scroll = widget<QScrollArea>(*app, "sidebar_scroll");
         QVERIFY2(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width(),
                  qPrintable(QString::number(scroll->widget()->minimumSizeHint().width())));
+        // The longest view names leave the header's buttons and search whole.
+        for (const char* view : {"recommend", "empty"}) {
+            app->set_view(view);
+            QApplication::processEvents();
+            const auto place = [&](const char* name) {
+                auto* w = widget<QWidget>(*app, name);
+                return QRect(w->mapTo(app.get(), QPoint(0, 0)), w->size());
+            };
+            QVERIFY2(place("title_label").right() < place("forget_hand").left(), view);
+            QVERIFY2(place("auto_advance").right() < place("search_var").left(), view);
+            QVERIFY2(place("search_var").right() < app->width(), view);
+            QCOMPARE(widget<QLabel>(*app, "title_label")->width(),
+                     widget<QLabel>(*app, "title_label")->sizeHint().width());
+        }
         // The key help's longer English lines wrap inside the main area.
         press(Qt::Key_F1);
         auto* help = widget<QLabel>(*app, "help_overlay");
