@@ -4,6 +4,7 @@
 // once by a new window unless work runs in the background.
 #include <QComboBox>
 #include <QScrollArea>
+#include <QToolButton>
 #include <memory>
 
 #include "grid/card.h"
@@ -28,9 +29,10 @@ class TestLanguage : public QObject {
 
     // The texts of one window that stand for its parts: the sidebar, the
     // grid's header and a card (the engine's view and verdict words too),
-    // the help, and the loupe.
+    // the loupe, the help, and compare.
     static QStringList window_texts() {
-        insert_row("a.jpg");
+        insert_row("a.jpg", "selected", 50, "E1");
+        insert_row("b.jpg", "waste", 40, "E1");
         auto app = shown_window();
         if (!app) return {};
         QStringList texts = {widget<QPushButton>(*app, "scan_button")->text(),
@@ -47,6 +49,12 @@ class TestLanguage : public QObject {
         press(Qt::Key_Z, Qt::ShiftModifier);
         texts << widget<QLabel>(*app, "loupe_keep_zoom")->text();
         texts << widget<QLabel>(*app, "help_overlay")->text();
+        press(Qt::Key_Escape);  // the help
+        press(Qt::Key_Escape);  // the loupe
+        press(Qt::Key_C);
+        texts << widget<QLabel>(*app, "compare_keeper_0")->text()
+              << widget<QToolButton>(*app, "compare_keep_0")->text()
+              << widget<QLabel>(*app, "compare_0_groups")->text();
         return texts;
     }
 
@@ -224,20 +232,22 @@ private Q_SLOTS:
         QVERIFY(install_translations(*qApp, chosen_language()));
         const QStringList english = window_texts();
         QCOMPARE(english.mid(0, 11), QStringList({"Start culling", "Export ticked", "Include subfolders",
-                                                  "Search file names or folders", "Reviewed 0 / 1", "No tags",
+                                                  "Search file names or folders", "Reviewed 0 / 2", "No tags",
                                                   "All", "Rejects", "Pick", "Fit", "Keep zoom"}));
         // The key names are Qt's own, in English too: Return and Enter are two.
-        QVERIFY(english.last().contains(QStringLiteral("Return / Enter / L – Loupe / back to grid")));
-        QVERIFY(english.last().contains(QStringLiteral("K – Keep this one")));
+        QVERIFY(english[11].contains(QStringLiteral("Return / Enter / L – Loupe / back to grid")));
+        QVERIFY(english[11].contains(QStringLiteral("K – Keep this one")));
+        QCOMPARE(english.mid(12), QStringList({"Keeper", "Keep this one", "Duplicate group · 2 photos"}));
 
         // Chinese replaces English whole: nothing of it stays behind.
         QVERIFY(install_translations(*qApp, Language::chinese));
         start_afresh();
         const QStringList chinese = window_texts();
         QCOMPARE(chinese.mid(0, 11),
-                 QStringList({"开始筛选", "导出勾选", "包含子文件夹", "搜索文件名或文件夹", "已审 0 / 1",
+                 QStringList({"开始筛选", "导出勾选", "包含子文件夹", "搜索文件名或文件夹", "已审 0 / 2",
                               "无标签", "全部", "废片", "精选", "适合", "保持缩放"}));
-        QVERIFY(chinese.last().contains(QStringLiteral("回车 / L\u3000放大查看 / 返回网格")));
+        QVERIFY(chinese[11].contains(QStringLiteral("回车 / L\u3000放大查看 / 返回网格")));
+        QCOMPARE(chinese.mid(12), QStringList({"组内最佳", "保留这张", "重复组 · 2 张"}));
     }
 };
 
