@@ -41,9 +41,11 @@ xmp::Fields fields_from(std::uint8_t stars, std::uint8_t verdict, std::uint8_t t
         if (!photo.tags.empty()) photo.tags += ',';
         photo.tags += TAGS[i];
     }
-    // The higher values of the verdict byte: in a group, and its keeper.
+    // The higher values of the verdict byte: in a group, its keeper, and
+    // the language of the keywords.
     if (verdict / 5 % 2) photo.similar_group = "S0001";
-    return sidecar::fields_of(photo, verdict / 10 % 2, Language::chinese);
+    return sidecar::fields_of(photo, verdict / 10 % 2,
+                              verdict / 20 % 2 ? Language::english : Language::chinese);
 }
 
 // Why `text` is not namespace-well-formed XML, as expat says, or empty.
