@@ -381,10 +381,6 @@
         <translation>Clear hand changes</translation>
     </message>
     <message>
-        <source>确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，以后重新筛选也不再保留它们。</source>
-        <translation>Clear every verdict and star rating set by hand? The photos go back to what the culling gave them, and later scans will not keep them either.</translation>
-    </message>
-    <message>
         <source>恢复扫描星级</source>
         <translation>Restore the scan&apos;s stars</translation>
     </message>
@@ -982,6 +978,10 @@ Choose a photo folder on the left and click &quot;Start culling&quot;, or load t
     <message>
         <source>Velmora输出</source>
         <translation>Velmora Output</translation>
+    </message>
+    <message>
+        <source>确认清除所有手动设置的判定、星级和颜色标签？图片将恢复为筛选给出的结果，以后重新筛选也不再保留它们。</source>
+        <translation>Clear every verdict, star rating and colour label set by hand? The photos go back to what the culling gave them, and later scans will not keep them either.</translation>
     </message>
 </context>
 <context>

@@ -144,7 +144,7 @@ QWidget* DesktopApp::build_culling_buttons() {
 
 void DesktopApp::forget_hand_decisions() {
     if (!dialogs_->ask_yes_no(tr("清除手动调整"),
-                              tr("确认清除所有手动设置的判定和星级？图片将恢复为筛选给出的结果，"
+                              tr("确认清除所有手动设置的判定、星级和颜色标签？图片将恢复为筛选给出的结果，"
                                  "以后重新筛选也不再保留它们。")))
         return;
     const int forgotten = hand_decisions::clear_all();

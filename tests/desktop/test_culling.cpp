@@ -379,6 +379,40 @@ private Q_SLOTS:
         QTRY_VERIFY(cache.find(4) && !cache.find(4)->full.isNull());
     }
 
+    // 清除手动调整 asks first, naming every mark it clears; a no keeps them,
+    // a yes takes the verdict, stars and colour label back to the scan's.
+    void clearing_hand_changes_asks_and_takes_every_mark_back() {
+        const qint64 id = insert_row("a.jpg", "selected", 90);
+        insert_row("b.jpg", "selected", 80);
+        FakeDialogs* dialogs = nullptr;
+        auto app = make_window(dialogs);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        widget<QToolButton>(*app, "auto_advance")->defaultAction()->setChecked(false);
+        app->update_status(id, Status::Weak);  // listed after b.jpg now
+        app->set_current_row(app->rows().row_of(id));
+        widget<CardGridView>(*app, "grid_container")->setFocus();
+        press(Qt::Key_7);
+        const auto marks = [id] {
+            db::Scope scope;
+            return catalogue::photos_by_id(scope.conn(), {id}, {&Photo::review_status, &Photo::label})
+                .front();
+        };
+        QCOMPARE(marks().label, Label::Yellow);
+
+        dialogs->yes_answer = false;
+        widget<QToolButton>(*app, "forget_hand")->click();
+        QVERIFY(dialogs->shown.last().startsWith(
+            "yes_no:清除手动调整:确认清除所有手动设置的判定、星级和颜色标签？"));
+        QCOMPARE(marks().label, Label::Yellow);
+
+        dialogs->yes_answer = true;
+        widget<QToolButton>(*app, "forget_hand")->click();
+        QCOMPARE(marks().label, Label::None);
+        QCOMPARE(marks().review_status.status(), Status::Selected);
+        QCOMPARE(widget<QLabel>(*app, "status_label")->text(), QString("已清除手动调整 1 张。"));
+    }
+
     void verdict_keys_advance_past_the_reordering() {
         // Listing order: a (90), b (80), c (70), d (60), all selected.
         const qint64 a = insert_row("a.jpg", "selected", 90);
