@@ -3,15 +3,10 @@
 // English. Keys and JSON stay the same in both.
 #pragma once
 
-#include <cstdlib>
-
 #include "domain/language.h"
 
 namespace velmora::cli {
 
-inline Language words_language() {
-    const char* chosen = std::getenv("VELMORA_LANG");
-    return language_from_key(chosen ? chosen : "").value_or(Language::chinese);
-}
+inline Language words_language() { return language_from_environment().value_or(Language::chinese); }
 
 }  // namespace velmora::cli

@@ -101,9 +101,9 @@ public:
 
     // Work in the background: a scan or an export running.
     bool at_work() const;
-    // Saves what the window remembers and says where the user is, for the
-    // window that takes its place.
-    WindowPlace take_leave();
+    // Where the user is, for a window that takes this one's place (the
+    // settings hold the rest: each is saved as it changes).
+    WindowPlace whereabouts() const;
     void resume(const WindowPlace& place);
 
     // Marks `view` current and refreshes navigation, counts and listing.

@@ -46,11 +46,7 @@ void DesktopApp::choose_language(Language language, const QString& name) {
         Q_EMIT language_chosen(language);
 }
 
-WindowPlace DesktopApp::take_leave() {
-    save_settings();
-    save_geometry();
-    return {search_var_->text(), checked_ids_, current_id()};
-}
+WindowPlace DesktopApp::whereabouts() const { return {search_var_->text(), checked_ids_, current_id()}; }
 
 void DesktopApp::resume(const WindowPlace& place) {
     search_var_->setText(place.search);

@@ -28,7 +28,7 @@ bool install(QApplication& app, const QString& file, const QString& folder = {})
 }  // namespace
 
 Language chosen_language() {
-    if (const auto from_env = language_from_key(qgetenv("VELMORA_LANG").toStdString())) return *from_env;
+    if (const auto from_env = language_from_environment()) return *from_env;
     return language_from_key(settings_store().value("language").toString().toStdString())
         .value_or(Language::chinese);
 }

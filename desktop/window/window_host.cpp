@@ -23,7 +23,7 @@ void WindowHost::adopt(std::unique_ptr<DesktopApp> window) {
 
 void WindowHost::speak(Language language) {
     std::unique_ptr<DesktopApp> old = std::move(window_);
-    const WindowPlace place = old->take_leave();
+    const WindowPlace place = old->whereabouts();
     install_translations(*qApp, language);
     // The new window is shown before the old one closes, so the run never
     // has no window (which would end it).

@@ -2,6 +2,7 @@
 // words it writes out (views, verdicts, tags) exist in both.
 #pragma once
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,13 @@ inline std::optional<Language> language_from_key(std::string_view key) {
     if (key == "zh") return Language::chinese;
     if (key == "en") return Language::english;
     return std::nullopt;
+}
+
+// The language VELMORA_LANG names (for scripts and tests); nothing when it
+// is unset or names none.
+inline std::optional<Language> language_from_environment() {
+    const char* chosen = std::getenv("VELMORA_LANG");
+    return language_from_key(chosen ? chosen : "");
 }
 
 // A word the program writes out, in both languages.
